@@ -1,0 +1,86 @@
+#pragma once
+// Language text files (code + ".txt"): UTF-16 LE with a byte-order mark, CR LF lines, sections
+// C, M, L, S, P, E, T. Parsing is separate from applying, so that the window can load the flag
+// picture between the two and leave every text as it was when that fails.
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vamo {
+
+inline constexpr int kMainWindowLines = 37;
+inline constexpr int kDialogTextCount = 80;
+inline constexpr int kMessageCount = 100;
+inline constexpr int kListTextCount = 100;
+inline constexpr int kVariantNameCount = 50;
+inline constexpr int kProtocolNameCount = 200;
+inline constexpr int kElectrodeNameCount = 30;
+inline constexpr int kMaxProgramNumber = 550;
+inline constexpr size_t kMaxLineUnits = 256;         // sections C, L, S, P, E
+inline constexpr size_t kMaxMessageUnits = 119;      // section M
+inline constexpr size_t kMaxProgramNameUnits = 199;  // section T, the leading space included
+inline constexpr size_t kMaxProgramNumberChars = 19;
+inline constexpr size_t kMaxLanguageFileUnits = 65535;  // byte-order mark included
+
+struct ProgramName {
+  int32_t number = 0;
+  std::u16string name;  // as stored: it begins with the separating space
+  bool operator==(const ProgramName&) const = default;
+};
+
+struct LanguageTexts {
+  std::array<std::u16string, kDialogTextCount> dialogTexts;
+  std::array<std::u16string, kMessageCount> messages;
+  std::array<std::u16string, kListTextCount> listTexts;
+  std::array<std::u16string, kVariantNameCount> variantNames;
+  std::array<std::u16string, kProtocolNameCount> protocolNames;
+  std::array<std::u16string, kElectrodeNameCount> electrodeNames;
+  std::vector<ProgramName> programNames;
+  int programCapacity = 0;  // one place per library program
+  std::array<int32_t, kMaxProgramNumber> nameIndexByNumber;
+
+  LanguageTexts() { nameIndexByNumber.fill(-1); }
+
+  int programNameCount() const { return static_cast<int>(programNames.size()); }
+  // Reserves the program-name places for a library of programCount programs.
+  void reserveProgramNames(int programCount);
+  // The name of the first entry with this number, searched from the start; nullptr when none.
+  const std::u16string* firstNameOf(int number) const;
+  // The entry nameIndexByNumber gives for this number (the later one of two); nullptr when none.
+  const ProgramName* indexedName(int number) const;
+};
+
+// What one language text file holds, before it is applied.
+struct LanguageFile {
+  bool hasByteOrderMark = false;
+  bool mainWindowRead = false;
+  std::array<std::u16string, kMainWindowLines> mainWindow;  // section C lines 1 to 37
+  // The places each section fills, from 0; sections that weren't read are empty here.
+  std::vector<std::u16string> dialogTexts, messages, listTexts, variantNames, protocolNames,
+      electrodeNames;
+  bool programNamesRead = false;
+  std::vector<ProgramName> programNames;
+};
+
+// Parses the file's bytes (at most the first 65535 units are data). Every limit is enforced
+// here: longer lines are cut, places beyond a table's size are dropped, section T keeps at most
+// programCapacity entries.
+LanguageFile parseLanguageFile(std::span<const uint8_t> bytes, int programCapacity);
+
+// Overwrites the places the file fills; the others keep their texts. A section T starts the
+// program names and their index anew; numbers outside 1 to 550 are not indexed.
+void applyLanguageFile(LanguageTexts& texts, const LanguageFile& file);
+
+std::filesystem::path languageTextPath(const std::filesystem::path& dir, std::string_view code);
+std::filesystem::path languageFlagPath(const std::filesystem::path& dir, std::string_view code);
+
+// The file's bytes (at most what the language buffer holds); nullopt when it can't be opened.
+std::optional<std::vector<uint8_t>> readLanguageFile(const std::filesystem::path& dir,
+                                                     std::string_view code);
+
+}  // namespace vamo

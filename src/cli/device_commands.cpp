@@ -1,0 +1,7 @@
+#include "cli/commands.h"
+
+namespace vamo::cli {
+
+void registerDeviceCommands(CLI::App&, int&) {}
+
+}  // namespace vamo::cli

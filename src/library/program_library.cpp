@@ -1,0 +1,1 @@
+#include "library/program_library.h"

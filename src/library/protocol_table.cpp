@@ -1,0 +1,1 @@
+#include "library/protocol_table.h"
