@@ -1,0 +1,31 @@
+#pragma once
+// Which control of which form each language text goes to: the 37 main-window lines of section C
+// and the numbered dialog texts.
+#include <span>
+#include <string_view>
+
+namespace vamo {
+
+enum class TextRole {
+  Caption,     // a button's, label's or group box's text; the form's own title
+  Hint,        // the tooltip
+  TabCaption,  // the tab of a page of a page control
+};
+
+struct TextTarget {
+  int number;                // the line (0 to 36) or the dialogTexts place
+  std::string_view control;  // object name; "" for the form itself
+  TextRole role;
+};
+
+enum class DialogId { Download, Warning, SelfTest, Status, Version };
+inline constexpr DialogId kAllDialogs[] = {DialogId::Download, DialogId::Warning,
+                                           DialogId::SelfTest, DialogId::Status,
+                                           DialogId::Version};
+
+// Line k of section C goes to entry k (the radio group's items are OrderRGItem0 and 1).
+std::span<const TextTarget> mainWindowTextTargets();
+// The run-control button of the status dialog (42 to 47) is set by that dialog as it runs.
+std::span<const TextTarget> dialogTextTargets(DialogId dialog);
+
+}  // namespace vamo

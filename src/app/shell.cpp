@@ -1,0 +1,181 @@
+#include "app/shell.h"
+
+#include <utility>
+
+#include "app/u16.h"
+
+namespace vamo {
+
+Shell::Shell(World& world, ShellView& view)
+    : world_(world),
+      view_(view),
+      views_(world.library, world.protocols, world.texts),
+      editor_(world.controlList, world.library, world.texts) {
+  const auto designed = mainLayout({kMinWindowWidth, kMinWindowHeight});
+  programListWidth_ = rectOf(designed, "ProgLB").width;
+  protocolListWidth_ = rectOf(designed, "ProtocolProgLB").width;
+}
+
+void Shell::releaseAndStop() { world_.releaseTables(); }
+
+bool Shell::startUp() {
+  Settings& settings = world_.settings;
+  settings = loadSettings(world_.file(kSettingsFileName));
+  view_.setListOrder(settings.listOrder);
+  const OuterSize size = clampOuterSize({settings.windowWidth, settings.windowHeight});
+  settings.windowWidth = size.width;
+  settings.windowHeight = size.height;
+  view_.setOuterSize(size);
+
+  std::optional<ProgramLibrary> library = loadProgramLibrary(world_.file(kLibraryFileName));
+  if (!library) {
+    view_.showError(std::u16string(kNoLibraryText), std::u16string(kErrorCaption));
+    return false;
+  }
+  world_.library = std::move(*library);
+  world_.texts.reserveProgramNames(world_.library.programCount);
+
+  ProtocolLoad protocols = loadProtocolFile(world_.file(kProtocolFileName));
+  switch (protocols.status) {
+    case ProtocolLoadStatus::CannotOpen:
+      view_.showError(std::u16string(kNoProtocolText), std::u16string(kErrorCaption));
+      releaseAndStop();
+      return false;
+    case ProtocolLoadStatus::WrongHeader: {
+      // No language is loaded yet, so its message 3 and caption 0 are normally still empty.
+      std::u16string text = messageLine(world_.texts, 3);
+      std::u16string caption = messageLine(world_.texts, 0);
+      if (text.empty()) text = kWrongProtocolHeaderText;
+      if (caption.empty()) caption = kErrorCaption;
+      view_.showError(text, caption);
+      world_.protocols = ProtocolTable{};
+      break;
+    }
+    case ProtocolLoadStatus::Loaded:
+      world_.protocols = std::move(protocols.table);
+      break;
+  }
+
+  const LanguageLoad language = loadLanguage(settings.code());
+  if (language == LanguageLoad::CannotOpen || language == LanguageLoad::FlagFailed) {
+    releaseAndStop();
+    return false;
+  }
+  redisplayControlList();
+  return true;
+}
+
+LanguageLoad Shell::loadLanguage(std::string_view code) {
+  std::optional<std::vector<uint8_t>> bytes = readLanguageFile(world_.dir, code);
+  if (!bytes) {
+    view_.showError(std::u16string(kNoLanguageText), std::u16string(kErrorCaption));
+    return LanguageLoad::CannotOpen;
+  }
+  const LanguageFile file = parseLanguageFile(*bytes, world_.texts.programCapacity);
+  if (!file.hasByteOrderMark) return LanguageLoad::NoByteOrderMark;
+  const std::filesystem::path flag = languageFlagPath(world_.dir, code);
+  if (!view_.loadFlag(flag)) {
+    // What the window system reports for a picture file it can't open.
+    view_.showError(u"Cannot open file \"" + fromUtf8(flag.filename().string()) + u"\".",
+                    std::u16string(kApplicationCaption));
+    return LanguageLoad::FlagFailed;
+  }
+  applyLanguageFile(world_.texts, file);
+  if (file.mainWindowRead) view_.setMainTexts(file.mainWindow);
+  view_.showProtocolTree(views_.buildProtocolTree());
+  views_.buildNumericalIndex();
+  fillProgramList();
+  return LanguageLoad::Applied;
+}
+
+void Shell::switchLanguage() {
+  const std::optional<LanguageChoice> choice = view_.chooseLanguage();
+  if (!choice) return;
+  const LanguageLoad load = loadLanguage(choice->code);
+  if (load == LanguageLoad::CannotOpen || load == LanguageLoad::FlagFailed) return;
+  world_.settings.charWidth = choice->charWidth;
+  world_.settings.setCode(choice->code);
+  views_.clearSelectedVariant();
+  showProtocolDetails();
+  redisplayControlList();
+  view_.applyDialogTexts(world_.texts);
+}
+
+void Shell::resized(OuterSize outer, int frameWidth, int frameHeight) {
+  const OuterSize size = clampOuterSize(outer);
+  if (size != outer) view_.setOuterSize(size);
+  const std::vector<ControlRect> layout = mainLayout(size, frameWidth, frameHeight);
+  view_.applyLayout(layout);
+  programListWidth_ = rectOf(layout, "ProgLB").width;
+  protocolListWidth_ = rectOf(layout, "ProtocolProgLB").width;
+  fillProgramList();
+  showProtocolDetails();
+}
+
+void Shell::close(OuterSize outer, bool minimisedOrMaximised) {
+  Settings& settings = world_.settings;
+  if (minimisedOrMaximised) {
+    settings.windowHeight = kMinWindowHeight;
+    settings.windowWidth = kMinWindowWidth;
+  } else {
+    settings.windowHeight = outer.height;
+    settings.windowWidth = outer.width;
+  }
+  world_.releaseTables();
+  saveSettings(world_.file(kSettingsFileName), settings);  // a failure leaves the old file
+}
+
+void Shell::fillProgramList() {
+  view_.showProgramList(views_.fillProgramList(world_.settings.listOrder, programListWidth_,
+                                               world_.settings.charWidth));
+}
+
+void Shell::showProtocolDetails() {
+  view_.showProtocolDetails(views_.protocolDetails(protocolListWidth_, world_.settings.charWidth));
+}
+
+void Shell::protocolClick(std::optional<int> node) {
+  if (views_.clickNode(node)) showProtocolDetails();
+}
+
+void Shell::protocolDoubleClick(std::optional<int> node) {
+  // The click that comes with the double click has selected the node.
+  protocolClick(node);
+  if (views_.selectedVariant()) view_.showControlList(editor_.replaceByPrograms(views_.selectedPrograms()));
+}
+
+void Shell::programDoubleClick(std::optional<int> line) {
+  const std::optional<int32_t> number = views_.programAtLine(line);
+  if (number) view_.showControlList(editor_.addProgram(*number));
+}
+
+void Shell::addToControl(LibraryPage page, std::optional<int> programLine) {
+  if (page == LibraryPage::Programs) {
+    programDoubleClick(programLine);
+  } else if (views_.selectedVariant()) {
+    view_.showControlList(editor_.replaceByPrograms(views_.selectedPrograms()));
+  }
+}
+
+void Shell::orderClick(ListOrder order) {
+  world_.settings.listOrder = order;
+  fillProgramList();
+}
+
+void Shell::addPause(int minutes, int seconds) {
+  const ControlListView view = editor_.addPause(minutes, seconds);
+  view_.setSecondsEditor(editor_.secondsEditor());
+  view_.showControlList(view);
+}
+
+void Shell::addWait() { view_.showControlList(editor_.addWait()); }
+
+void Shell::deleteItem() { view_.showControlList(editor_.deleteItem()); }
+
+void Shell::newProgram() { view_.showControlList(editor_.newProgram()); }
+
+void Shell::controlSelect(std::optional<int> line) { view_.setDeleteEnabled(editor_.select(line)); }
+
+void Shell::redisplayControlList() { view_.showControlList(editor_.view()); }
+
+}  // namespace vamo

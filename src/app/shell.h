@@ -1,0 +1,109 @@
+#pragma once
+// The rules of the main window: start-up in its fixed order, loading and switching languages,
+// resizing, closing, and the handlers of the composition area. The window implements ShellView
+// and paints what it is handed; it decides nothing itself.
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/language_choice.h"
+#include "app/main_layout.h"
+#include "app/message_sink.h"
+#include "app/world.h"
+#include "compose/control_editor.h"
+#include "compose/library_views.h"
+
+namespace vamo {
+
+class ShellView : public MessageSink {
+ public:
+  // Puts the picture into FlagImage; false when it can't be loaded.
+  virtual bool loadFlag(const std::filesystem::path& file) = 0;
+  virtual void setMainTexts(const std::array<std::u16string, kMainWindowLines>& lines) = 0;
+  virtual void setListOrder(ListOrder order) = 0;
+  virtual void setOuterSize(OuterSize size) = 0;
+  virtual void applyLayout(const std::vector<ControlRect>& layout) = 0;
+  virtual void showProtocolTree(const std::vector<TreeRow>& rows) = 0;
+  virtual void showProgramList(const std::vector<std::u16string>& lines) = 0;
+  virtual void showProtocolDetails(const ProtocolDetails& details) = 0;
+  virtual void showControlList(const ControlListView& view) = 0;
+  virtual void setDeleteEnabled(bool enabled) = 0;
+  virtual void setSecondsEditor(int seconds) = 0;
+  // The language dialog, shown modally.
+  virtual std::optional<LanguageChoice> chooseLanguage() = 0;
+  // Every dialog that exists puts its texts on itself.
+  virtual void applyDialogTexts(const LanguageTexts& texts) = 0;
+};
+
+enum class LanguageLoad {
+  Applied,
+  NoByteOrderMark,  // nothing applied, yet not a failure
+  CannotOpen,       // "Not find language information file" has been shown
+  FlagFailed,       // the picture couldn't be loaded: nothing applied
+};
+
+inline constexpr std::u16string_view kErrorCaption = u"Error";
+inline constexpr std::u16string_view kNoLibraryText = u"Not find data file";
+inline constexpr std::u16string_view kNoProtocolText = u"Not find protocol information file";
+inline constexpr std::u16string_view kNoLanguageText = u"Not find language information file";
+// The protocol file is read before any language: its wrong-header box falls back to these.
+inline constexpr std::u16string_view kWrongProtocolHeaderText =
+    u"The protocol information file has a wrong header.";
+inline constexpr std::u16string_view kApplicationCaption = u"vamo";
+// The page of ProgPC that "<< Add to Control" works on.
+enum class LibraryPage { Protocols = 0, Programs = 1 };
+
+class Shell {
+ public:
+  Shell(World& world, ShellView& view);
+
+  // Creation of the main window; false when the application must end (nothing to write then).
+  bool startUp();
+  // Reads the language file of this code and applies it, with the flag picture.
+  LanguageLoad loadLanguage(std::string_view code);
+  // FlagImageClick.
+  void switchLanguage();
+  // FormResize: the outer size the window has now.
+  void resized(OuterSize outer, int frameWidth = kDesignedFrameWidth,
+               int frameHeight = kDesignedFrameHeight);
+  // FormClose: writes the settings file (outer size, or the minimum when minimised or
+  // maximised) after releasing the tables.
+  void close(OuterSize outer, bool minimisedOrMaximised);
+
+  // The library pages.
+  void protocolClick(std::optional<int> node);
+  void protocolDoubleClick(std::optional<int> node);
+  void programDoubleClick(std::optional<int> line);
+  void addToControl(LibraryPage page, std::optional<int> programLine);
+  void orderClick(ListOrder order);
+
+  // The Control group box.
+  void addPause(int minutes, int seconds);
+  void addWait();
+  void deleteItem();
+  void newProgram();
+  void controlSelect(std::optional<int> line);
+  // Redisplay, also for the parts that replace the list directly.
+  void redisplayControlList();
+
+  const LibraryViews& views() const { return views_; }
+  const ControlEditor& editor() const { return editor_; }
+  int programListWidth() const { return programListWidth_; }
+
+ private:
+  void fillProgramList();
+  void showProtocolDetails();
+  void releaseAndStop();
+
+  World& world_;
+  ShellView& view_;
+  LibraryViews views_;
+  ControlEditor editor_;
+  int programListWidth_;
+  int protocolListWidth_;
+};
+
+}  // namespace vamo
