@@ -1,0 +1,307 @@
+#include "app/shell.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "support/sample_world.h"
+
+namespace vamo {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Records what the shell hands the window; the flag "loads" when its file exists.
+struct FakeView : ShellView {
+  std::vector<std::pair<std::u16string, std::u16string>> errors;
+  std::vector<fs::path> flags;
+  std::array<std::u16string, kMainWindowLines> mainTexts;
+  std::optional<ListOrder> order;
+  std::vector<OuterSize> sizes;
+  std::vector<std::vector<ControlRect>> layouts;
+  std::vector<TreeRow> tree;
+  std::vector<std::u16string> programList;
+  int programListFills = 0;
+  ProtocolDetails details;
+  int detailFills = 0;
+  ControlListView control;
+  int controlFills = 0;
+  std::optional<bool> deleteEnabled;
+  std::optional<int> secondsEditor;
+  std::optional<LanguageChoice> choice;
+  int dialogTextApplications = 0;
+  std::u16string downloadCaption;
+
+  void showError(const std::u16string& text, const std::u16string& caption) override {
+    errors.emplace_back(text, caption);
+  }
+  bool loadFlag(const fs::path& file) override {
+    flags.push_back(file);
+    return fs::exists(file);
+  }
+  void setMainTexts(const std::array<std::u16string, kMainWindowLines>& lines) override {
+    mainTexts = lines;
+  }
+  void setListOrder(ListOrder o) override { order = o; }
+  void setOuterSize(OuterSize size) override { sizes.push_back(size); }
+  void applyLayout(const std::vector<ControlRect>& layout) override { layouts.push_back(layout); }
+  void showProtocolTree(const std::vector<TreeRow>& rows) override { tree = rows; }
+  void showProgramList(const std::vector<std::u16string>& lines) override {
+    programList = lines;
+    ++programListFills;
+  }
+  void showProtocolDetails(const ProtocolDetails& d) override {
+    details = d;
+    ++detailFills;
+  }
+  void showControlList(const ControlListView& view) override {
+    control = view;
+    ++controlFills;
+  }
+  void setDeleteEnabled(bool enabled) override { deleteEnabled = enabled; }
+  void setSecondsEditor(int seconds) override { secondsEditor = seconds; }
+  std::optional<LanguageChoice> chooseLanguage() override { return choice; }
+  void applyDialogTexts(const LanguageTexts& texts) override {
+    ++dialogTextApplications;
+    downloadCaption = texts.dialogTexts[2];
+  }
+};
+
+std::string readAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class ShellTest : public ::testing::Test {
+ protected:
+  ShellTest() {
+    test::writeSampleWorld(dir.path());
+    world.dir = dir.path();
+  }
+  fs::path settingsFile() const { return dir.path() / "vamo.cff"; }
+
+  test::TempDir dir;
+  World world;
+  FakeView view;
+  Shell shell{world, view};
+};
+
+TEST_F(ShellTest, StartsWithoutSettingsAndWritesThemOnClose) {
+  ASSERT_TRUE(shell.startUp());
+  EXPECT_TRUE(view.errors.empty());
+  EXPECT_EQ(view.order, ListOrder::Numerical);
+  EXPECT_EQ(view.sizes, (std::vector<OuterSize>{{807, 590}}));
+  EXPECT_EQ(view.flags, (std::vector<fs::path>{dir.path() / "Eng_flag.bmp"}));
+  EXPECT_EQ(view.mainTexts[0], u"Eng 1");
+  EXPECT_EQ(view.mainTexts[36], u"Eng 37");
+  ASSERT_EQ(view.tree.size(), 2u);
+  EXPECT_EQ(view.tree[1].children.size(), 3u);
+  EXPECT_EQ(view.programList.front(), u"  1.  One [1:00]");
+  EXPECT_EQ(view.control.lines, (std::vector<std::u16string>{u"--- end ---"}));
+  EXPECT_TRUE(view.control.total.empty());
+  EXPECT_FALSE(view.control.newEnabled || view.control.downloadEnabled || view.control.deleteEnabled);
+  EXPECT_TRUE(view.control.addEnabled);
+  EXPECT_FALSE(fs::exists(settingsFile()));
+
+  shell.close({900, 700}, false);
+  EXPECT_EQ(readAll(settingsFile()), "Num\r\nEng\r\n78\r\n700\r\n900\r\n948\r\n");
+  EXPECT_EQ(world.library.programCount, 0);  // released
+  EXPECT_TRUE(world.protocols.nodeMap.empty());
+}
+
+TEST_F(ShellTest, SettingsAreAppliedAndWrittenBack) {
+  test::writeText(settingsFile(), "Alpha\r\nEng\r\n78\r\n100\r\n100\r\n1\r\n");
+  ASSERT_TRUE(shell.startUp());
+  EXPECT_EQ(view.order, ListOrder::Alphabetical);
+  EXPECT_EQ(view.sizes, (std::vector<OuterSize>{{807, 590}}));
+  EXPECT_EQ(world.settings.productId, 65535);
+  EXPECT_EQ(view.programList.front(), u" Seven (7) [7:00]");
+  shell.close({1000, 800}, true);  // maximised
+  EXPECT_EQ(readAll(settingsFile()), "Alpha\r\nEng\r\n78\r\n590\r\n807\r\n1\r\n");
+}
+
+TEST_F(ShellTest, MissingFilesEndTheStartUpWithTheirMessage) {
+  struct Case {
+    const char* file;
+    std::u16string_view text;
+  };
+  const Case cases[] = {{"vamo.mcb", kNoLibraryText},
+                        {"ktprot2.spb", kNoProtocolText},
+                        {"Eng.txt", kNoLanguageText}};
+  for (const Case& c : cases) {
+    test::TempDir own;
+    test::writeSampleWorld(own.path());
+    fs::remove(own.path() / c.file);
+    World w;
+    w.dir = own.path();
+    FakeView v;
+    Shell s(w, v);
+    EXPECT_FALSE(s.startUp()) << c.file;
+    ASSERT_EQ(v.errors.size(), 1u) << c.file;
+    EXPECT_EQ(v.errors[0].first, c.text);
+    EXPECT_EQ(v.errors[0].second, u"Error");
+    EXPECT_EQ(w.library.programCount, 0) << c.file;  // tables released
+    EXPECT_FALSE(fs::exists(own.path() / "vamo.cff"));
+  }
+}
+
+TEST_F(ShellTest, AFlagThatCannotBeLoadedEndsTheStartUp) {
+  fs::remove(dir.path() / "Eng_flag.bmp");
+  EXPECT_FALSE(shell.startUp());
+  ASSERT_EQ(view.errors.size(), 1u);
+  EXPECT_EQ(view.errors[0].first, u"Cannot open file \"Eng_flag.bmp\".");
+  EXPECT_EQ(view.mainTexts[0], u"");  // nothing of the text file applied
+}
+
+TEST_F(ShellTest, WrongProtocolHeaderShowsAFixedTextAndGoesOn) {
+  test::writeFile(dir.path() / "ktprot2.spb", test::protocolBytes({{{{1}}}}, "QVA", 1));
+  ASSERT_TRUE(shell.startUp());
+  ASSERT_EQ(view.errors.size(), 1u);
+  EXPECT_EQ(view.errors[0].first, kWrongProtocolHeaderText);
+  EXPECT_EQ(view.errors[0].second, u"Error");
+  EXPECT_TRUE(view.tree.empty());
+  EXPECT_FALSE(view.programList.empty());
+}
+
+TEST_F(ShellTest, WrongProtocolHeaderUsesTheLanguageTextsWhenThereAreAny) {
+  world.texts.messages[0] = u"Fehler";
+  world.texts.messages[3] = u"Falscher Kopf";
+  test::writeFile(dir.path() / "ktprot2.spb", test::protocolBytes({}, "QVB"));
+  ASSERT_TRUE(shell.startUp());
+  EXPECT_EQ(view.errors.at(0), std::make_pair(std::u16string(u"Falscher Kopf"), std::u16string(u"Fehler")));
+}
+
+TEST_F(ShellTest, LanguageSwitchTakesEveryStep) {
+  ASSERT_TRUE(shell.startUp());
+  shell.protocolClick(0);
+  shell.programDoubleClick(0);
+  ASSERT_TRUE(shell.views().selectedVariant().has_value());
+  const int detailFills = view.detailFills;
+
+  view.choice = LanguageChoice{"Deu", 10};
+  shell.switchLanguage();
+  EXPECT_EQ(world.settings.code(), "Deu");
+  EXPECT_EQ(world.settings.charWidth, 10);
+  EXPECT_EQ(view.flags.back(), dir.path() / "Deu_flag.bmp");
+  EXPECT_EQ(view.mainTexts[0], u"Deu 1");
+  EXPECT_EQ(view.tree[0].text, u"Einzeln");
+  EXPECT_EQ(view.tree[1].children[0].text, u"Erste");
+  EXPECT_FALSE(shell.views().selectedVariant().has_value());
+  EXPECT_EQ(view.detailFills, detailFills + 1);
+  EXPECT_FALSE(view.details.hasVariant);
+  EXPECT_EQ(view.control.lines, (std::vector<std::u16string>{u"  1  Eins", u"--- Ende ---"}));
+  EXPECT_EQ(view.dialogTextApplications, 1);
+  EXPECT_EQ(view.downloadCaption, u"Herunterladen");
+  EXPECT_TRUE(view.errors.empty());
+
+  shell.close({807, 590}, false);
+  EXPECT_EQ(readAll(settingsFile()).substr(0, 14), "Num\r\nDeu\r\n10\r\n");
+}
+
+TEST_F(ShellTest, ProgramListIsCutWithThePreviousWidthUntilTheNextFill) {
+  test::LanguageSpec longNames;
+  longNames.names = {u"1 " + std::u16string(70, u'x')};
+  test::writeFile(dir.path() / "Lng.txt", test::languageBytes(longNames));
+  test::writeText(dir.path() / "Lng_flag.bmp", "BM");
+  ASSERT_TRUE(shell.startUp());
+  view.choice = LanguageChoice{"Lng", 1000};  // 481 pixels hold 4 characters at this width
+  shell.switchLanguage();
+  EXPECT_EQ(view.programList[0], u"  1.  " + std::u16string(60, u'x') + u"... [1:00]");
+  shell.orderClick(ListOrder::Numerical);
+  EXPECT_EQ(view.programList[0], u"  1.  xxx... [1:00]");
+}
+
+TEST_F(ShellTest, FailedSwitchesLeaveEverythingAsItWas) {
+  ASSERT_TRUE(shell.startUp());
+  shell.protocolClick(0);
+  struct Case {
+    std::optional<LanguageChoice> choice;
+    size_t errors;
+  };
+  fs::remove(dir.path() / "Deu_flag.bmp");
+  const Case cases[] = {
+      {std::nullopt, 0},               // Cancel, or OK with nothing selected
+      {LanguageChoice{"Fra", 70}, 1},  // no text file
+      {LanguageChoice{"Deu", 60}, 1},  // no flag picture
+  };
+  for (const Case& c : cases) {
+    view.errors.clear();
+    view.choice = c.choice;
+    shell.switchLanguage();
+    EXPECT_EQ(view.errors.size(), c.errors);
+    EXPECT_EQ(world.settings.code(), "Eng");
+    EXPECT_EQ(world.settings.charWidth, 78);
+    EXPECT_EQ(world.texts.protocolNames[0], u"Single");
+    EXPECT_EQ(view.mainTexts[0], u"Eng 1");
+    EXPECT_TRUE(shell.views().selectedVariant().has_value());
+    EXPECT_EQ(view.dialogTextApplications, 0);
+  }
+  EXPECT_EQ(view.errors.at(0).first, u"Cannot open file \"Deu_flag.bmp\".");
+}
+
+TEST_F(ShellTest, SwitchToAFileWithoutByteOrderMarkChangesOnlyCodeAndWidth) {
+  test::writeFile(dir.path() / "Nob.txt", test::utf16Bytes(u"#C\r\nNo 1\r\n"));
+  ASSERT_TRUE(shell.startUp());
+  shell.protocolClick(0);
+  view.choice = LanguageChoice{"Nob", 50};
+  shell.switchLanguage();
+  EXPECT_EQ(world.settings.code(), "Nob");
+  EXPECT_EQ(world.settings.charWidth, 50);
+  EXPECT_EQ(view.mainTexts[0], u"Eng 1");
+  EXPECT_EQ(world.texts.protocolNames[0], u"Single");
+  EXPECT_FALSE(shell.views().selectedVariant().has_value());
+  EXPECT_EQ(view.dialogTextApplications, 1);
+}
+
+TEST_F(ShellTest, ChoosingTheLanguageInForceReloadsIt) {
+  ASSERT_TRUE(shell.startUp());
+  shell.protocolClick(0);
+  view.choice = LanguageChoice{"Eng", 78};
+  shell.switchLanguage();
+  EXPECT_EQ(view.flags.size(), 2u);
+  EXPECT_FALSE(shell.views().selectedVariant().has_value());
+}
+
+TEST_F(ShellTest, ResizingSnapsBackAndRefillsTheLists) {
+  ASSERT_TRUE(shell.startUp());
+  shell.protocolClick(0);
+  const int fills = view.programListFills;
+  shell.resized({700, 500});
+  EXPECT_EQ(view.sizes.back(), (OuterSize{807, 590}));
+  EXPECT_EQ(rectOf(view.layouts.back(), "ProgLB"), (Rect{8, 16, 481, 481}));
+  shell.resized({1007, 690});
+  EXPECT_EQ(shell.programListWidth(), 681);
+  EXPECT_EQ(view.programListFills, fills + 2);
+  EXPECT_TRUE(view.details.hasVariant);  // the details are shown anew
+}
+
+TEST_F(ShellTest, CompositionThroughTheViews) {
+  ASSERT_TRUE(shell.startUp());
+  shell.addToControl(LibraryPage::Protocols, std::nullopt);  // no variant: nothing
+  EXPECT_EQ(world.controlList.count, 0);
+  shell.protocolDoubleClick(1);  // parent of three variants: nothing
+  EXPECT_EQ(world.controlList.count, 0);
+  shell.protocolDoubleClick(3);  // Triple, second variant: 2, 12, 5
+  EXPECT_EQ(world.controlList.count, 3);
+  EXPECT_EQ(view.details.programLines.size(), 3u);
+  shell.controlSelect(0);
+  EXPECT_EQ(view.deleteEnabled, true);
+  shell.addToControl(LibraryPage::Programs, 0);  // program 1 in front of item 0
+  EXPECT_EQ(world.controlList.items[0].program, 1);
+  shell.addPause(0, 0);
+  EXPECT_EQ(view.secondsEditor, 1);
+  shell.addWait();
+  shell.deleteItem();
+  EXPECT_EQ(world.controlList.count, 5);
+  EXPECT_EQ(view.control.lines.size(), 6u);
+  shell.addToControl(LibraryPage::Protocols, std::nullopt);  // the variant replaces the list
+  EXPECT_EQ(world.controlList.count, 3);
+  shell.newProgram();
+  EXPECT_EQ(view.control.lines.size(), 1u);
+}
+
+}  // namespace
+}  // namespace vamo
