@@ -1,0 +1,124 @@
+#pragma once
+// TKTForm, the main window: the library pages on the left, the control list and the buttons on
+// the right. It paints what the shell hands it and passes every click on to the shell.
+#include <QHash>
+#include <QWidget>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "app/form_texts.h"
+#include "app/shell.h"
+
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QTreeWidget;
+
+namespace vamo {
+
+class ModalRunner;
+class PageControl;
+class TLangForm;
+
+class TKTForm : public QWidget, private ShellView {
+ public:
+  // Runs the start-up; started() tells whether the application may go on.
+  TKTForm(World& world, ModalRunner& modals, QWidget* parent = nullptr);
+  ~TKTForm() override;
+
+  bool started() const { return started_; }
+  Shell& shell() { return shell_; }
+  // The dialogs made after the main window register here, so that a language switch puts the
+  // new texts on them too.
+  void addDialog(QWidget* dialog, DialogId id);
+  // The outer size as the settings file keeps it (the designed frame where there is none).
+  OuterSize outerSize() const;
+  TLangForm* langForm() const { return langForm_.get(); }
+
+  PageControl* ProgPC;
+  QWidget* ProtocolTS;
+  QWidget* ProgTS;
+  QGroupBox* ProtocolGB;
+  QTreeWidget* ProtocolTW;
+  QGroupBox* ProtocolProgGB;
+  QListWidget* ProtocolProgLB;
+  QGroupBox* ElectrodeGB;
+  QLabel* LabelA;
+  QLabel* LabelB;
+  QLabel* LabelC;
+  QListWidget* ElectrodeALB;
+  QListWidget* ElectrodeBLB;
+  QListWidget* ElectrodeCLB;
+  QGroupBox* ListGB;
+  QListWidget* ProgLB;
+  QGroupBox* ControlGB;
+  QListWidget* ControlLB;
+  QLabel* TimeLabel;
+  QListWidget* TimeLB;
+  QPushButton* ACButton;
+  QPushButton* DelButton;
+  QLabel* MinLabel;
+  QSpinBox* MinEdit;  // with MinUD
+  QLabel* SecLabel;
+  QSpinBox* SecEdit;  // with SecUD
+  QPushButton* APButton;
+  QPushButton* AWButton;
+  QPushButton* NewButton;
+  QPushButton* TestButton;
+  QLabel* FlagImage;
+  QPushButton* DlButton;
+  QGroupBox* OrderRG;
+  QRadioButton* OrderRGItem0;
+  QRadioButton* OrderRGItem1;
+  QPushButton* StatButton;
+  QPushButton* ExitButton;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void createControls();
+  void connectHandlers();
+  QSize frameDifference() const;
+  void updateMinimumSize();
+  template <typename T>
+  T* make(const char* name, QWidget* parent);
+
+  // ShellView
+  void showError(const std::u16string& text, const std::u16string& caption) override;
+  bool loadFlag(const std::filesystem::path& file) override;
+  void setMainTexts(const std::array<std::u16string, kMainWindowLines>& lines) override;
+  void setListOrder(ListOrder order) override;
+  void setOuterSize(OuterSize size) override;
+  void applyLayout(const std::vector<ControlRect>& layout) override;
+  void showProtocolTree(const std::vector<TreeRow>& rows) override;
+  void showProgramList(const std::vector<std::u16string>& lines) override;
+  void showProtocolDetails(const ProtocolDetails& details) override;
+  void showControlList(const ControlListView& view) override;
+  void setDeleteEnabled(bool enabled) override;
+  void setSecondsEditor(int seconds) override;
+  std::optional<LanguageChoice> chooseLanguage() override;
+  void applyDialogTexts(const LanguageTexts& texts) override;
+
+  // Handlers of the buttons whose dialogs come with the device conversations.
+  void DlButtonClick() {}
+  void StatButtonClick() {}
+  void TestButtonClick() {}
+
+  World& world_;
+  ModalRunner& modals_;
+  Shell shell_;
+  QHash<QString, QWidget*> controls_;
+  std::unique_ptr<TLangForm> langForm_;
+  std::vector<std::pair<QWidget*, DialogId>> dialogs_;
+  bool started_ = false;
+  bool closed_ = false;
+};
+
+}  // namespace vamo
