@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QMessageBox>
 #include <QStyleFactory>
+#include <QTimer>
 #include <exception>
 #include <filesystem>
 #include <system_error>
@@ -36,6 +37,24 @@ std::filesystem::path workingDirectory() {
   return std::filesystem::current_path(ec);
 }
 
+// Closes the window after its first paint has been handled.
+class CloseWhenPainted : public QObject {
+ public:
+  explicit CloseWhenPainted(QWidget* window) : QObject(window), window_(window) {
+    window->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == window_ && event->type() == QEvent::Paint) {
+      window_->removeEventFilter(this);
+      QTimer::singleShot(0, window_, &QWidget::close);
+    }
+    return false;
+  }
+
+ private:
+  QWidget* window_;
+};
+
 }  // namespace
 
 void useDesignedFont(QApplication& app) {
@@ -58,7 +77,7 @@ void useDesignedFont(QApplication& app) {
   app.setFont(font);
 }
 
-int runApplication(int argc, char** argv, DeviceBackendChoice backend) {
+int runApplication(int argc, char** argv, DeviceBackendChoice backend, RunMode mode) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("vamo"));
   if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(fusion);
@@ -70,6 +89,7 @@ int runApplication(int argc, char** argv, DeviceBackendChoice backend) {
     world.backend = backend;
     TKTForm form(world, modals);
     if (!form.started()) return 1;
+    if (mode == RunMode::CloseWhenShown) new CloseWhenPainted(&form);
     form.show();
     return QApplication::exec();
   } catch (const std::exception& e) {

@@ -11,7 +11,13 @@ namespace vamo {
 // file, else the system's sans font at that size.
 void useDesignedFont(QApplication& app);
 
+enum class RunMode {
+  Normal,
+  CloseWhenShown,  // closes the main window once it is painted: the start-up benchmark
+};
+
 // The program's exit code: 0 after a normal close, 1 when the start-up failed.
-int runApplication(int argc, char** argv, DeviceBackendChoice backend);
+int runApplication(int argc, char** argv, DeviceBackendChoice backend,
+                   RunMode mode = RunMode::Normal);
 
 }  // namespace vamo
