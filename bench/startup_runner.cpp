@@ -76,8 +76,10 @@ int main(int argc, char** argv) {
   runOnce(argv[2], argv[3]);
   if (!measure(argv[1], argv[3], runs, program) || !measure(argv[2], argv[3], runs, bare)) return 1;
   std::printf("%-12s %10s %14s\n", "", "time (ms)", "peak RSS (MiB)");
-  std::printf("%-12s %10.1f %14.1f\n", "vamo", program.medianSeconds * 1000, program.peakKib / 1024.0);
-  std::printf("%-12s %10.1f %14.1f\n", "bare window", bare.medianSeconds * 1000, bare.peakKib / 1024.0);
+  std::printf("%-12s %10.1f %14.1f\n", "vamo", program.medianSeconds * 1000,
+              program.peakKib / 1024.0);
+  std::printf("%-12s %10.1f %14.1f\n", "bare window", bare.medianSeconds * 1000,
+              bare.peakKib / 1024.0);
   std::printf("%-12s %10.2f %14.2f   (target: at most 1.50 each)\n", "ratio",
               program.medianSeconds / bare.medianSeconds,
               static_cast<double>(program.peakKib) / static_cast<double>(bare.peakKib));

@@ -71,7 +71,8 @@ void useDesignedFont(QApplication& app) {
       }
     }
   }
-  QFont font = family.isEmpty() ? QFontDatabase::systemFont(QFontDatabase::GeneralFont) : QFont(family);
+  QFont font =
+      family.isEmpty() ? QFontDatabase::systemFont(QFontDatabase::GeneralFont) : QFont(family);
   if (family.isEmpty()) font.setStyleHint(QFont::SansSerif);
   font.setPixelSize(13);
   app.setFont(font);
@@ -80,7 +81,8 @@ void useDesignedFont(QApplication& app) {
 int runApplication(int argc, char** argv, DeviceBackendChoice backend, RunMode mode) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("vamo"));
-  if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(fusion);
+  if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+    QApplication::setStyle(fusion);
   useDesignedFont(app);
   QtModalRunner modals;
   try {

@@ -20,8 +20,7 @@ struct TextTarget {
 
 enum class DialogId { Download, Warning, SelfTest, Status, Version };
 inline constexpr DialogId kAllDialogs[] = {DialogId::Download, DialogId::Warning,
-                                           DialogId::SelfTest, DialogId::Status,
-                                           DialogId::Version};
+                                           DialogId::SelfTest, DialogId::Status, DialogId::Version};
 
 // Line k of section C goes to entry k (the radio group's items are OrderRGItem0 and 1).
 std::span<const TextTarget> mainWindowTextTargets();

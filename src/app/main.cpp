@@ -1,4 +1,6 @@
 // vamo: the companion program, talking to the device over USB HID.
 #include "app/application_window.h"
 
-int main(int argc, char** argv) { return vamo::runApplication(argc, argv, vamo::DeviceBackendChoice::Hid); }
+int main(int argc, char** argv) {
+  return vamo::runApplication(argc, argv, vamo::DeviceBackendChoice::Hid);
+}

@@ -72,12 +72,13 @@ TKTForm::TKTForm(World& world, ModalRunner& modals, QWidget* parent)
 
   started_ = shell_.startUp();
   if (!started_) return;
-  langForm_ = std::make_unique<TLangForm>(world_.file(kLanguageListFileName),
-                                          world_.settings.code(), this);
+  langForm_ =
+      std::make_unique<TLangForm>(world_.file(kLanguageListFileName), world_.settings.code(), this);
   if (const QScreen* s = screen()) {
     const QRect area = s->availableGeometry();
     const OuterSize outer = outerSize();
-    move(area.x() + (area.width() - outer.width) / 2, area.y() + (area.height() - outer.height) / 2);
+    move(area.x() + (area.width() - outer.width) / 2,
+         area.y() + (area.height() - outer.height) / 2);
   }
 }
 
@@ -170,16 +171,18 @@ void TKTForm::connectHandlers() {
                                          : std::nullopt);
   });
   connect(ProtocolTW, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
-    shell_.protocolDoubleClick(item != nullptr ? std::optional<int>(item->data(0, kNodeRole).toInt())
-                                               : std::nullopt);
+    shell_.protocolDoubleClick(
+        item != nullptr ? std::optional<int>(item->data(0, kNodeRole).toInt()) : std::nullopt);
   });
   connect(ProgLB, &QListWidget::itemDoubleClicked, this,
           [this] { shell_.programDoubleClick(selectedRow(ProgLB)); });
   connect(ACButton, &QPushButton::clicked, this, [this] {
-    shell_.addToControl(ProgPC->activePageIndex() == 1 ? LibraryPage::Programs : LibraryPage::Protocols,
-                        selectedRow(ProgLB));
+    shell_.addToControl(
+        ProgPC->activePageIndex() == 1 ? LibraryPage::Programs : LibraryPage::Protocols,
+        selectedRow(ProgLB));
   });
-  connect(OrderRGItem0, &QRadioButton::clicked, this, [this] { shell_.orderClick(ListOrder::Numerical); });
+  connect(OrderRGItem0, &QRadioButton::clicked, this,
+          [this] { shell_.orderClick(ListOrder::Numerical); });
   connect(OrderRGItem1, &QRadioButton::clicked, this,
           [this] { shell_.orderClick(ListOrder::Alphabetical); });
   connect(ControlLB, &QListWidget::currentRowChanged, this, [this](int row) {
@@ -302,7 +305,9 @@ void TKTForm::showProtocolTree(const std::vector<TreeRow>& rows) {
   ProtocolTW->setUpdatesEnabled(true);
 }
 
-void TKTForm::showProgramList(const std::vector<std::u16string>& lines) { fillList(ProgLB, lines); }
+void TKTForm::showProgramList(const std::vector<std::u16string>& lines) {
+  fillList(ProgLB, lines);
+}
 
 void TKTForm::showProtocolDetails(const ProtocolDetails& details) {
   fillList(ProtocolProgLB, details.programLines);
@@ -329,9 +334,13 @@ void TKTForm::showControlList(const ControlListView& view) {
   AWButton->setEnabled(view.addEnabled);
 }
 
-void TKTForm::setDeleteEnabled(bool enabled) { DelButton->setEnabled(enabled); }
+void TKTForm::setDeleteEnabled(bool enabled) {
+  DelButton->setEnabled(enabled);
+}
 
-void TKTForm::setSecondsEditor(int seconds) { SecEdit->setValue(seconds); }
+void TKTForm::setSecondsEditor(int seconds) {
+  SecEdit->setValue(seconds);
+}
 
 std::optional<LanguageChoice> TKTForm::chooseLanguage() {
   if (!langForm_) return std::nullopt;

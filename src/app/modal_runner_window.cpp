@@ -13,7 +13,9 @@ void QtModalRunner::showError(QWidget* owner, const QString& text, const QString
   box.exec();
 }
 
-int QtModalRunner::runDialog(QDialog& dialog) { return dialog.exec(); }
+int QtModalRunner::runDialog(QDialog& dialog) {
+  return dialog.exec();
+}
 
 void ModalMessageSink::showError(const std::u16string& text, const std::u16string& caption) {
   QWidget* owner = QApplication::activeWindow();

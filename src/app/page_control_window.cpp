@@ -41,9 +41,13 @@ void PageControl::setPageCaption(QWidget* page, const QString& caption) {
   if (index >= 0) tabs_->setTabText(static_cast<int>(index), caption);
 }
 
-int PageControl::activePageIndex() const { return tabs_->currentIndex(); }
+int PageControl::activePageIndex() const {
+  return tabs_->currentIndex();
+}
 
-void PageControl::setActivePageIndex(int index) { tabs_->setCurrentIndex(index); }
+void PageControl::setActivePageIndex(int index) {
+  tabs_->setCurrentIndex(index);
+}
 
 QWidget* PageControl::page(int index) const {
   return index >= 0 && index < pages_.size() ? pages_[index] : nullptr;

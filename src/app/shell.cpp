@@ -16,7 +16,9 @@ Shell::Shell(World& world, ShellView& view)
   protocolListWidth_ = rectOf(designed, "ProtocolProgLB").width;
 }
 
-void Shell::releaseAndStop() { world_.releaseTables(); }
+void Shell::releaseAndStop() {
+  world_.releaseTables();
+}
 
 bool Shell::startUp() {
   Settings& settings = world_.settings;
@@ -141,7 +143,8 @@ void Shell::protocolClick(std::optional<int> node) {
 void Shell::protocolDoubleClick(std::optional<int> node) {
   // The click that comes with the double click has selected the node.
   protocolClick(node);
-  if (views_.selectedVariant()) view_.showControlList(editor_.replaceByPrograms(views_.selectedPrograms()));
+  if (views_.selectedVariant())
+    view_.showControlList(editor_.replaceByPrograms(views_.selectedPrograms()));
 }
 
 void Shell::programDoubleClick(std::optional<int> line) {
@@ -168,14 +171,24 @@ void Shell::addPause(int minutes, int seconds) {
   view_.showControlList(view);
 }
 
-void Shell::addWait() { view_.showControlList(editor_.addWait()); }
+void Shell::addWait() {
+  view_.showControlList(editor_.addWait());
+}
 
-void Shell::deleteItem() { view_.showControlList(editor_.deleteItem()); }
+void Shell::deleteItem() {
+  view_.showControlList(editor_.deleteItem());
+}
 
-void Shell::newProgram() { view_.showControlList(editor_.newProgram()); }
+void Shell::newProgram() {
+  view_.showControlList(editor_.newProgram());
+}
 
-void Shell::controlSelect(std::optional<int> line) { view_.setDeleteEnabled(editor_.select(line)); }
+void Shell::controlSelect(std::optional<int> line) {
+  view_.setDeleteEnabled(editor_.select(line));
+}
 
-void Shell::redisplayControlList() { view_.showControlList(editor_.view()); }
+void Shell::redisplayControlList() {
+  view_.showControlList(editor_.view());
+}
 
 }  // namespace vamo

@@ -19,7 +19,7 @@ std::span<const int32_t> programsOf(const ProtocolVariant& variant) {
 template <size_t N>
 std::u16string placeOf(const std::array<std::u16string, N>& table, int64_t place) {
   return place >= 0 && place < static_cast<int64_t>(N) ? table[static_cast<size_t>(place)]
-                                                        : std::u16string();
+                                                       : std::u16string();
 }
 
 }  // namespace
@@ -43,15 +43,16 @@ std::u16string timeText(int64_t seconds) {
 
 std::vector<TreeRow> LibraryViews::buildProtocolTree() const {
   std::vector<TreeRow> rows;
-  const int count = std::min<int>(protocols_.protocolCount,
-                                  static_cast<int>(protocols_.variantCounts.size()));
+  const int count =
+      std::min<int>(protocols_.protocolCount, static_cast<int>(protocols_.variantCounts.size()));
   rows.reserve(static_cast<size_t>(std::max(count, 0)));
   int node = 0;
   for (int p = 0; p < count; ++p) {
     TreeRow row{placeOf(texts_.protocolNames, p), node++, {}};
     const int variants = protocols_.variantCounts[static_cast<size_t>(p)];
     if (variants > 1) {
-      for (int v = 0; v < variants; ++v) row.children.push_back({placeOf(texts_.variantNames, v), node++});
+      for (int v = 0; v < variants; ++v)
+        row.children.push_back({placeOf(texts_.variantNames, v), node++});
     }
     rows.push_back(std::move(row));
   }
@@ -72,7 +73,7 @@ std::u16string LibraryViews::timeOf(int32_t number) const {
 }
 
 std::vector<std::u16string> LibraryViews::fillProgramList(ListOrder order, int widthPixels,
-                                                           int32_t charWidth) {
+                                                          int32_t charWidth) {
   const int w = widthInCharacters(widthPixels, charWidth);
   std::vector<std::u16string> lines;
   listedPrograms_.clear();
@@ -86,7 +87,8 @@ std::vector<std::u16string> LibraryViews::fillProgramList(ListOrder order, int w
   } else {
     lines.reserve(texts_.programNames.size());
     for (const ProgramName& entry : texts_.programNames) {
-      lines.push_back(cutName(entry.name, w) + format16(" (%d)", entry.number) + timeOf(entry.number));
+      lines.push_back(cutName(entry.name, w) + format16(" (%d)", entry.number) +
+                      timeOf(entry.number));
       listedPrograms_.push_back(entry.number);
     }
   }

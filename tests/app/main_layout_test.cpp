@@ -40,14 +40,14 @@ TEST(MainLayout, EveryControlHasItsDesignedRectAtTheMinimumSize) {
 TEST(MainLayout, SizeRulesAndAnchorsAfterAResize) {
   const auto layout = mainLayout({1007, 690});  // 200 wider, 100 higher
   const Expected expected[] = {
-      {"ProgPC", {8, 8, 705, 637}},          {"ProtocolGB", {0, 0, 489, 421}},
-      {"ElectrodeGB", {488, 0, 209, 421}},   {"ProtocolTW", {8, 16, 473, 397}},
+      {"ProgPC", {8, 8, 705, 637}},           {"ProtocolGB", {0, 0, 489, 421}},
+      {"ElectrodeGB", {488, 0, 209, 421}},    {"ProtocolTW", {8, 16, 473, 397}},
       {"ProtocolProgGB", {0, 420, 697, 185}}, {"ProtocolProgLB", {8, 16, 681, 163}},
-      {"ListGB", {0, 0, 697, 605}},          {"ProgLB", {8, 16, 681, 581}},
-      {"ControlGB", {720, 8, 264, 333}},     {"ControlLB", {8, 16, 247, 285}},
-      {"TimeLabel", {16, 309, 186, 16}},     {"TimeLB", {208, 307, 47, 20}},
-      {"ElectrodeALB", {7, 46, 185, 33}},    {"ACButton", {719, 356, 121, 33}},
-      {"FlagImage", {803, 512, 38, 25}},     {"OrderRG", {720, 543, 122, 81}},
+      {"ListGB", {0, 0, 697, 605}},           {"ProgLB", {8, 16, 681, 581}},
+      {"ControlGB", {720, 8, 264, 333}},      {"ControlLB", {8, 16, 247, 285}},
+      {"TimeLabel", {16, 309, 186, 16}},      {"TimeLB", {208, 307, 47, 20}},
+      {"ElectrodeALB", {7, 46, 185, 33}},     {"ACButton", {719, 356, 121, 33}},
+      {"FlagImage", {803, 512, 38, 25}},      {"OrderRG", {720, 543, 122, 81}},
       {"ExitButton", {862, 591, 121, 33}},
   };
   for (const Expected& e : expected) EXPECT_EQ(rectOf(layout, e.name), e.rect) << e.name;
@@ -68,12 +68,17 @@ TEST(ClampOuterSize, MinimumButNoMaximum) {
   struct Case {
     OuterSize in, out;
   };
-  const Case cases[] = {{{100, 100}, {807, 590}}, {{806, 589}, {807, 590}},
-                        {{807, 590}, {807, 590}}, {{5000, 300}, {5000, 590}}};
-  for (const Case& c : cases) EXPECT_EQ(clampOuterSize(c.in), c.out) << c.in.width << "x" << c.in.height;
+  const Case cases[] = {{{100, 100}, {807, 590}},
+                        {{806, 589}, {807, 590}},
+                        {{807, 590}, {807, 590}},
+                        {{5000, 300}, {5000, 590}}};
+  for (const Case& c : cases)
+    EXPECT_EQ(clampOuterSize(c.in), c.out) << c.in.width << "x" << c.in.height;
 }
 
-TEST(MainLayout, UnknownNamesHaveNoRect) { EXPECT_EQ(rectOf(mainLayout({807, 590}), "Nope"), Rect{}); }
+TEST(MainLayout, UnknownNamesHaveNoRect) {
+  EXPECT_EQ(rectOf(mainLayout({807, 590}), "Nope"), Rect{});
+}
 
 }  // namespace
 }  // namespace vamo

@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include <gtest/gtest.h>
+
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -10,11 +12,10 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTreeWidget>
-#include <gtest/gtest.h>
-
 #include <fstream>
 #include <sstream>
 
+#include "app/form_texts_window.h"
 #include "app/language_dialog.h"
 #include "app/page_control_window.h"
 #include "window_test_support.h"
@@ -24,7 +25,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QRect qrect(const Rect& r) { return {r.x, r.y, r.width, r.height}; }
+QRect qrect(const Rect& r) {
+  return {r.x, r.y, r.width, r.height};
+}
 
 QStringList linesOf(const QListWidget* list) {
   QStringList lines;
@@ -59,7 +62,8 @@ class MainWindowTest : public ::testing::Test {
       ASSERT_NE(w, nullptr) << c.name;
       EXPECT_EQ(w->geometry(), qrect(c.rect)) << c.name;
       const QString parent = QString::fromLatin1(c.parent.data(), c.parent.size());
-      EXPECT_EQ(w->parentWidget()->objectName(), parent.isEmpty() ? QStringLiteral("KTForm") : parent)
+      EXPECT_EQ(w->parentWidget()->objectName(),
+                parent.isEmpty() ? QStringLiteral("KTForm") : parent)
           << c.name;
     }
     const Rect pc = rectOf(mainLayout(outer), "ProgPC");
@@ -79,7 +83,8 @@ class MainWindowTest : public ::testing::Test {
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
   }
   void clickLine(QListWidget* list, int row) {
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(row)).center());
   }
 
   test::TempDir dir;
@@ -295,6 +300,38 @@ TEST_F(MainWindowTest, LanguageSwitchThroughTheFlagAndTheDialog) {
 
   f.close();
   EXPECT_EQ(readAll(dir.path() / "vamo.cff"), "Num\r\nDeu\r\n60\r\n590\r\n807\r\n948\r\n");
+}
+
+TEST_F(MainWindowTest, DialogTextsGoToTheirControlsByNumber) {
+  test::application();
+  LanguageTexts texts;
+  for (int n = 0; n < kDialogTextCount; ++n) {
+    texts.dialogTexts[static_cast<size_t>(n)] = u"t" + fromAscii(std::to_string(n));
+  }
+  QDialog status;
+  auto* label1 = new QLabel(QStringLiteral("Total time:"), &status);
+  label1->setObjectName(QStringLiteral("Label1"));
+  auto* label3 = new QLabel(&status);
+  label3->setObjectName(QStringLiteral("Label3"));
+  auto* group = new QGroupBox(&status);
+  group->setObjectName(QStringLiteral("GroupBox3"));
+  auto* close = new QPushButton(&status);
+  close->setObjectName(QStringLiteral("CloseButton"));
+  auto* wrc = new QPushButton(QStringLiteral("Wait"), &status);
+  wrc->setObjectName(QStringLiteral("WRCButton"));
+  applyDialogTexts(status, DialogId::Status, texts);
+  EXPECT_EQ(status.windowTitle(), QStringLiteral("t23"));
+  EXPECT_EQ(label1->text(), QStringLiteral("t27"));
+  EXPECT_EQ(label3->text(), QStringLiteral("t27"));
+  EXPECT_EQ(group->title(), QStringLiteral("t29"));
+  EXPECT_EQ(close->text(), QStringLiteral("t38"));
+  EXPECT_EQ(close->toolTip(), QStringLiteral("t39"));
+  EXPECT_EQ(wrc->text(), QStringLiteral("Wait"));  // the status dialog sets it as it runs
+
+  // A language without dialog texts leaves them empty.
+  applyDialogTexts(status, DialogId::Status, LanguageTexts{});
+  EXPECT_EQ(status.windowTitle(), QString());
+  EXPECT_EQ(label1->text(), QString());
 }
 
 TEST_F(MainWindowTest, ClosingWritesTheSettings) {

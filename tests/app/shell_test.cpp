@@ -102,7 +102,8 @@ TEST_F(ShellTest, StartsWithoutSettingsAndWritesThemOnClose) {
   EXPECT_EQ(view.programList.front(), u"  1.  One [1:00]");
   EXPECT_EQ(view.control.lines, (std::vector<std::u16string>{u"--- end ---"}));
   EXPECT_TRUE(view.control.total.empty());
-  EXPECT_FALSE(view.control.newEnabled || view.control.downloadEnabled || view.control.deleteEnabled);
+  EXPECT_FALSE(view.control.newEnabled || view.control.downloadEnabled ||
+               view.control.deleteEnabled);
   EXPECT_TRUE(view.control.addEnabled);
   EXPECT_FALSE(fs::exists(settingsFile()));
 
@@ -128,9 +129,8 @@ TEST_F(ShellTest, MissingFilesEndTheStartUpWithTheirMessage) {
     const char* file;
     std::u16string_view text;
   };
-  const Case cases[] = {{"vamo.mcb", kNoLibraryText},
-                        {"ktprot2.spb", kNoProtocolText},
-                        {"Eng.txt", kNoLanguageText}};
+  const Case cases[] = {
+      {"vamo.mcb", kNoLibraryText}, {"ktprot2.spb", kNoProtocolText}, {"Eng.txt", kNoLanguageText}};
   for (const Case& c : cases) {
     test::TempDir own;
     test::writeSampleWorld(own.path());
@@ -171,7 +171,8 @@ TEST_F(ShellTest, WrongProtocolHeaderUsesTheLanguageTextsWhenThereAreAny) {
   world.texts.messages[3] = u"Falscher Kopf";
   test::writeFile(dir.path() / "ktprot2.spb", test::protocolBytes({}, "QVB"));
   ASSERT_TRUE(shell.startUp());
-  EXPECT_EQ(view.errors.at(0), std::make_pair(std::u16string(u"Falscher Kopf"), std::u16string(u"Fehler")));
+  EXPECT_EQ(view.errors.at(0),
+            std::make_pair(std::u16string(u"Falscher Kopf"), std::u16string(u"Fehler")));
 }
 
 TEST_F(ShellTest, LanguageSwitchTakesEveryStep) {

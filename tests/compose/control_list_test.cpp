@@ -121,7 +121,8 @@ TEST_F(ControlListTest, LinesAndTotalOfProgramPauseAndWait) {
   editor.addProgram(5);
   editor.addPause(1, 30);
   const ControlListView view = editor.addWait();
-  EXPECT_EQ(view.lines, (std::vector<std::u16string>{u"  5  Five", u"Pause 1:30", u"Wait", u"<end>"}));
+  EXPECT_EQ(view.lines,
+            (std::vector<std::u16string>{u"  5  Five", u"Pause 1:30", u"Wait", u"<end>"}));
   EXPECT_EQ(view.total, u"  6:30");
 }
 
@@ -139,7 +140,8 @@ TEST(PauseFromEditors, AtLeastOneSecond) {
     int32_t expected;
     int secondsEditor;
   };
-  const Case cases[] = {{0, 0, 1, 1}, {0, 1, 1, 1}, {1, 30, 90, 30}, {100, 59, 6059, 59}, {2, 0, 120, 0}};
+  const Case cases[] = {
+      {0, 0, 1, 1}, {0, 1, 1, 1}, {1, 30, 90, 30}, {100, 59, 6059, 59}, {2, 0, 120, 0}};
   for (const Case& c : cases) {
     const PauseLength pause = pauseFromEditors(c.minutes, c.seconds);
     EXPECT_EQ(pause.seconds, c.expected) << c.minutes << ":" << c.seconds;
@@ -173,7 +175,8 @@ TEST(ProgramNameText, CutsToTheWidth) {
       {4, 32, u"???"},
       {2, 1, u"..."},
   };
-  for (const Case& c : cases) EXPECT_EQ(programNameText(texts, c.number, c.width), c.expected) << c.number;
+  for (const Case& c : cases)
+    EXPECT_EQ(programNameText(texts, c.number, c.width), c.expected) << c.number;
 }
 
 TEST_F(ControlListTest, UnnamedProgramShowsQuestionMarksAndItsTimeCounts) {

@@ -13,10 +13,11 @@ TEST(WidthInCharacters, TenthsOfAPixelAndAtLeastOne) {
     int32_t charWidth;
     int expected;
   };
-  const Case cases[] = {{481, 78, 61}, {40, 10, 40}, {7, 78, 1}, {0, 78, 1},
+  const Case cases[] = {{481, 78, 61}, {40, 10, 40}, {7, 78, 1},         {0, 78, 1},
                         {481, 0, 1},   {481, -5, 1}, {481, INT32_MAX, 1}};
   for (const Case& c : cases) {
-    EXPECT_EQ(widthInCharacters(c.pixels, c.charWidth), c.expected) << c.pixels << "/" << c.charWidth;
+    EXPECT_EQ(widthInCharacters(c.pixels, c.charWidth), c.expected)
+        << c.pixels << "/" << c.charWidth;
   }
 }
 
@@ -40,9 +41,9 @@ class LibraryViewsTest : public ::testing::Test {
   LibraryViewsTest()
       : library(test::libraryOf({60, 120, 180, 240, 300, 360, 300, 480, 540, 600})),
         protocols(test::protocolsOf({
-            {{{7, 3}, 1, 2, 3}},                                   // one variant
+            {{{7, 3}, 1, 2, 3}},                                      // one variant
             {{{1}, 4, 5, 6}, {{2, 12}, 0, 30, 31}, {{3}, -1, 1, 1}},  // three variants
-            {},                                                     // none
+            {},                                                       // none
         })) {
     texts.protocolNames[0] = u"Single";
     texts.protocolNames[1] = u"Triple";
@@ -82,7 +83,8 @@ TEST_F(LibraryViewsTest, ClickOnASingleVariantShowsItsProgramsAndElectrodes) {
   test::nameProgram(texts, 7, u" Seven");
   ASSERT_TRUE(views.clickNode(0));
   const ProtocolDetails details = views.protocolDetails(400, 10);
-  EXPECT_EQ(details.programLines, (std::vector<std::u16string>{u"  7  Seven [5:00]", u"  3 ??? [3:00]"}));
+  EXPECT_EQ(details.programLines,
+            (std::vector<std::u16string>{u"  7  Seven [5:00]", u"  3 ??? [3:00]"}));
   EXPECT_TRUE(details.hasVariant);
   EXPECT_EQ(details.electrodes, (std::array<std::u16string, 3>{u"E1", u"E2", u"E3"}));
 }
