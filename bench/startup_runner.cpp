@@ -1,11 +1,13 @@
 // Starts each program several times in the given working directory and reports the median
 // whole-process time and the peak resident memory of each, and the first's ratios to the second.
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -25,6 +27,9 @@ Run runOnce(const char* program, const char* dir) {
   if (pid == 0) {
     if (chdir(dir) != 0) _exit(127);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The programs' own notices (a missing runtime folder and the like) would only clutter.
+    const int quiet = open("/dev/null", O_WRONLY);
+    if (quiet >= 0) dup2(quiet, 2);
     execl(program, program, static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -71,6 +76,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int runs = argc > 4 ? std::max(1, std::atoi(argv[4])) : 15;
+  // The programs start in the data folder: their paths must not depend on ours.
+  char* program1 = realpath(argv[1], nullptr);
+  char* program2 = realpath(argv[2], nullptr);
+  if (program1 == nullptr || program2 == nullptr) {
+    std::fprintf(stderr, "startup: no such program\n");
+    return 2;
+  }
+  argv[1] = program1;
+  argv[2] = program2;
   Summary program, bare;
   runOnce(argv[1], argv[3]);  // warm the file cache
   runOnce(argv[2], argv[3]);

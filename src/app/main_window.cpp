@@ -95,6 +95,7 @@ void TKTForm::createControls() {
   ProtocolTW = make<QTreeWidget>("ProtocolTW", ProtocolGB);
   ProtocolTW->setHeaderHidden(true);
   ProtocolTW->setColumnCount(1);
+  ProtocolTW->setUniformRowHeights(true);
   ProtocolProgGB = make<QGroupBox>("ProtocolProgGB", ProtocolTS);
   ProtocolProgGB->setTitle(QStringLiteral(" KALDO programs "));
   ProtocolProgLB = make<QListWidget>("ProtocolProgLB", ProtocolProgGB);

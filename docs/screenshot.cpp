@@ -1,0 +1,60 @@
+// Makes docs/main-window.png: the real main window on the data in the working directory, with a
+// control list composed through its own controls, painted offscreen.
+#include <QApplication>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStyleFactory>
+#include <QTreeWidget>
+#include <cstdio>
+#include <filesystem>
+
+#include "app/application_window.h"
+#include "app/main_window.h"
+#include "app/modal_runner_window.h"
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s OUTPUT.png (run in the data folder)\n", argv[0]);
+    return 2;
+  }
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+    QApplication::setStyle(fusion);
+  vamo::useDesignedFont(app);
+  vamo::QtModalRunner modals;
+  vamo::World world;
+  world.dir = std::filesystem::current_path();
+  vamo::TKTForm form(world, modals);
+  if (!form.started()) return 1;
+  form.show();
+  QApplication::processEvents();
+
+  // A protocol variant through a click and a double click, then a pause and a wait.
+  QTreeWidget* tree = form.ProtocolTW;
+  QTreeWidgetItem* node = nullptr;
+  for (int i = 0; i < tree->topLevelItemCount() && node == nullptr; ++i) {
+    QTreeWidgetItem* top = tree->topLevelItem(i);
+    if (top->childCount() > 1) {
+      top->setExpanded(true);
+      node = top->child(1);
+    }
+  }
+  if (node == nullptr && tree->topLevelItemCount() > 0) node = tree->topLevelItem(0);
+  if (node != nullptr) {
+    tree->setCurrentItem(node);
+    emit tree->itemClicked(node, 0);
+    emit tree->itemDoubleClicked(node, 0);
+  }
+  form.MinEdit->setValue(2);
+  form.SecEdit->setValue(30);
+  form.APButton->click();
+  form.AWButton->click();
+  form.ControlLB->setCurrentRow(1);
+  QApplication::processEvents();
+
+  if (!form.grab().save(QString::fromLocal8Bit(argv[1]))) return 1;
+  std::printf("wrote %s\n", argv[1]);
+  return 0;
+}
