@@ -302,6 +302,33 @@ TEST_F(MainWindowTest, LanguageSwitchThroughTheFlagAndTheDialog) {
   EXPECT_EQ(readAll(dir.path() / "vamo.cff"), "Num\r\nDeu\r\n60\r\n590\r\n807\r\n948\r\n");
 }
 
+TEST_F(MainWindowTest, LanguageDialogWithoutAListOffersNothing) {
+  fs::remove(dir.path() / "language.def");
+  TKTForm& f = open();
+  TLangForm* lang = f.langForm();
+  EXPECT_EQ(lang->LanguageBox->count(), 0);
+  EXPECT_FALSE(lang->OKButton->isEnabled());
+  EXPECT_EQ(lang->windowTitle(), QStringLiteral("Select language"));
+  modals.answer = [](QDialog& d) {
+    QTest::mouseClick(static_cast<TLangForm&>(d).OKButton, Qt::LeftButton);  // disabled
+  };
+  QTest::mouseClick(f.FlagImage, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(modals.dialogsRun, 1);
+  EXPECT_EQ(world.settings.code(), "Eng");
+}
+
+TEST_F(MainWindowTest, LanguageDialogWithNoEntrySelectedChoosesNothing) {
+  test::writeText(dir.path() / "language.def", "Deu Deutsch 60\r\n");
+  TKTForm& f = open();
+  EXPECT_EQ(f.langForm()->LanguageBox->currentIndex(), -1);
+  modals.answer = [](QDialog& d) {
+    QTest::mouseClick(static_cast<TLangForm&>(d).OKButton, Qt::LeftButton);
+  };
+  QTest::mouseClick(f.FlagImage, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_FALSE(f.langForm()->choice().has_value());
+  EXPECT_EQ(f.ExitButton->text(), QStringLiteral("Eng 1"));
+}
+
 TEST_F(MainWindowTest, DialogTextsGoToTheirControlsByNumber) {
   test::application();
   LanguageTexts texts;

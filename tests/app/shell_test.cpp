@@ -304,5 +304,17 @@ TEST_F(ShellTest, CompositionThroughTheViews) {
   EXPECT_EQ(view.control.lines.size(), 1u);
 }
 
+TEST(ShowMessage, TextAndCaptionByNumber) {
+  LanguageTexts texts;
+  texts.messages[0] = u"Error!";
+  texts.messages[5] = u"No reply";
+  FakeView sink;
+  showMessage(sink, texts, 5, 0);
+  showMessage(sink, texts, 100, -1);  // outside the table: empty texts
+  ASSERT_EQ(sink.errors.size(), 2u);
+  EXPECT_EQ(sink.errors[0], std::make_pair(std::u16string(u"No reply"), std::u16string(u"Error!")));
+  EXPECT_EQ(sink.errors[1], std::make_pair(std::u16string(), std::u16string()));
+}
+
 }  // namespace
 }  // namespace vamo
