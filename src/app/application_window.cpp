@@ -62,7 +62,9 @@ void useDesignedFont(QApplication& app) {
   if (!QFontDatabase::families().contains(family, Qt::CaseInsensitive)) {
     family.clear();
     for (const char* file : kTahomaFiles) {
-      if (!std::filesystem::exists(file)) continue;
+      if (!std::filesystem::exists(file)) {
+        continue;
+      }
       const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(file));
       const QStringList families = QFontDatabase::applicationFontFamilies(id);
       if (!families.isEmpty()) {
@@ -73,7 +75,9 @@ void useDesignedFont(QApplication& app) {
   }
   QFont font =
       family.isEmpty() ? QFontDatabase::systemFont(QFontDatabase::GeneralFont) : QFont(family);
-  if (family.isEmpty()) font.setStyleHint(QFont::SansSerif);
+  if (family.isEmpty()) {
+    font.setStyleHint(QFont::SansSerif);
+  }
   font.setPixelSize(13);
   app.setFont(font);
 }
@@ -81,8 +85,9 @@ void useDesignedFont(QApplication& app) {
 int runApplication(int argc, char** argv, DeviceBackendChoice backend, RunMode mode) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("vamo"));
-  if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+  if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
     QApplication::setStyle(fusion);
+  }
   useDesignedFont(app);
   QtModalRunner modals;
   try {
@@ -90,8 +95,12 @@ int runApplication(int argc, char** argv, DeviceBackendChoice backend, RunMode m
     world.dir = workingDirectory();
     world.backend = backend;
     TKTForm form(world, modals);
-    if (!form.started()) return 1;
-    if (mode == RunMode::CloseWhenShown) new CloseWhenPainted(&form);
+    if (!form.started()) {
+      return 1;
+    }
+    if (mode == RunMode::CloseWhenShown) {
+      new CloseWhenPainted(&form);
+    }
     form.show();
     return QApplication::exec();
   } catch (const std::exception& e) {

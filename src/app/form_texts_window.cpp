@@ -25,7 +25,9 @@ void applyText(QWidget& form, const TextTarget& target, const QString& text) {
   if (!target.control.empty()) {
     control = form.findChild<QWidget*>(
         QString::fromLatin1(target.control.data(), static_cast<qsizetype>(target.control.size())));
-    if (control == nullptr) return;
+    if (control == nullptr) {
+      return;
+    }
   }
   switch (target.role) {
     case TextRole::Hint:

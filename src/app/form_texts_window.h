@@ -33,8 +33,9 @@ void addMessage(QListWidget& list, const LanguageTexts& texts, int k);
 
 template <typename TextOf>
 void applyTexts(QWidget& form, std::span<const TextTarget> targets, TextOf textOf) {
-  for (const TextTarget& target : targets)
+  for (const TextTarget& target : targets) {
     applyText(form, target, toQString(textOf(target.number)));
+  }
 }
 
 }  // namespace vamo

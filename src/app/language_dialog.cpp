@@ -31,7 +31,9 @@ TLangForm::TLangForm(const std::filesystem::path& listFile, std::string_view cur
   const LanguageBoxState state = languageBoxState(list_);
   QStringList names;
   names.reserve(static_cast<qsizetype>(state.names.size()));
-  for (const std::u16string& name : state.names) names.append(toQString(name));
+  for (const std::u16string& name : state.names) {
+    names.append(toQString(name));
+  }
   LanguageBox->addItems(names);
   LanguageBox->setCurrentIndex(state.selected.value_or(-1));
   OKButton->setEnabled(state.okEnabled);

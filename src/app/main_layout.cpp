@@ -113,18 +113,26 @@ std::vector<ControlRect> mainLayout(OuterSize outer, int frameWidth, int frameHe
     Rect r = follow(d.rect, d.anchors, parent);
     // The sizes that resizing sets outright.
     const std::string_view n = d.name;
-    if (n == "ProgPC") r = {r.x, r.y, w, h};
+    if (n == "ProgPC") {
+      r = {r.x, r.y, w, h};
+    }
     if (n == "ProtocolGB") {
       r.height = h - 216;
       r.width = w - 216;
     }
-    if (n == "ElectrodeGB") r.height = h - 216;
+    if (n == "ElectrodeGB") {
+      r.height = h - 216;
+    }
     if (n == "ProtocolTW") {
       r.height = h - 240;
       r.width = w - 232;
     }
-    if (n == "ProtocolProgGB") r.width = w - 8;
-    if (n == "ProtocolProgLB") r.width = w - 24;
+    if (n == "ProtocolProgGB") {
+      r.width = w - 8;
+    }
+    if (n == "ProtocolProgLB") {
+      r.width = w - 24;
+    }
     if (n == "ListGB") {
       r.height = h - 32;
       r.width = w - 8;
@@ -133,8 +141,12 @@ std::vector<ControlRect> mainLayout(OuterSize outer, int frameWidth, int frameHe
       r.height = h - 56;
       r.width = w - 24;
     }
-    if (n == "ControlGB") r.height = controlHeight;
-    if (n == "ControlLB") r.height = outer.height - 405;
+    if (n == "ControlGB") {
+      r.height = controlHeight;
+    }
+    if (n == "ControlLB") {
+      r.height = outer.height - 405;
+    }
     layout.push_back({d.name, d.parent, r});
   }
   return layout;
@@ -142,7 +154,9 @@ std::vector<ControlRect> mainLayout(OuterSize outer, int frameWidth, int frameHe
 
 Rect rectOf(const std::vector<ControlRect>& layout, std::string_view name) {
   for (const ControlRect& c : layout) {
-    if (c.name == name) return c.rect;
+    if (c.name == name) {
+      return c.rect;
+    }
   }
   return {};
 }

@@ -30,7 +30,9 @@ namespace {
 constexpr int kNodeRole = Qt::UserRole;
 
 std::optional<int> selectedRow(const QListWidget* list) {
-  if (list->selectedItems().isEmpty()) return std::nullopt;
+  if (list->selectedItems().isEmpty()) {
+    return std::nullopt;
+  }
   return list->currentRow();
 }
 
@@ -38,7 +40,9 @@ std::optional<int> selectedRow(const QListWidget* list) {
 void fillList(QListWidget* list, const std::vector<std::u16string>& lines) {
   QStringList items;
   items.reserve(static_cast<qsizetype>(lines.size()));
-  for (const std::u16string& line : lines) items.append(toQString(line));
+  for (const std::u16string& line : lines) {
+    items.append(toQString(line));
+  }
   const QSignalBlocker block(list);
   list->setUpdatesEnabled(false);
   list->clear();
@@ -71,7 +75,9 @@ TKTForm::TKTForm(World& world, ModalRunner& modals, QWidget* parent)
   connectHandlers();
 
   started_ = shell_.startUp();
-  if (!started_) return;
+  if (!started_) {
+    return;
+  }
   langForm_ =
       std::make_unique<TLangForm>(world_.file(kLanguageListFileName), world_.settings.code(), this);
   if (const QScreen* s = screen()) {
@@ -227,7 +233,9 @@ OuterSize TKTForm::outerSize() const {
 
 void TKTForm::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  if (!started_ || closed_) return;
+  if (!started_ || closed_) {
+    return;
+  }
   updateMinimumSize();  // the window manager's frame is known once the window is shown
   const QSize frame = frameDifference();
   shell_.resized(outerSize(), frame.width(), frame.height());
@@ -257,7 +265,9 @@ void TKTForm::showError(const std::u16string& text, const std::u16string& captio
 
 bool TKTForm::loadFlag(const std::filesystem::path& file) {
   QPixmap picture;
-  if (!picture.load(QString::fromStdString(file.string()))) return false;
+  if (!picture.load(QString::fromStdString(file.string()))) {
+    return false;
+  }
   FlagImage->setPixmap(picture);
   return true;
 }
@@ -283,7 +293,9 @@ void TKTForm::applyLayout(const std::vector<ControlRect>& layout) {
   for (const ControlRect& c : layout) {
     QWidget* control =
         controls_.value(QString::fromLatin1(c.name.data(), static_cast<qsizetype>(c.name.size())));
-    if (control != nullptr) control->setGeometry(c.rect.x, c.rect.y, c.rect.width, c.rect.height);
+    if (control != nullptr) {
+      control->setGeometry(c.rect.x, c.rect.y, c.rect.width, c.rect.height);
+    }
   }
 }
 
@@ -344,14 +356,18 @@ void TKTForm::setSecondsEditor(int seconds) {
 }
 
 std::optional<LanguageChoice> TKTForm::chooseLanguage() {
-  if (!langForm_) return std::nullopt;
+  if (!langForm_) {
+    return std::nullopt;
+  }
   langForm_->clearChoice();
   modals_.runDialog(*langForm_);
   return langForm_->choice();
 }
 
 void TKTForm::applyDialogTexts(const LanguageTexts& texts) {
-  for (const auto& [dialog, id] : dialogs_) vamo::applyDialogTexts(*dialog, id, texts);
+  for (const auto& [dialog, id] : dialogs_) {
+    vamo::applyDialogTexts(*dialog, id, texts);
+  }
 }
 
 }  // namespace vamo

@@ -38,7 +38,9 @@ QWidget* PageControl::addPage(const QString& name, const QString& caption) {
 
 void PageControl::setPageCaption(QWidget* page, const QString& caption) {
   const auto index = pages_.indexOf(page);
-  if (index >= 0) tabs_->setTabText(static_cast<int>(index), caption);
+  if (index >= 0) {
+    tabs_->setTabText(static_cast<int>(index), caption);
+  }
 }
 
 int PageControl::activePageIndex() const {
@@ -54,7 +56,9 @@ QWidget* PageControl::page(int index) const {
 }
 
 void PageControl::showActivePage() {
-  for (qsizetype i = 0; i < pages_.size(); ++i) pages_[i]->setVisible(i == tabs_->currentIndex());
+  for (qsizetype i = 0; i < pages_.size(); ++i) {
+    pages_[i]->setVisible(i == tabs_->currentIndex());
+  }
 }
 
 void PageControl::resizeEvent(QResizeEvent* event) {
@@ -62,7 +66,9 @@ void PageControl::resizeEvent(QResizeEvent* event) {
   const int h = event->size().height();
   const Rect r = pageRect(w, h);
   frame_->setGeometry(0, 0, w, r.y + r.height + 4);
-  for (QWidget* page : pages_) page->setGeometry(r.x, r.y, r.width, r.height);
+  for (QWidget* page : pages_) {
+    page->setGeometry(r.x, r.y, r.width, r.height);
+  }
   tabs_->setGeometry(2, r.y + r.height + 2, w - 4, kTabHeight);
   tabs_->raise();
 }

@@ -47,8 +47,12 @@ bool Shell::startUp() {
       // No language is loaded yet, so its message 3 and caption 0 are normally still empty.
       std::u16string text = messageLine(world_.texts, 3);
       std::u16string caption = messageLine(world_.texts, 0);
-      if (text.empty()) text = kWrongProtocolHeaderText;
-      if (caption.empty()) caption = kErrorCaption;
+      if (text.empty()) {
+        text = kWrongProtocolHeaderText;
+      }
+      if (caption.empty()) {
+        caption = kErrorCaption;
+      }
       view_.showError(text, caption);
       world_.protocols = ProtocolTable{};
       break;
@@ -74,7 +78,9 @@ LanguageLoad Shell::loadLanguage(std::string_view code) {
     return LanguageLoad::CannotOpen;
   }
   const LanguageFile file = parseLanguageFile(*bytes, world_.texts.programCapacity);
-  if (!file.hasByteOrderMark) return LanguageLoad::NoByteOrderMark;
+  if (!file.hasByteOrderMark) {
+    return LanguageLoad::NoByteOrderMark;
+  }
   const std::filesystem::path flag = languageFlagPath(world_.dir, code);
   if (!view_.loadFlag(flag)) {
     // What the window system reports for a picture file it can't open.
@@ -83,7 +89,9 @@ LanguageLoad Shell::loadLanguage(std::string_view code) {
     return LanguageLoad::FlagFailed;
   }
   applyLanguageFile(world_.texts, file);
-  if (file.mainWindowRead) view_.setMainTexts(file.mainWindow);
+  if (file.mainWindowRead) {
+    view_.setMainTexts(file.mainWindow);
+  }
   view_.showProtocolTree(views_.buildProtocolTree());
   views_.buildNumericalIndex();
   fillProgramList();
@@ -92,9 +100,13 @@ LanguageLoad Shell::loadLanguage(std::string_view code) {
 
 void Shell::switchLanguage() {
   const std::optional<LanguageChoice> choice = view_.chooseLanguage();
-  if (!choice) return;
+  if (!choice) {
+    return;
+  }
   const LanguageLoad load = loadLanguage(choice->code);
-  if (load == LanguageLoad::CannotOpen || load == LanguageLoad::FlagFailed) return;
+  if (load == LanguageLoad::CannotOpen || load == LanguageLoad::FlagFailed) {
+    return;
+  }
   world_.settings.charWidth = choice->charWidth;
   world_.settings.setCode(choice->code);
   views_.clearSelectedVariant();
@@ -105,7 +117,9 @@ void Shell::switchLanguage() {
 
 void Shell::resized(OuterSize outer, int frameWidth, int frameHeight) {
   const OuterSize size = clampOuterSize(outer);
-  if (size != outer) view_.setOuterSize(size);
+  if (size != outer) {
+    view_.setOuterSize(size);
+  }
   const std::vector<ControlRect> layout = mainLayout(size, frameWidth, frameHeight);
   view_.applyLayout(layout);
   programListWidth_ = rectOf(layout, "ProgLB").width;
@@ -137,19 +151,24 @@ void Shell::showProtocolDetails() {
 }
 
 void Shell::protocolClick(std::optional<int> node) {
-  if (views_.clickNode(node)) showProtocolDetails();
+  if (views_.clickNode(node)) {
+    showProtocolDetails();
+  }
 }
 
 void Shell::protocolDoubleClick(std::optional<int> node) {
   // The click that comes with the double click has selected the node.
   protocolClick(node);
-  if (views_.selectedVariant())
+  if (views_.selectedVariant()) {
     view_.showControlList(editor_.replaceByPrograms(views_.selectedPrograms()));
+  }
 }
 
 void Shell::programDoubleClick(std::optional<int> line) {
   const std::optional<int32_t> number = views_.programAtLine(line);
-  if (number) view_.showControlList(editor_.addProgram(*number));
+  if (number) {
+    view_.showControlList(editor_.addProgram(*number));
+  }
 }
 
 void Shell::addToControl(LibraryPage page, std::optional<int> programLine) {

@@ -11,11 +11,15 @@ ControlListView ControlEditor::view() const {
 }
 
 void ControlEditor::added() {
-  if (list_.count >= kMaxControlItems) addEnabled_ = false;
+  if (list_.count >= kMaxControlItems) {
+    addEnabled_ = false;
+  }
 }
 
 ControlListView ControlEditor::addProgram(int32_t number) {
-  if (addItem(list_, library_, kKindProgram, number)) added();
+  if (addItem(list_, library_, kKindProgram, number)) {
+    added();
+  }
   return view();
 }
 
@@ -28,12 +32,16 @@ ControlListView ControlEditor::replaceByPrograms(std::span<const int32_t> progra
 ControlListView ControlEditor::addPause(int minutes, int seconds) {
   const PauseLength pause = pauseFromEditors(minutes, seconds);
   secondsEditor_ = pause.secondsEditor;
-  if (addItem(list_, library_, kKindPause, pause.seconds)) added();
+  if (addItem(list_, library_, kKindPause, pause.seconds)) {
+    added();
+  }
   return view();
 }
 
 ControlListView ControlEditor::addWait() {
-  if (addItem(list_, library_, kKindWait, 0)) added();
+  if (addItem(list_, library_, kKindWait, 0)) {
+    added();
+  }
   return view();
 }
 
@@ -50,7 +58,9 @@ ControlListView ControlEditor::newProgram() {
 
 bool ControlEditor::select(std::optional<int> line) {
   bringSelectionIntoRange(list_);
-  if (line && *line >= 0) list_.selected = std::min(*line, list_.count);
+  if (line && *line >= 0) {
+    list_.selected = std::min(*line, list_.count);
+  }
   return list_.selected < list_.count;
 }
 

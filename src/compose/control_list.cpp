@@ -15,12 +15,16 @@ void bringSelectionIntoRange(ControlList& list) {
 
 bool addItem(ControlList& list, const ProgramLibrary& library, int32_t kind, int32_t value) {
   bringSelectionIntoRange(list);
-  if (list.count >= kMaxControlItems) return false;
+  if (list.count >= kMaxControlItems) {
+    return false;
+  }
   ControlItem item;
   item.kind = kind;
   if (kind == kKindProgram) {
     const ProgramEntry* entry = library.program(value);
-    if (entry == nullptr) return false;  // nothing the device could be sent
+    if (entry == nullptr) {
+      return false;  // nothing the device could be sent
+    }
     item.program = value;
     item.seconds = entry->seconds;
   } else if (kind == kKindPause) {
@@ -31,7 +35,7 @@ bool addItem(ControlList& list, const ProgramLibrary& library, int32_t kind, int
   // Only kind, program and seconds move; the step fields belong to the next download image.
   for (int i = list.count; i > list.selected; --i) {
     ControlItem& to = list.items[static_cast<size_t>(i)];
-    const ControlItem& from = list.items[static_cast<size_t>(i - 1)];
+    const ControlItem& from = list.items[static_cast<size_t>(i) - 1];
     to.kind = from.kind;
     to.program = from.program;
     to.seconds = from.seconds;
@@ -49,17 +53,21 @@ void replaceByProgramList(ControlList& list, const ProgramLibrary& library,
                           std::span<const int32_t> programs) {
   emptyList(list);
   for (int32_t number : programs) {
-    if (number == 0) break;
+    if (number == 0) {
+      break;
+    }
     addItem(list, library, kKindProgram, number);
   }
 }
 
 bool deleteSelected(ControlList& list) {
   bringSelectionIntoRange(list);
-  if (list.selected >= list.count) return false;
+  if (list.selected >= list.count) {
+    return false;
+  }
   for (int i = list.selected; i + 1 < list.count; ++i) {
     ControlItem& to = list.items[static_cast<size_t>(i)];
-    const ControlItem& from = list.items[static_cast<size_t>(i + 1)];
+    const ControlItem& from = list.items[static_cast<size_t>(i) + 1];
     to.kind = from.kind;
     to.program = from.program;
     to.seconds = from.seconds;
@@ -75,9 +83,13 @@ void emptyList(ControlList& list) {
 
 std::u16string programNameText(const LanguageTexts& texts, int32_t number, int n) {
   const std::u16string* name = texts.firstNameOf(number);
-  if (name == nullptr) return u"???";
+  if (name == nullptr) {
+    return u"???";
+  }
   const auto units = static_cast<std::ptrdiff_t>(name->size());
-  if (units < n - 2) return *name;
+  if (units < n - 2) {
+    return *name;
+  }
   const auto keep = static_cast<size_t>(std::max(n - 3, 0));
   return name->substr(0, keep) + u"...";
 }
@@ -92,7 +104,9 @@ std::u16string messageLine(const LanguageTexts& texts, int k) {
 
 PauseLength pauseFromEditors(int minutes, int seconds) {
   PauseLength pause{minutes * 60 + seconds, seconds};
-  if (pause.seconds <= 0) pause = {1, 1};
+  if (pause.seconds <= 0) {
+    pause = {1, 1};
+  }
   return pause;
 }
 
@@ -112,7 +126,9 @@ ControlListView redisplay(const ControlList& list, const LanguageTexts& texts) {
     } else {
       view.lines.push_back(listTextLine(texts, 3));
     }
-    if (item.kind == kKindProgram || item.kind == kKindPause) total += item.seconds;
+    if (item.kind == kKindProgram || item.kind == kKindPause) {
+      total += item.seconds;
+    }
   }
   view.lines.push_back(listTextLine(texts, 0));
   if (count > 0) {

@@ -25,14 +25,18 @@ std::u16string placeOf(const std::array<std::u16string, N>& table, int64_t place
 }  // namespace
 
 int widthInCharacters(int pixels, int32_t charWidth) {
-  if (charWidth <= 0) return 1;
+  if (charWidth <= 0) {
+    return 1;
+  }
   const int64_t w = static_cast<int64_t>(pixels) * 10 / charWidth;
   return static_cast<int>(std::clamp<int64_t>(w, 1, INT32_MAX));
 }
 
 std::u16string cutName(std::u16string_view name, int w) {
   const auto keep = static_cast<size_t>(std::max(w, 0));
-  if (name.size() < keep) return std::u16string(name);
+  if (name.size() < keep) {
+    return std::u16string(name);
+  }
   return std::u16string(name.substr(0, keep)) + u"...";
 }
 
@@ -51,8 +55,9 @@ std::vector<TreeRow> LibraryViews::buildProtocolTree() const {
     TreeRow row{placeOf(texts_.protocolNames, p), node++, {}};
     const int variants = protocols_.variantCounts[static_cast<size_t>(p)];
     if (variants > 1) {
-      for (int v = 0; v < variants; ++v)
+      for (int v = 0; v < variants; ++v) {
         row.children.push_back({placeOf(texts_.variantNames, v), node++});
+      }
     }
     rows.push_back(std::move(row));
   }
@@ -63,7 +68,9 @@ void LibraryViews::buildNumericalIndex() {
   numericalIndex_.clear();
   const int last = std::min(library_.programCount, kMaxProgramNumber);
   for (int n = 1; n <= last; ++n) {
-    if (texts_.indexedName(n) != nullptr) numericalIndex_.push_back(n);
+    if (texts_.indexedName(n) != nullptr) {
+      numericalIndex_.push_back(n);
+    }
   }
 }
 
@@ -96,12 +103,16 @@ std::vector<std::u16string> LibraryViews::fillProgramList(ListOrder order, int w
 }
 
 std::optional<int32_t> LibraryViews::programAtLine(std::optional<int> line) const {
-  if (!line || *line < 0 || *line >= static_cast<int>(listedPrograms_.size())) return std::nullopt;
+  if (!line || *line < 0 || *line >= static_cast<int>(listedPrograms_.size())) {
+    return std::nullopt;
+  }
   return listedPrograms_[static_cast<size_t>(*line)];
 }
 
 bool LibraryViews::clickNode(std::optional<int> node) {
-  if (!node) return false;
+  if (!node) {
+    return false;
+  }
   if (*node < 0 || *node >= static_cast<int>(protocols_.nodeMap.size())) {
     selected_.reset();
     return true;
@@ -125,7 +136,9 @@ const ProtocolVariant* LibraryViews::variantOf(const ProtocolNode& node) const {
 }
 
 const ElectrodeSet* LibraryViews::electrodesOf(const ProtocolNode& node) const {
-  if (variantOf(node) == nullptr) return nullptr;
+  if (variantOf(node) == nullptr) {
+    return nullptr;
+  }
   return &protocols_.protocols[static_cast<size_t>(node.protocol)]
               .electrodes[static_cast<size_t>(node.variant)];
 }
@@ -138,7 +151,9 @@ std::span<const int32_t> LibraryViews::selectedPrograms() const {
 ProtocolDetails LibraryViews::protocolDetails(int widthPixels, int32_t charWidth) const {
   ProtocolDetails details;
   const ElectrodeSet* electrodes = selected_ ? electrodesOf(*selected_) : nullptr;
-  if (electrodes == nullptr) return details;
+  if (electrodes == nullptr) {
+    return details;
+  }
   const int w = widthInCharacters(widthPixels, charWidth);
   for (int32_t n : selectedPrograms()) {
     const std::u16string* name = texts_.firstNameOf(n);
