@@ -21,8 +21,10 @@ class Input {
     return *data_++;
   }
   int16_t i16() { return static_cast<int16_t>(byte() | (byte() << 8)); }
-  int32_t i32() { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(i16())) |
-                                              (static_cast<uint32_t>(static_cast<uint16_t>(i16())) << 16)); }
+  int32_t i32() {
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(i16())) |
+                                (static_cast<uint32_t>(static_cast<uint16_t>(i16())) << 16));
+  }
 
  private:
   const uint8_t* data_;
@@ -79,11 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const vamo::Request& r : image.loadRequests(in.byte() & 1 ? 'X' : 'P')) link.send(r);
   const vamo::ChecksumReply c = device.checksums();
   // Records of other kinds are never sent, so only plain lists must agree in full.
-  if (plainKinds && (c.itemCount != image.itemCount() || c.indexCount != image.indexCount() ||
-                     c.therapyCount != image.therapyCount() ||
-                     c.controlChecksum != image.controlChecksum() ||
-                     c.indexChecksum != image.indexChecksum() ||
-                     c.therapyChecksum != image.therapyChecksum()))
+  if (plainKinds &&
+      (c.itemCount != image.itemCount() || c.indexCount != image.indexCount() ||
+       c.therapyCount != image.therapyCount() || c.controlChecksum != image.controlChecksum() ||
+       c.indexChecksum != image.indexChecksum() || c.therapyChecksum != image.therapyChecksum()))
     __builtin_trap();
   return 0;
 }

@@ -33,7 +33,9 @@ std::string hexBytes(std::span<const uint8_t> bytes) {
   static const char* digits = "0123456789ABCDEF";
   std::string out;
   for (uint8_t b : bytes) {
-    if (!out.empty()) out += ' ';
+    if (!out.empty()) {
+      out += ' ';
+    }
     out += digits[b >> 4];
     out += digits[b & 15];
   }
@@ -41,22 +43,32 @@ std::string hexBytes(std::span<const uint8_t> bytes) {
 }
 
 std::optional<int> parseNumber(const std::string& text, int low, int high) {
-  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+  if (text.empty() || text.size() > 9 ||
+      text.find_first_not_of("0123456789") != std::string::npos) {
     return std::nullopt;
+  }
   const int v = std::stoi(text);
-  if (v < low || v > high) return std::nullopt;
+  if (v < low || v > high) {
+    return std::nullopt;
+  }
   return v;
 }
 
 // P<program>, T<seconds> or W, as the main window would add them.
 std::optional<ControlItem> parseItem(const std::string& text, const ProgramLibrary& library) {
-  if (text.empty()) return std::nullopt;
+  if (text.empty()) {
+    return std::nullopt;
+  }
   const char kind = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
   const std::string rest = text.substr(1);
-  if (kind == 'W' && rest.empty()) return ControlItem{kKindWait, 0, 0, 0, 0};
+  if (kind == 'W' && rest.empty()) {
+    return ControlItem{kKindWait, 0, 0, 0, 0};
+  }
   if (kind == 'T') {
     auto seconds = parseNumber(rest, 1, kMaxPauseSeconds);
-    if (seconds) return ControlItem{kKindPause, 0, 0, 0, *seconds};
+    if (seconds) {
+      return ControlItem{kKindPause, 0, 0, 0, *seconds};
+    }
   }
   if (kind == 'P') {
     auto program = parseNumber(rest, 0, 65535);
@@ -76,7 +88,9 @@ std::string refusalText(const fs::path& dir, int message, int programCount) {
     texts.reserveProgramNames(programCount);
     applyLanguageFile(texts, parseLanguageFile(*bytes, texts.programCapacity));
     const std::u16string& text = texts.messages[static_cast<size_t>(message)];
-    if (!text.empty()) return toUtf8(text);
+    if (!text.empty()) {
+      return toUtf8(text);
+    }
   }
   return message == static_cast<int>(ImageRefusal::TooLarge)
              ? "The control list is too large for the device."
@@ -123,14 +137,15 @@ int runImage(const ImageOptions& o) {
   const uint8_t mode = o.mode.empty() ? (o.selftest ? kDownloadModeSelfTest : kDownloadModeProgram)
                                       : static_cast<uint8_t>(o.mode[0]);
   DownloadImage image;
-  const ImageRefusal refusal =
-      image.buildImage(list, *library, static_cast<uint8_t>(o.correction));
+  const ImageRefusal refusal = image.buildImage(list, *library, static_cast<uint8_t>(o.correction));
   if (refusal != ImageRefusal::None) {
     std::cout << refusalText(dir, static_cast<int>(refusal), library->programCount) << "\n";
     return 1;
   }
   nlohmann::json requests = nlohmann::json::array();
-  for (const Request& r : image.loadRequests(mode)) requests.push_back(hexBytes(r.meaningful()));
+  for (const Request& r : image.loadRequests(mode)) {
+    requests.push_back(hexBytes(r.meaningful()));
+  }
   requests.push_back(hexBytes(buildQueryChecksums().meaningful()));
   const FrameCounts counts = image.frameCounts();
   nlohmann::ordered_json out;
@@ -168,7 +183,9 @@ int runProbe(const std::string& data) {
   for (const HidDeviceInfo& d : devices) {
     const bool match = d.productId == settings.productId;
     std::cout << idText(d.vendorId) << ":" << idText(d.productId) << "  " << d.path;
-    if (!d.product.empty()) std::cout << "  \"" << d.product << "\"";
+    if (!d.product.empty()) {
+      std::cout << "  \"" << d.product << "\"";
+    }
     if (match) {
       // The link takes the first matching device that opens; later ones are spares.
       const OpenCheck check = usable ? OpenCheck::Failed : backend->checkOpen(d.path);
@@ -187,14 +204,16 @@ int runProbe(const std::string& data) {
     }
     std::cout << "\n";
   }
-  if (!matched)
+  if (!matched) {
     std::cout << "none of them has the configured product id " << idText(settings.productId)
               << " (set in " << kSettingsFileName << ")\n";
-  if (!usable && denied)
+  }
+  if (!usable && denied) {
     std::cout << "this user may not open the device: the udev rule is missing. Install it with\n"
               << "  sudo install -m 644 packaging/linux/" << kUdevRule << " /etc/udev/rules.d/\n"
               << "  sudo udevadm control --reload && sudo udevadm trigger\n"
               << "then unplug the device and plug it in again.\n";
+  }
   return usable ? 0 : 1;
 }
 
@@ -212,9 +231,13 @@ std::optional<DeviceVersion> parseVersion(const std::string& text) {
   size_t at = 0;
   for (size_t i = 0; i < v.size(); ++i) {
     const size_t end = i + 1 < v.size() ? text.find('.', at) : text.size();
-    if (end == std::string::npos) return std::nullopt;
+    if (end == std::string::npos) {
+      return std::nullopt;
+    }
     auto n = parseNumber(text.substr(at, end - at), 0, 255);
-    if (!n) return std::nullopt;
+    if (!n) {
+      return std::nullopt;
+    }
     v[i] = static_cast<uint8_t>(*n);
     at = end + 1;
   }
@@ -226,26 +249,44 @@ bool applyFault(const std::string& text, DeviceFaults& f) {
   const size_t eq = text.find('=');
   const std::string name = text.substr(0, eq);
   std::optional<int> n = 1;
-  if (eq != std::string::npos) n = parseNumber(text.substr(eq + 1), 0, 1000000);
-  if (!n) return false;
-  if (name == "no-device") f.noDevice = true;
-  else if (name == "unplug") f.unplugAfter = *n;
-  else if (name == "no-reply") f.noReply = true;
-  else if (name == "empty-replies") f.emptyReplies = true;
-  else if (name == "wrong-header") f.wrongHeader = true;
-  else if (name == "corrupt-control") f.corruptControl = *n;
-  else if (name == "corrupt-index") f.corruptIndex = *n;
-  else if (name == "corrupt-therapy") f.corruptTherapy = *n;
-  else if (name == "old-version") f.oldVersion = true;
-  else if (name == "busy") f.busy = true;
-  else return false;
+  if (eq != std::string::npos) {
+    n = parseNumber(text.substr(eq + 1), 0, 1000000);
+  }
+  if (!n) {
+    return false;
+  }
+  if (name == "no-device") {
+    f.noDevice = true;
+  } else if (name == "unplug") {
+    f.unplugAfter = *n;
+  } else if (name == "no-reply") {
+    f.noReply = true;
+  } else if (name == "empty-replies") {
+    f.emptyReplies = true;
+  } else if (name == "wrong-header") {
+    f.wrongHeader = true;
+  } else if (name == "corrupt-control") {
+    f.corruptControl = *n;
+  } else if (name == "corrupt-index") {
+    f.corruptIndex = *n;
+  } else if (name == "corrupt-therapy") {
+    f.corruptTherapy = *n;
+  } else if (name == "old-version") {
+    f.oldVersion = true;
+  } else if (name == "busy") {
+    f.busy = true;
+  } else {
+    return false;
+  }
   return true;
 }
 
 SocketDeviceServer* gServing = nullptr;
 
 extern "C" void stopServing(int) {
-  if (gServing) gServing->stop();
+  if (gServing) {
+    gServing->stop();
+  }
 }
 
 int runSimulate(const SimulateOptions& o) {
@@ -265,11 +306,12 @@ int runSimulate(const SimulateOptions& o) {
                                                                  start)
         .count();
   });
-  for (const std::string& fault : o.faults)
+  for (const std::string& fault : o.faults) {
     if (!applyFault(fault, device.faults())) {
       std::cerr << "vamo-cli simulate: no such fault: " << fault << "\n";
       return 2;
     }
+  }
   SocketDeviceServer server(o.socket, device);
   if (!server.error().empty()) {
     std::cerr << "vamo-cli simulate: " << server.error() << "\n";
@@ -279,7 +321,8 @@ int runSimulate(const SimulateOptions& o) {
   struct sigaction action {};
   action.sa_handler = stopServing;
   sigemptyset(&action.sa_mask);
-  struct sigaction oldInt {}, oldTerm {};
+  struct sigaction oldInt {
+  }, oldTerm{};
   sigaction(SIGINT, &action, &oldInt);
   sigaction(SIGTERM, &action, &oldTerm);
   std::cout << "vamo-cli simulate: serving on " << o.socket << std::endl;

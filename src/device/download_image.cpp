@@ -11,7 +11,9 @@ constexpr int kStepsPerDecade = 680;
 constexpr float kCodeStepLimit = 1.0e7f;
 
 void orBit(uint8_t& byte, int bit, bool on) {
-  if (on) byte = static_cast<uint8_t>(byte | (1u << bit));
+  if (on) {
+    byte = static_cast<uint8_t>(byte | (1u << bit));
+  }
 }
 
 }  // namespace
@@ -45,7 +47,9 @@ int frequencyCode(float value, float factor) {
   q = std::clamp(q, -kCodeStepLimit, kCodeStepLimit);
   int m = static_cast<int>(q);
   const float fraction = q - static_cast<float>(m);
-  if (fraction > 0.5f) ++m;
+  if (fraction > 0.5f) {
+    ++m;
+  }
   return kStepsPerDecade * n + m;
 }
 
@@ -65,18 +69,30 @@ void packCodes(LibraryStep& step, float factor) {
   const int s = (d / 4 + ((r == 2 || r == 3) ? 1 : 0)) & 0x3FF;
   auto& p = step.params;
   // Least significant code bit first, at the most significant position of its field.
-  for (int i = 0; i < 4; ++i) orBit(p[3], 3 - i, (c >> i) & 1);
-  for (int i = 4; i < 12; ++i) orBit(p[4], 11 - i, (c >> i) & 1);
-  for (int i = 0; i < 8; ++i) orBit(p[5], 7 - i, (s >> i) & 1);
-  for (int i = 8; i < 10; ++i) orBit(p[6], 15 - i, (s >> i) & 1);
+  for (int i = 0; i < 4; ++i) {
+    orBit(p[3], 3 - i, (c >> i) & 1);
+  }
+  for (int i = 4; i < 12; ++i) {
+    orBit(p[4], 11 - i, (c >> i) & 1);
+  }
+  for (int i = 0; i < 8; ++i) {
+    orBit(p[5], 7 - i, (s >> i) & 1);
+  }
+  for (int i = 8; i < 10; ++i) {
+    orBit(p[6], 15 - i, (s >> i) & 1);
+  }
 }
 
 int recordLength(int32_t kind) {
   switch (kind) {
-    case kKindProgram: return 9;
-    case kKindPause: return 3;
-    case kKindWait: return 1;
-    default: return 0;
+    case kKindProgram:
+      return 9;
+    case kKindPause:
+      return 3;
+    case kKindWait:
+      return 1;
+    default:
+      return 0;
   }
 }
 
@@ -110,7 +126,9 @@ TherapyRecord therapyRecord(const LibraryStep& step) {
 
 ImageRefusal DownloadImage::buildImage(ControlList& list, const ProgramLibrary& library,
                                        uint8_t correction) {
-  if (list.count < 0 || list.count > kMaxControlItems) return ImageRefusal::TooLarge;
+  if (list.count < 0 || list.count > kMaxControlItems) {
+    return ImageRefusal::TooLarge;
+  }
   ControlList built = list;
   std::vector<LibraryStep> therapies;
   std::vector<uint8_t> indexes;
@@ -128,23 +146,33 @@ ImageRefusal DownloadImage::buildImage(ControlList& list, const ProgramLibrary& 
     std::vector<int> therapyOf(static_cast<size_t>(library.uniqueStepCount()), -1);
     for (int i = 0; i < built.count; ++i) {
       ControlItem& item = built.items[static_cast<size_t>(i)];
-      if (item.kind != kKindProgram) continue;
+      if (item.kind != kKindProgram) {
+        continue;
+      }
       const ProgramEntry* entry = library.program(item.program);
       if (entry == nullptr || entry->firstStep < 0 || entry->stepCount < 0 ||
-          static_cast<int64_t>(entry->firstStep) + entry->stepCount > tableSteps)
+          static_cast<int64_t>(entry->firstStep) + entry->stepCount > tableSteps) {
         return ImageRefusal::UnknownProgram;
+      }
       if (entry->stepCount > kMaxStepsPerItem ||
-          indexes.size() + static_cast<size_t>(entry->stepCount) > static_cast<size_t>(kMaxIndexes))
+          indexes.size() + static_cast<size_t>(entry->stepCount) >
+              static_cast<size_t>(kMaxIndexes)) {
         return ImageRefusal::TooLarge;
+      }
       item.firstStep = static_cast<int32_t>(indexes.size());
       item.stepCount = entry->stepCount;
       item.seconds = entry->seconds;
       for (int s = 0; s < entry->stepCount; ++s) {
-        const int32_t u = library.stepToUnique[static_cast<size_t>(entry->firstStep + s)];
-        if (u < 0 || u >= library.uniqueStepCount()) return ImageRefusal::UnknownProgram;
+        const int32_t u =
+            library.stepToUnique[static_cast<size_t>(entry->firstStep) + static_cast<size_t>(s)];
+        if (u < 0 || u >= library.uniqueStepCount()) {
+          return ImageRefusal::UnknownProgram;
+        }
         int& t = therapyOf[static_cast<size_t>(u)];
         if (t < 0) {
-          if (therapies.size() == static_cast<size_t>(kMaxTherapies)) return ImageRefusal::TooLarge;
+          if (therapies.size() == static_cast<size_t>(kMaxTherapies)) {
+            return ImageRefusal::TooLarge;
+          }
           t = static_cast<int>(therapies.size());
           therapies.push_back(library.uniqueSteps[static_cast<size_t>(u)]);
         }
@@ -153,7 +181,9 @@ ImageRefusal DownloadImage::buildImage(ControlList& list, const ProgramLibrary& 
     }
   }
   const float factor = correctionFactor(correction);
-  for (LibraryStep& step : therapies) packCodes(step, factor);
+  for (LibraryStep& step : therapies) {
+    packCodes(step, factor);
+  }
 
   list = built;
   list_ = built;
@@ -179,16 +209,22 @@ uint16_t DownloadImage::controlChecksum() const {
 
 uint16_t DownloadImage::indexChecksum() const {
   uint32_t sum = 0;
-  for (uint8_t e : indexes_) sum += e;
+  for (uint8_t e : indexes_) {
+    sum += e;
+  }
   return static_cast<uint16_t>(sum);
 }
 
 // The device sums the first record only, nine params bytes without the pad, once per record.
 uint16_t DownloadImage::therapyChecksum() const {
-  if (therapies_.empty()) return 0;
+  if (therapies_.empty()) {
+    return 0;
+  }
   const LibraryStep& first = therapies_.front();
   int32_t one = first.seconds;
-  for (uint8_t b : first.params) one += b;
+  for (uint8_t b : first.params) {
+    one += b;
+  }
   return static_cast<uint16_t>(static_cast<uint32_t>(one) * static_cast<uint32_t>(therapyCount()));
 }
 
@@ -199,8 +235,8 @@ FrameCounts DownloadImage::frameCounts() const {
     controlRequest(item, item);
     ++counts.control;
   } while (item < list_.count);
-  counts.index = (indexCount() + static_cast<int>(kIndexesPerFrame) - 1) /
-                 static_cast<int>(kIndexesPerFrame);
+  counts.index =
+      (indexCount() + static_cast<int>(kIndexesPerFrame) - 1) / static_cast<int>(kIndexesPerFrame);
   counts.therapy = (therapyCount() + static_cast<int>(kTherapiesPerFrame) - 1) /
                    static_cast<int>(kTherapiesPerFrame);
   return counts;
@@ -218,7 +254,9 @@ Request DownloadImage::controlRequest(int firstItem, int& nextItem) const {
   for (; item < list_.count; ++item) {
     const ControlItem& c = list_.items[static_cast<size_t>(item)];
     const auto length = static_cast<size_t>(recordLength(c.kind));
-    if (used + length > kMaxControlFrameBytes) break;
+    if (used + length > kMaxControlFrameBytes) {
+      break;
+    }
     const auto record = controlRecord(c);
     std::copy_n(record.begin(), length, records.begin() + used);
     used += length;
@@ -231,7 +269,9 @@ Request DownloadImage::indexRequest(int chunk) const {
   const size_t from = static_cast<size_t>(std::max(chunk, 0)) * kIndexesPerFrame;
   const size_t to = std::min(indexes_.size(), from + kIndexesPerFrame);
   std::span<const uint8_t> entries;
-  if (from < to) entries = std::span<const uint8_t>(indexes_).subspan(from, to - from);
+  if (from < to) {
+    entries = std::span<const uint8_t>(indexes_).subspan(from, to - from);
+  }
   return buildLoadIndexs(chunk, entries);
 }
 
@@ -239,8 +279,9 @@ Request DownloadImage::therapyRequest(int chunk) const {
   std::array<TherapyRecord, kTherapiesPerFrame> records{};
   const size_t from = static_cast<size_t>(std::max(chunk, 0)) * kTherapiesPerFrame;
   size_t n = 0;
-  for (size_t t = from; t < therapies_.size() && n < kTherapiesPerFrame; ++t, ++n)
+  for (size_t t = from; t < therapies_.size() && n < kTherapiesPerFrame; ++t, ++n) {
     records[n] = therapyRecord(therapies_[t]);
+  }
   return buildLoadTherapies(chunk, std::span<const TherapyRecord>(records.data(), n));
 }
 
@@ -248,9 +289,15 @@ std::vector<Request> DownloadImage::loadRequests(uint8_t downloadMode) const {
   std::vector<Request> requests{infoHeadRequest(downloadMode)};
   const FrameCounts counts = frameCounts();
   int item = 0;
-  for (int k = 0; k < counts.control; ++k) requests.push_back(controlRequest(item, item));
-  for (int k = 0; k < counts.index; ++k) requests.push_back(indexRequest(k));
-  for (int k = 0; k < counts.therapy; ++k) requests.push_back(therapyRequest(k));
+  for (int k = 0; k < counts.control; ++k) {
+    requests.push_back(controlRequest(item, item));
+  }
+  for (int k = 0; k < counts.index; ++k) {
+    requests.push_back(indexRequest(k));
+  }
+  for (int k = 0; k < counts.therapy; ++k) {
+    requests.push_back(therapyRequest(k));
+  }
   return requests;
 }
 

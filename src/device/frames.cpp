@@ -24,7 +24,9 @@ Request command(uint8_t opcode, std::span<const uint8_t> params) {
   return r;
 }
 
-Request command(uint8_t opcode) { return command(opcode, {}); }
+Request command(uint8_t opcode) {
+  return command(opcode, {});
+}
 
 Request command(uint8_t opcode, uint8_t param) {
   const uint8_t p[1] = {param};
@@ -42,11 +44,21 @@ uint16_t get16(const DeviceReport& r, size_t at) {
 
 }  // namespace
 
-Request buildConnect() { return bare(kConnect); }
-Request buildPoll() { return bare(kPoll); }
-Request buildQueryBaseState() { return command(kOpQueryState, 0); }
-Request buildQueryRunState() { return command(kOpQueryState, 1); }
-Request buildAbortProcess() { return command(kOpAbortProcess); }
+Request buildConnect() {
+  return bare(kConnect);
+}
+Request buildPoll() {
+  return bare(kPoll);
+}
+Request buildQueryBaseState() {
+  return command(kOpQueryState, 0);
+}
+Request buildQueryRunState() {
+  return command(kOpQueryState, 1);
+}
+Request buildAbortProcess() {
+  return command(kOpAbortProcess);
+}
 
 Request buildLoadInfoHead(int itemCount, int indexCount, int therapyCount, uint8_t downloadMode) {
   std::array<uint8_t, 13> p{};
@@ -65,7 +77,9 @@ Request buildLoadControl(int firstItem, std::span<const uint8_t> records) {
   p[0] = static_cast<uint8_t>(firstItem & 0xFF);
   std::copy_n(records.begin(), n, p.begin() + 1);
   Request r = command(kOpLoadControl, std::span<const uint8_t>(p.data(), n + 1));
-  if (n < kMaxControlFrameBytes) r.length += 1;  // the 0x00 behind the last record, outside N
+  if (n < kMaxControlFrameBytes) {
+    r.length += 1;  // the 0x00 behind the last record, outside N
+  }
   return r;
 }
 
@@ -80,77 +94,137 @@ Request buildLoadTherapies(int chunk, std::span<const TherapyRecord> records) {
   std::array<uint8_t, 1 + kTherapiesPerFrame * kTherapyRecordSize> p{};
   size_t n = std::min(records.size(), kTherapiesPerFrame);
   p[0] = static_cast<uint8_t>(chunk & 0xFF);
-  for (size_t i = 0; i < n; ++i)
+  for (size_t i = 0; i < n; ++i) {
     std::copy(records[i].begin(), records[i].end(), p.begin() + 1 + i * kTherapyRecordSize);
+  }
   return command(kOpLoadTherapies, std::span<const uint8_t>(p.data(), 1 + n * kTherapyRecordSize));
 }
 
-Request buildQueryChecksums() { return command(kOpQueryChecksums); }
-Request buildStartRun(uint8_t startItem) { return command(kOpStartRun, startItem); }
-Request buildQueryContext(bool storedRun) { return command(kOpQueryContext, storedRun ? 1 : 0); }
-Request buildWaitRun() { return command(kOpWaitRun); }
-Request buildContinueRun() { return command(kOpContinueRun); }
+Request buildQueryChecksums() {
+  return command(kOpQueryChecksums);
+}
+Request buildStartRun(uint8_t startItem) {
+  return command(kOpStartRun, startItem);
+}
+Request buildQueryContext(bool storedRun) {
+  return command(kOpQueryContext, storedRun ? 1 : 0);
+}
+Request buildWaitRun() {
+  return command(kOpWaitRun);
+}
+Request buildContinueRun() {
+  return command(kOpContinueRun);
+}
 
 RequestKind classifyRequest(const DeviceReport& report) {
-  if (report[0] == kConnect) return RequestKind::Connect;
-  if (report[0] == kPoll) return RequestKind::Poll;
-  if (report[0] != kCommandFrame) return RequestKind::Unknown;
+  if (report[0] == kConnect) {
+    return RequestKind::Connect;
+  }
+  if (report[0] == kPoll) {
+    return RequestKind::Poll;
+  }
+  if (report[0] != kCommandFrame) {
+    return RequestKind::Unknown;
+  }
   const size_t n = report[1];
-  if (n < 1 || n > kMaxFrameLength) return RequestKind::Unknown;
+  if (n < 1 || n > kMaxFrameLength) {
+    return RequestKind::Unknown;
+  }
   switch (report[2]) {
     case kOpQueryState:
-      if (n < 2 || report[3] > 1) return RequestKind::Unknown;
+      if (n < 2 || report[3] > 1) {
+        return RequestKind::Unknown;
+      }
       return report[3] == 0 ? RequestKind::QueryBaseState : RequestKind::QueryRunState;
-    case kOpAbortProcess: return RequestKind::AbortProcess;
-    case kOpLoadInfoHead: return n == 0x0E ? RequestKind::LoadInfoHead : RequestKind::Unknown;
-    case kOpLoadControl: return n >= 2 ? RequestKind::LoadControl : RequestKind::Unknown;
-    case kOpLoadIndexs: return n == 0x3E ? RequestKind::LoadIndexs : RequestKind::Unknown;
+    case kOpAbortProcess:
+      return RequestKind::AbortProcess;
+    case kOpLoadInfoHead:
+      return n == 0x0E ? RequestKind::LoadInfoHead : RequestKind::Unknown;
+    case kOpLoadControl:
+      return n >= 2 ? RequestKind::LoadControl : RequestKind::Unknown;
+    case kOpLoadIndexs:
+      return n == 0x3E ? RequestKind::LoadIndexs : RequestKind::Unknown;
     case kOpLoadTherapies:
       return n >= 2 && (n - 2) % kTherapyRecordSize == 0 ? RequestKind::LoadTherapies
                                                          : RequestKind::Unknown;
-    case kOpQueryChecksums: return RequestKind::QueryChecksums;
-    case kOpStartRun: return n >= 2 ? RequestKind::StartRun : RequestKind::Unknown;
-    case kOpQueryContext: return n >= 2 ? RequestKind::QueryContext : RequestKind::Unknown;
-    case kOpWaitRun: return RequestKind::WaitRun;
-    case kOpContinueRun: return RequestKind::ContinueRun;
-    default: return RequestKind::Unknown;
+    case kOpQueryChecksums:
+      return RequestKind::QueryChecksums;
+    case kOpStartRun:
+      return n >= 2 ? RequestKind::StartRun : RequestKind::Unknown;
+    case kOpQueryContext:
+      return n >= 2 ? RequestKind::QueryContext : RequestKind::Unknown;
+    case kOpWaitRun:
+      return RequestKind::WaitRun;
+    case kOpContinueRun:
+      return RequestKind::ContinueRun;
+    default:
+      return RequestKind::Unknown;
   }
 }
 
 std::string_view requestName(RequestKind kind) {
   switch (kind) {
-    case RequestKind::Connect: return "Connect";
-    case RequestKind::Poll: return "Poll";
-    case RequestKind::QueryBaseState: return "QueryBaseState";
-    case RequestKind::QueryRunState: return "QueryRunState";
-    case RequestKind::AbortProcess: return "AbortProcess";
-    case RequestKind::LoadInfoHead: return "LoadInfoHead";
-    case RequestKind::LoadControl: return "LoadControl";
-    case RequestKind::LoadIndexs: return "LoadIndexs";
-    case RequestKind::LoadTherapies: return "LoadTherapies";
-    case RequestKind::QueryChecksums: return "QueryChecksums";
-    case RequestKind::StartRun: return "StartRun";
-    case RequestKind::QueryContext: return "QueryContext";
-    case RequestKind::WaitRun: return "WaitRun";
-    case RequestKind::ContinueRun: return "ContinueRun";
-    case RequestKind::Unknown: break;
+    case RequestKind::Connect:
+      return "Connect";
+    case RequestKind::Poll:
+      return "Poll";
+    case RequestKind::QueryBaseState:
+      return "QueryBaseState";
+    case RequestKind::QueryRunState:
+      return "QueryRunState";
+    case RequestKind::AbortProcess:
+      return "AbortProcess";
+    case RequestKind::LoadInfoHead:
+      return "LoadInfoHead";
+    case RequestKind::LoadControl:
+      return "LoadControl";
+    case RequestKind::LoadIndexs:
+      return "LoadIndexs";
+    case RequestKind::LoadTherapies:
+      return "LoadTherapies";
+    case RequestKind::QueryChecksums:
+      return "QueryChecksums";
+    case RequestKind::StartRun:
+      return "StartRun";
+    case RequestKind::QueryContext:
+      return "QueryContext";
+    case RequestKind::WaitRun:
+      return "WaitRun";
+    case RequestKind::ContinueRun:
+      return "ContinueRun";
+    case RequestKind::Unknown:
+      break;
   }
   return "unknown";
 }
 
-bool isConnectReply(const DeviceReport& report) { return report[0] == kConnectReplyByte; }
+bool isConnectReply(const DeviceReport& report) {
+  return report[0] == kConnectReplyByte;
+}
 
 ReplyCheck checkBaseStateReply(const DeviceReport& report) {
-  if (report[0] != kPollReplyByte) return ReplyCheck::WrongHeader;
-  if (report[1] == 0) return ReplyCheck::Empty;
-  if (report[1] != kBaseStateLength) return ReplyCheck::WrongLength;
+  if (report[0] != kPollReplyByte) {
+    return ReplyCheck::WrongHeader;
+  }
+  if (report[1] == 0) {
+    return ReplyCheck::Empty;
+  }
+  if (report[1] != kBaseStateLength) {
+    return ReplyCheck::WrongLength;
+  }
   return ReplyCheck::Valid;
 }
 
 ReplyCheck checkRunStateReply(const DeviceReport& report) {
-  if (report[0] != kPollReplyByte) return ReplyCheck::WrongHeader;
-  if (report[1] == 0) return ReplyCheck::Empty;
-  if (report[4] != kRunStateType) return ReplyCheck::WrongType;
+  if (report[0] != kPollReplyByte) {
+    return ReplyCheck::WrongHeader;
+  }
+  if (report[1] == 0) {
+    return ReplyCheck::Empty;
+  }
+  if (report[4] != kRunStateType) {
+    return ReplyCheck::WrongType;
+  }
   return ReplyCheck::Valid;
 }
 
@@ -169,9 +243,9 @@ BaseStateReply readBaseStateReply(const DeviceReport& r) {
   b.frequencyCorrection = r[8];
   b.power = r[9];
   b.storedRun = r[10];
-  b.counter = static_cast<int32_t>(static_cast<uint32_t>(r[16]) | (static_cast<uint32_t>(r[17]) << 8) |
-                                   (static_cast<uint32_t>(r[18]) << 16) |
-                                   (static_cast<uint32_t>(r[19]) << 24));
+  b.counter = static_cast<int32_t>(
+      static_cast<uint32_t>(r[16]) | (static_cast<uint32_t>(r[17]) << 8) |
+      (static_cast<uint32_t>(r[18]) << 16) | (static_cast<uint32_t>(r[19]) << 24));
   return b;
 }
 
@@ -203,7 +277,9 @@ ContextReply readContextReply(const DeviceReport& r) {
   c.currentItem = r[6];
   c.itemCount = r[7];
   std::copy_n(r.begin() + 8, kInfoHeadNameSize, c.name.begin());
-  for (size_t i = 0; i < kMaxContextItems; ++i) c.words[i] = get16(r, 16 + 2 * i);
+  for (size_t i = 0; i < kMaxContextItems; ++i) {
+    c.words[i] = get16(r, 16 + 2 * i);
+  }
   return c;
 }
 
@@ -221,9 +297,12 @@ void decodeContextWord(uint16_t word, ControlItem& item) {
 
 uint16_t encodeContextWord(const ControlItem& item) {
   switch (item.kind) {
-    case kKindWait: return kContextWaitWord;
-    case kKindPause: return static_cast<uint16_t>(0x8000 | std::clamp(item.seconds, 0, 0x3FFF));
-    default: return static_cast<uint16_t>(std::clamp(item.program, 0, 0x7FFF));
+    case kKindWait:
+      return kContextWaitWord;
+    case kKindPause:
+      return static_cast<uint16_t>(0x8000 | std::clamp(item.seconds, 0, 0x3FFF));
+    default:
+      return static_cast<uint16_t>(std::clamp(item.program, 0, 0x7FFF));
   }
 }
 

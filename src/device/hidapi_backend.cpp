@@ -14,7 +14,9 @@ namespace {
 
 std::string narrow(const wchar_t* text) {
   std::string out;
-  for (; text && *text; ++text) out += *text < 0x80 ? static_cast<char>(*text) : '?';
+  for (; text && *text; ++text) {
+    out += *text < 0x80 ? static_cast<char>(*text) : '?';
+  }
   return out;
 }
 
@@ -30,10 +32,13 @@ class HidapiBackend : public HidBackend {
 
   bool open(int vendorId, int productId) override {
     close();
-    hid_device_info* list =
-        hid_enumerate(static_cast<unsigned short>(vendorId), static_cast<unsigned short>(productId));
-    for (hid_device_info* d = list; d != nullptr && device_ == nullptr; d = d->next)
-      if (d->vendor_id == vendorId && d->product_id == productId) device_ = hid_open_path(d->path);
+    hid_device_info* list = hid_enumerate(static_cast<unsigned short>(vendorId),
+                                          static_cast<unsigned short>(productId));
+    for (hid_device_info* d = list; d != nullptr && device_ == nullptr; d = d->next) {
+      if (d->vendor_id == vendorId && d->product_id == productId) {
+        device_ = hid_open_path(d->path);
+      }
+    }
     hid_free_enumeration(list);
     return device_ != nullptr;
   }
@@ -43,25 +48,32 @@ class HidapiBackend : public HidBackend {
   }
 
   bool read(DeviceReport& payload, int timeoutMs) override {
-    if (device_ == nullptr) return false;
+    if (device_ == nullptr) {
+      return false;
+    }
     DeviceReport incoming{};
     const int n = hid_read_timeout(device_, incoming.data(), incoming.size(), timeoutMs);
-    if (n <= 0) return false;
+    if (n <= 0) {
+      return false;
+    }
     payload = incoming;  // a shorter report is padded with zeros
     return true;
   }
 
   void close() override {
-    if (device_ != nullptr) hid_close(device_);
+    if (device_ != nullptr) {
+      hid_close(device_);
+    }
     device_ = nullptr;
   }
 
   std::vector<HidDeviceInfo> enumerate(int vendorId) override {
     std::vector<HidDeviceInfo> found;
     hid_device_info* list = hid_enumerate(static_cast<unsigned short>(vendorId), 0);
-    for (hid_device_info* d = list; d != nullptr; d = d->next)
-      found.push_back({d->vendor_id, d->product_id, d->path ? d->path : "",
-                       narrow(d->product_string)});
+    for (hid_device_info* d = list; d != nullptr; d = d->next) {
+      found.push_back(
+          {d->vendor_id, d->product_id, d->path ? d->path : "", narrow(d->product_string)});
+    }
     hid_free_enumeration(list);
     return found;
   }
@@ -73,8 +85,9 @@ class HidapiBackend : public HidBackend {
       return OpenCheck::Opened;
     }
     // hidraw paths are device nodes: tell a missing permission from other failures.
-    if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), R_OK | W_OK) != 0)
+    if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), R_OK | W_OK) != 0) {
       return OpenCheck::NoAccess;
+    }
     return OpenCheck::Failed;
   }
 
@@ -84,6 +97,8 @@ class HidapiBackend : public HidBackend {
 
 }  // namespace
 
-std::unique_ptr<HidBackend> makeHidapiBackend() { return std::make_unique<HidapiBackend>(); }
+std::unique_ptr<HidBackend> makeHidapiBackend() {
+  return std::make_unique<HidapiBackend>();
+}
 
 }  // namespace vamo

@@ -3,6 +3,8 @@
 
 namespace vamo {
 
-std::unique_ptr<HidBackend> makeHidapiBackend() { return nullptr; }
+std::unique_ptr<HidBackend> makeHidapiBackend() {
+  return nullptr;
+}
 
 }  // namespace vamo

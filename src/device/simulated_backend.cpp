@@ -15,7 +15,9 @@ bool SimulatedBackend::open(int vendorId, int productId) {
 }
 
 bool SimulatedBackend::write(const WireReport& report) {
-  if (!open_ || !device_.present()) return false;
+  if (!open_ || !device_.present()) {
+    return false;
+  }
   DeviceReport request;
   std::copy(report.begin() + 1, report.end(), request.begin());
   reply_ = device_.handle(request);
@@ -23,7 +25,9 @@ bool SimulatedBackend::write(const WireReport& report) {
 }
 
 bool SimulatedBackend::read(DeviceReport& payload, int /*timeoutMs*/) {
-  if (!open_ || !reply_) return false;
+  if (!open_ || !reply_) {
+    return false;
+  }
   payload = *reply_;
   reply_.reset();
   return true;
@@ -35,7 +39,9 @@ void SimulatedBackend::close() {
 }
 
 std::vector<HidDeviceInfo> SimulatedBackend::enumerate(int vendorId) {
-  if (vendorId != kDeviceVendorId || !device_.present()) return {};
+  if (vendorId != kDeviceVendorId || !device_.present()) {
+    return {};
+  }
   return {HidDeviceInfo{kDeviceVendorId, productId_, kSimulatedPath, "simulated device"}};
 }
 

@@ -18,7 +18,9 @@ uint16_t get16(const DeviceReport& r, size_t at) {
   return static_cast<uint16_t>(r[at] | (r[at + 1] << 8));
 }
 
-int64_t secondsUp(int64_t ms) { return (ms + 999) / 1000; }
+int64_t secondsUp(int64_t ms) {
+  return (ms + 999) / 1000;
+}
 
 DeviceReport pollHeader(uint8_t length, uint8_t type) {
   DeviceReport r{};
@@ -37,26 +39,38 @@ SimulatedDevice::SimulatedDevice(SimulatedDeviceConfig config, DeviceClock clock
 
 uint8_t SimulatedDevice::state() const {
   switch (phase_) {
-    case Phase::Idle: return kStateIdle;
-    case Phase::Finished: return kStateFinished;
-    case Phase::Waiting: return kStateWaiting;
-    case Phase::Running: break;
+    case Phase::Idle:
+      return kStateIdle;
+    case Phase::Finished:
+      return kStateFinished;
+    case Phase::Waiting:
+      return kStateWaiting;
+    case Phase::Running:
+      break;
   }
   return items_[static_cast<size_t>(current_)].kind == kKindPause ? kStatePause : kStateProgram;
 }
 
-int SimulatedDevice::activeItems() const { return std::min(itemCount_, kDeviceItemCapacity); }
+int SimulatedDevice::activeItems() const {
+  return std::min(itemCount_, kDeviceItemCapacity);
+}
 
 // A program item lasts as long as the steps its index entries name; a pause its seconds; a
 // wait holds until the operator continues.
 int64_t SimulatedDevice::itemMs(int i) const {
   const DeviceItem& item = items_[static_cast<size_t>(i)];
-  if (item.kind == kKindPause) return int64_t{item.seconds} * 1000;
-  if (item.kind != kKindProgram) return 0;
+  if (item.kind == kKindPause) {
+    return int64_t{item.seconds} * 1000;
+  }
+  if (item.kind != kKindProgram) {
+    return 0;
+  }
   int64_t seconds = 0;
   for (int s = 0; s < item.stepCount; ++s) {
     const int at = item.firstStep + s;
-    if (at >= kDeviceIndexCapacity) break;
+    if (at >= kDeviceIndexCapacity) {
+      break;
+    }
     const TherapyRecord& t = therapies_[indexes_[static_cast<size_t>(at)]];
     seconds += std::max<int16_t>(0, static_cast<int16_t>(t[0] | (t[1] << 8)));
   }
@@ -64,9 +78,13 @@ int64_t SimulatedDevice::itemMs(int i) const {
 }
 
 int64_t SimulatedDevice::remainingMs() const {
-  if (phase_ != Phase::Running && phase_ != Phase::Waiting) return 0;
+  if (phase_ != Phase::Running && phase_ != Phase::Waiting) {
+    return 0;
+  }
   int64_t ms = itemMs(current_) - elapsedMs_;
-  for (int i = current_ + 1; i < activeItems(); ++i) ms += itemMs(i);
+  for (int i = current_ + 1; i < activeItems(); ++i) {
+    ms += itemMs(i);
+  }
   return ms;
 }
 
@@ -95,18 +113,24 @@ void SimulatedDevice::advance(int64_t ms) {
 
 void SimulatedDevice::catchUp() {
   const int64_t now = clock_();
-  if (now > lastClock_) advance((now - lastClock_) * std::max(config_.speed, 1));
+  if (now > lastClock_) {
+    advance((now - lastClock_) * std::max(config_.speed, 1));
+  }
   lastClock_ = now;
 }
 
 std::optional<DeviceReport> SimulatedDevice::handle(const DeviceReport& request) {
-  if (!present()) return std::nullopt;
+  if (!present()) {
+    return std::nullopt;
+  }
   catchUp();
   ++requests_;
 
   std::optional<DeviceReport> reply;
   const RequestKind kind = classifyRequest(request);
-  if (kind != RequestKind::Connect && kind != RequestKind::Poll) answer_.reset();
+  if (kind != RequestKind::Connect && kind != RequestKind::Poll) {
+    answer_.reset();
+  }
   switch (kind) {
     case RequestKind::Connect:
       if (faults_.busy) {
@@ -116,49 +140,81 @@ std::optional<DeviceReport> SimulatedDevice::handle(const DeviceReport& request)
       reply = DeviceReport{};
       (*reply)[0] = kConnectReplyByte;
       break;
-    case RequestKind::Poll: reply = pollReply(); break;
-    case RequestKind::QueryBaseState: answer_ = baseStateReply(); break;
-    case RequestKind::QueryRunState: answer_ = runStateReply(); break;
+    case RequestKind::Poll:
+      reply = pollReply();
+      break;
+    case RequestKind::QueryBaseState:
+      answer_ = baseStateReply();
+      break;
+    case RequestKind::QueryRunState:
+      answer_ = runStateReply();
+      break;
     case RequestKind::AbortProcess:
       if (phase_ == Phase::Running || phase_ == Phase::Waiting) {
         phase_ = Phase::Idle;
         storedRun_ = true;
       }
       break;
-    case RequestKind::LoadInfoHead: loadInfoHead(request); break;
-    case RequestKind::LoadControl: loadControl(request); break;
-    case RequestKind::LoadIndexs: loadIndexs(request); break;
-    case RequestKind::LoadTherapies: loadTherapies(request); break;
-    case RequestKind::QueryChecksums: answer_ = checksumReply(); break;
-    case RequestKind::StartRun: startRun(request[3]); break;
-    case RequestKind::QueryContext: answer_ = contextReply(); break;
+    case RequestKind::LoadInfoHead:
+      loadInfoHead(request);
+      break;
+    case RequestKind::LoadControl:
+      loadControl(request);
+      break;
+    case RequestKind::LoadIndexs:
+      loadIndexs(request);
+      break;
+    case RequestKind::LoadTherapies:
+      loadTherapies(request);
+      break;
+    case RequestKind::QueryChecksums:
+      answer_ = checksumReply();
+      break;
+    case RequestKind::StartRun:
+      startRun(request[3]);
+      break;
+    case RequestKind::QueryContext:
+      answer_ = contextReply();
+      break;
     case RequestKind::WaitRun:
-      if (phase_ == Phase::Running) phase_ = Phase::Waiting;
+      if (phase_ == Phase::Running) {
+        phase_ = Phase::Waiting;
+      }
       break;
     case RequestKind::ContinueRun:
       if (phase_ == Phase::Waiting) {
         // A wait item is done when the operator continues; a held item goes on where it was.
-        if (items_[static_cast<size_t>(current_)].kind == kKindWait)
+        if (items_[static_cast<size_t>(current_)].kind == kKindWait) {
           enterItem(current_ + 1);
-        else
+        } else {
           phase_ = Phase::Running;
+        }
         advance(0);
       }
       break;
-    case RequestKind::Unknown: break;
+    case RequestKind::Unknown:
+      break;
   }
-  if (!reply || faults_.noReply) return std::nullopt;
-  if (faults_.wrongHeader) (*reply)[0] = static_cast<uint8_t>((*reply)[0] ^ 0x01);
+  if (!reply || faults_.noReply) {
+    return std::nullopt;
+  }
+  if (faults_.wrongHeader) {
+    (*reply)[0] = static_cast<uint8_t>((*reply)[0] ^ 0x01);
+  }
   return reply;
 }
 
 DeviceReport SimulatedDevice::pollReply() const {
-  if (faults_.emptyReplies || !answer_) return pollHeader(0, 0);
+  if (faults_.emptyReplies || !answer_) {
+    return pollHeader(0, 0);
+  }
   return *answer_;
 }
 
 void SimulatedDevice::loadInfoHead(const DeviceReport& r) {
-  if (phase_ == Phase::Running || phase_ == Phase::Waiting) return;  // busy: not while it runs
+  if (phase_ == Phase::Running || phase_ == Phase::Waiting) {
+    return;  // busy: not while it runs
+  }
   itemCount_ = r[3];
   indexCount_ = get16(r, 4);
   therapyCount_ = get16(r, 6);
@@ -168,13 +224,17 @@ void SimulatedDevice::loadInfoHead(const DeviceReport& r) {
 }
 
 void SimulatedDevice::loadControl(const DeviceReport& r) {
-  if (phase_ == Phase::Running || phase_ == Phase::Waiting) return;
+  if (phase_ == Phase::Running || phase_ == Phase::Waiting) {
+    return;
+  }
   size_t at = 4;
   const size_t end = 2 + size_t{r[1]};  // records from byte 4 to byte N + 1
   for (int i = r[3]; at < end && i < kDeviceItemCapacity; ++i) {
     const uint8_t kind = r[at];
     const auto length = static_cast<size_t>(recordLength(kind));
-    if (length == 0 || at + length > end) break;  // an unknown record: its length is unknown
+    if (length == 0 || at + length > end) {
+      break;  // an unknown record: its length is unknown
+    }
     DeviceItem& item = items_[static_cast<size_t>(i)];
     item = DeviceItem{};
     item.kind = kind;
@@ -191,19 +251,25 @@ void SimulatedDevice::loadControl(const DeviceReport& r) {
 }
 
 void SimulatedDevice::loadIndexs(const DeviceReport& r) {
-  if (phase_ == Phase::Running || phase_ == Phase::Waiting) return;
+  if (phase_ == Phase::Running || phase_ == Phase::Waiting) {
+    return;
+  }
   const size_t from = size_t{r[3]} * kIndexesPerFrame;
-  for (size_t k = 0; k < kIndexesPerFrame && from + k < kDeviceIndexCapacity; ++k)
+  for (size_t k = 0; k < kIndexesPerFrame && from + k < kDeviceIndexCapacity; ++k) {
     indexes_[from + k] = r[4 + k];
+  }
 }
 
 void SimulatedDevice::loadTherapies(const DeviceReport& r) {
-  if (phase_ == Phase::Running || phase_ == Phase::Waiting) return;
+  if (phase_ == Phase::Running || phase_ == Phase::Waiting) {
+    return;
+  }
   const size_t count = (size_t{r[1]} - 2) / kTherapyRecordSize;
   const size_t from = size_t{r[3]} * kTherapiesPerFrame;
-  for (size_t k = 0; k < count && from + k < kDeviceTherapyCapacity; ++k)
+  for (size_t k = 0; k < count && from + k < kDeviceTherapyCapacity; ++k) {
     std::copy_n(r.begin() + 4 + k * kTherapyRecordSize, kTherapyRecordSize,
                 therapies_[from + k].begin());
+  }
 }
 
 ChecksumReply SimulatedDevice::checksums() const {
@@ -215,20 +281,24 @@ ChecksumReply SimulatedDevice::checksums() const {
   for (int i = 0; i < activeItems(); ++i) {
     const DeviceItem& item = items_[static_cast<size_t>(i)];
     control += item.kind;
-    if (item.kind == kKindProgram)
+    if (item.kind == kKindProgram) {
       control += uint32_t{item.program} + item.firstStep + item.stepCount + item.seconds;
-    else if (item.kind == kKindPause)
+    } else if (item.kind == kKindPause) {
       control += item.seconds;
+    }
   }
   c.controlChecksum = static_cast<uint16_t>(control);
   uint32_t index = 0;
-  for (int i = 0; i < std::min(indexCount_, kDeviceIndexCapacity); ++i)
+  for (int i = 0; i < std::min(indexCount_, kDeviceIndexCapacity); ++i) {
     index += indexes_[static_cast<size_t>(i)];
+  }
   c.indexChecksum = static_cast<uint16_t>(index);
   // The first record's seconds and nine params bytes, once for every record.
   const TherapyRecord& first = therapies_[0];
   int32_t one = static_cast<int16_t>(first[0] | (first[1] << 8));
-  for (size_t b = 2; b < 11; ++b) one += first[b];
+  for (size_t b = 2; b < 11; ++b) {
+    one += first[b];
+  }
   c.therapyChecksum = therapyCount_ == 0
                           ? 0
                           : static_cast<uint16_t>(static_cast<uint32_t>(one) *
@@ -238,9 +308,15 @@ ChecksumReply SimulatedDevice::checksums() const {
 
 DeviceReport SimulatedDevice::checksumReply() {
   ChecksumReply c = checksums();
-  if (comparisons_ < faults_.corruptControl) c.controlChecksum ^= 0x0101;
-  if (comparisons_ < faults_.corruptIndex) c.indexChecksum ^= 0x0101;
-  if (comparisons_ < faults_.corruptTherapy) c.therapyChecksum ^= 0x0101;
+  if (comparisons_ < faults_.corruptControl) {
+    c.controlChecksum ^= 0x0101;
+  }
+  if (comparisons_ < faults_.corruptIndex) {
+    c.indexChecksum ^= 0x0101;
+  }
+  if (comparisons_ < faults_.corruptTherapy) {
+    c.therapyChecksum ^= 0x0101;
+  }
   ++comparisons_;
   DeviceReport r = pollHeader(0x10, kOpQueryChecksums);
   r[5] = c.itemCount;
@@ -300,7 +376,9 @@ DeviceReport SimulatedDevice::baseStateReply() const {
   r[14] = v[2];
   r[15] = v[3];
   const auto counter = static_cast<uint32_t>(counter_);
-  for (size_t b = 0; b < 4; ++b) r[16 + b] = static_cast<uint8_t>(counter >> (8 * b));
+  for (size_t b = 0; b < 4; ++b) {
+    r[16 + b] = static_cast<uint8_t>(counter >> (8 * b));
+  }
   return r;
 }
 
@@ -310,7 +388,9 @@ DeviceReport SimulatedDevice::runStateReply() const {
   r[7] = config_.power;
   if (phase_ == Phase::Running || phase_ == Phase::Waiting) {
     int64_t whole = 0;
-    for (int i = start_; i < activeItems(); ++i) whole += itemMs(i);
+    for (int i = start_; i < activeItems(); ++i) {
+      whole += itemMs(i);
+    }
     const int64_t item = itemMs(current_);
     r[8] = static_cast<uint8_t>(current_ + 1);
     put16(r, 10, secondsUp(remainingMs()));

@@ -26,14 +26,23 @@ SocketDeviceServer::SocketDeviceServer(std::string path, SimulatedDevice& device
   }
   wakeRead_ = wake[0];
   wakeWrite_ = wake[1];
-  if (device_.present()) listen();
+  if (device_.present()) {
+    listen();
+  }
 }
 
 SocketDeviceServer::~SocketDeviceServer() {
   dropClient();
   closeListener();
-  if (wakeRead_ >= 0) ::close(wakeRead_);
-  if (wakeWrite_ >= 0) ::close(wakeWrite_);
+  if (bound_) {
+    ::unlink(path_.c_str());
+  }
+  if (wakeRead_ >= 0) {
+    ::close(wakeRead_);
+  }
+  if (wakeWrite_ >= 0) {
+    ::close(wakeWrite_);
+  }
 }
 
 bool SocketDeviceServer::listen() {
@@ -44,8 +53,10 @@ bool SocketDeviceServer::listen() {
     return false;
   }
   std::memcpy(address.sun_path, path_.c_str(), path_.size() + 1);
-  struct stat st{};
-  if (::lstat(path_.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) ::unlink(path_.c_str());
+  struct stat st {};
+  if (::lstat(path_.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) {
+    ::unlink(path_.c_str());
+  }
   listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listenFd_ < 0 ||
       ::bind(listenFd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
@@ -54,17 +65,22 @@ bool SocketDeviceServer::listen() {
     closeListener();
     return false;
   }
+  bound_ = true;
   return true;
 }
 
 // While the device is pulled out nobody listens, so a host's connection is refused.
 void SocketDeviceServer::closeListener() {
-  if (listenFd_ >= 0) ::close(listenFd_);
+  if (listenFd_ >= 0) {
+    ::close(listenFd_);
+  }
   listenFd_ = -1;
 }
 
 void SocketDeviceServer::dropClient() {
-  if (clientFd_ >= 0) ::close(clientFd_);
+  if (clientFd_ >= 0) {
+    ::close(clientFd_);
+  }
   clientFd_ = -1;
 }
 
@@ -74,7 +90,9 @@ void SocketDeviceServer::stop() {
 }
 
 void SocketDeviceServer::run(const std::function<void(const DeviceReport&)>& onRequest) {
-  if (!error_.empty()) return;
+  if (!error_.empty()) {
+    return;
+  }
   for (;;) {
     if (!device_.present()) {
       dropClient();
@@ -85,8 +103,12 @@ void SocketDeviceServer::run(const std::function<void(const DeviceReport&)>& onR
     pollfd fds[3] = {{wakeRead_, POLLIN, 0}, {listenFd_, POLLIN, 0}, {clientFd_, POLLIN, 0}};
     // Unplugged devices come back only when their fault is switched off: look again now and then.
     const int ready = ::poll(fds, 3, device_.present() ? -1 : 200);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0 || (fds[0].revents & POLLIN)) return;
+    if (ready < 0 && errno == EINTR) {
+      continue;
+    }
+    if (ready < 0 || (fds[0].revents & POLLIN)) {
+      return;
+    }
     if (fds[1].revents & POLLIN) {
       const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
       if (fd >= 0) {
@@ -103,13 +125,19 @@ void SocketDeviceServer::run(const std::function<void(const DeviceReport&)>& onR
       }
       DeviceReport payload;
       std::memcpy(payload.data(), request.data() + 1, payload.size());
-      if (onRequest) onRequest(payload);
+      if (onRequest) {
+        onRequest(payload);
+      }
       const std::optional<DeviceReport> reply = device_.handle(payload);
-      if (!device_.present()) closeListener();  // pulled out: refuse before the host hears back
+      if (!device_.present()) {
+        closeListener();  // pulled out: refuse before the host hears back
+      }
       if (reply) {
         WireReport out{};
         std::memcpy(out.data() + 1, reply->data(), reply->size());
-        if (!writeAll(clientFd_, out.data(), out.size())) dropClient();
+        if (!writeAll(clientFd_, out.data(), out.size())) {
+          dropClient();
+        }
       }
     }
   }

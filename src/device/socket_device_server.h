@@ -32,6 +32,7 @@ class SocketDeviceServer {
   std::string path_;
   SimulatedDevice& device_;
   std::string error_;
+  bool bound_ = false;  // the socket file is ours to remove
   int listenFd_ = -1;
   int clientFd_ = -1;
   int wakeRead_ = -1;

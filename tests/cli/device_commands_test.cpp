@@ -63,7 +63,8 @@ class DataDir : public ::testing::Test {
     step(30, 500, 0);
     step(30, 500, 0);
     std::ofstream(dir / "vamo.mcb", std::ios::binary)
-        .write(reinterpret_cast<const char*>(b.data.data()), static_cast<std::streamsize>(b.data.size()));
+        .write(reinterpret_cast<const char*>(b.data.data()),
+               static_cast<std::streamsize>(b.data.size()));
   }
   void TearDown() override { fs::remove_all(dir); }
 };
@@ -158,8 +159,8 @@ TEST(SimulateCommand, ServesAnotherProcessUntilStopped) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-  std::vector<std::string> args{VAMO_CLI_PATH, "simulate", "--socket", temp.path(), "--version",
-                                "2.5.0.3",     "--power",  "130"};
+  std::vector<std::string> args{VAMO_CLI_PATH, "simulate", "--socket", temp.path(),
+                                "--version",   "2.5.0.3",  "--power",  "130"};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

@@ -23,8 +23,8 @@ TEST(FrequencyCode, ListedValues) {
     int code;
   };
   const Case cases[] = {
-      {0, 1, 0},       {0, 9, 571},     {0, 10, 680},     {0, 100, 1360},
-      {0, 500, 1646},  {0, 1000, 2040}, {0, 1234, 2057},  {0, 5000, 2326},
+      {0, 1, 0},        {0, 9, 571},     {0, 10, 680},    {0, 100, 1360},
+      {0, 500, 1646},   {0, 1000, 2040}, {0, 1234, 2057}, {0, 5000, 2326},
       {0, 10000, 2720}, {0, 2000, 2111}, {10, 500, 1617}, {10, 1000, 1939},
   };
   for (const auto& c : cases)
@@ -52,11 +52,11 @@ TEST(Packing, SpanCodes) {
     int code, spanCode;
   };
   const Case cases[] = {
-      {1000, 1000, 2040, 18},          // 2040 and 2111: d 71
-      {5000, 5000, 2326, 99},          // 2326 and 2720: d 394, a remainder of 2 rounds up
-      {0, 2000000, 0, 0},              // 0 and 4095: span code 1024 keeps its low 10 bits
-      {2000000, 0, 4095, 0},           // the code is limited to 4095
-      {1000, -500, 2040, -98 & 0x3FF}, // falling: d -394, truncated, nothing added
+      {1000, 1000, 2040, 18},           // 2040 and 2111: d 71
+      {5000, 5000, 2326, 99},           // 2326 and 2720: d 394, a remainder of 2 rounds up
+      {0, 2000000, 0, 0},               // 0 and 4095: span code 1024 keeps its low 10 bits
+      {2000000, 0, 4095, 0},            // the code is limited to 4095
+      {1000, -500, 2040, -98 & 0x3FF},  // falling: d -394, truncated, nothing added
   };
   for (const auto& c : cases) {
     LibraryStep s = step(60, c.frequency, c.span);
@@ -262,7 +262,8 @@ TEST_F(ImageTest, RefusesWhatWouldNotFitOrIsNotInTheLibrary) {
        ImageRefusal::UnknownProgram},
       {"negative", listOf({pauseItem(5), programItem(-3)}), ImageRefusal::UnknownProgram},
       {"steps past the table", listOf({programItem(broken)}), ImageRefusal::UnknownProgram},
-      {"test number as a pause", listOf({{'T', lib.programCount + 1, 0, 0, 5}}), ImageRefusal::None},
+      {"test number as a pause", listOf({{'T', lib.programCount + 1, 0, 0, 5}}),
+       ImageRefusal::None},
   };
   for (const auto& c : cases) {
     ControlList list = c.list;
@@ -271,7 +272,8 @@ TEST_F(ImageTest, RefusesWhatWouldNotFitOrIsNotInTheLibrary) {
     if (c.result != ImageRefusal::None) {
       EXPECT_EQ(fresh.itemCount(), 0) << c.name;
       for (int i = 0; i < std::min(list.count, 20); ++i)
-        EXPECT_EQ(list.items[static_cast<size_t>(i)], c.list.items[static_cast<size_t>(i)]) << c.name;
+        EXPECT_EQ(list.items[static_cast<size_t>(i)], c.list.items[static_cast<size_t>(i)])
+            << c.name;
     }
   }
   ControlList bad = listOf({programItem(0)});

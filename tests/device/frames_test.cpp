@@ -92,8 +92,8 @@ TEST(Frames, ClassifiesWhatTheBuildersMake) {
   };
   for (const auto& [request, kind] : cases)
     EXPECT_EQ(classifyRequest(request.bytes), kind) << requestName(kind);
-  for (const char* bad : {"00", "5A 5A", "C0 00 A4", "C0 3F D4", "C0 02 A4 02", "C0 05 D0", "C0 01 EE",
-                          "C0 05 D3 00 00 00 00"})
+  for (const char* bad : {"00", "5A 5A", "C0 00 A4", "C0 3F D4", "C0 02 A4 02", "C0 05 D0",
+                          "C0 01 EE", "C0 05 D3 00 00 00 00"})
     EXPECT_EQ(classifyRequest(report(bad)), RequestKind::Unknown) << bad;
 }
 
@@ -126,8 +126,8 @@ TEST(Frames, ReplyChecksInTheirOrder) {
 }
 
 TEST(Frames, ReplyFieldsAtTheirPlaces) {
-  BaseStateReply b = readBaseStateReply(
-      report("C3 1C 00 00 00 0F 01 02 0A 78 01 00 00 00 03 04 FE FF FF FF"));
+  BaseStateReply b =
+      readBaseStateReply(report("C3 1C 00 00 00 0F 01 02 0A 78 01 00 00 00 03 04 FE FF FF FF"));
   EXPECT_EQ(b.state, 15);
   EXPECT_EQ(b.version, (DeviceVersion{1, 2, 3, 4}));
   EXPECT_EQ(b.frequencyCorrection, 10);
@@ -153,8 +153,8 @@ TEST(Frames, ReplyFieldsAtTheirPlaces) {
   EXPECT_EQ(c.indexChecksum, 0x5678);
   EXPECT_EQ(c.therapyChecksum, 0x9ABC);
 
-  ContextReply x = readContextReply(
-      report("C3 14 00 00 D9 00 01 03 50 72 6F 74 6F 63 6F 6C 78 80 07 01 00 C0"));
+  ContextReply x =
+      readContextReply(report("C3 14 00 00 D9 00 01 03 50 72 6F 74 6F 63 6F 6C 78 80 07 01 00 C0"));
   EXPECT_EQ(x.currentItem, 1);
   EXPECT_EQ(x.itemCount, 3);
   EXPECT_EQ(x.name[1], 'r');

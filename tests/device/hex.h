@@ -22,7 +22,9 @@ inline std::string hex(std::span<const uint8_t> bytes) {
   return out;
 }
 
-inline std::string hex(const Request& r) { return hex(r.meaningful()); }
+inline std::string hex(const Request& r) {
+  return hex(r.meaningful());
+}
 
 // A report whose first bytes are the given hex, zero behind them.
 inline DeviceReport report(std::string_view text) {

@@ -43,8 +43,14 @@ inline ControlList listOf(std::initializer_list<ControlItem> items) {
   return list;
 }
 
-inline ControlItem programItem(int32_t program) { return {'P', program, 0, 0, 0}; }
-inline ControlItem pauseItem(int32_t seconds) { return {'T', 0, 0, 0, seconds}; }
-inline ControlItem waitItem() { return {'W', 0, 0, 0, 0}; }
+inline ControlItem programItem(int32_t program) {
+  return {'P', program, 0, 0, 0};
+}
+inline ControlItem pauseItem(int32_t seconds) {
+  return {'T', 0, 0, 0, seconds};
+}
+inline ControlItem waitItem() {
+  return {'W', 0, 0, 0, 0};
+}
 
 }  // namespace vamo::test

@@ -23,7 +23,8 @@ using test::waitItem;
 class SimulatedDeviceTest : public ::testing::Test {
  protected:
   int64_t nowMs = 0;
-  SimulatedDevice device{SimulatedDeviceConfig{{1, 2, 3, 4}, 10, 120, 41, 1}, [this] { return nowMs; }};
+  SimulatedDevice device{SimulatedDeviceConfig{{1, 2, 3, 4}, 10, 120, 41, 1},
+                         [this] { return nowMs; }};
   SimulatedBackend backend{device};
   DeviceLink link{backend, kDefaultProductId};
   LibraryBuilder builder;
@@ -32,8 +33,8 @@ class SimulatedDeviceTest : public ::testing::Test {
   void SetUp() override {
     int a = builder.addStep(step(60, 1000, 1000));
     int b = builder.addStep(step(30, 500));
-    builder.addProgram(90, {a, b});     // program 1: 90 s
-    builder.addProgram(60, {b, b});     // program 2: 60 s
+    builder.addProgram(90, {a, b});  // program 1: 90 s
+    builder.addProgram(60, {b, b});  // program 2: 60 s
   }
 
   DeviceReport ask(const Request& query) {
@@ -225,7 +226,8 @@ TEST_F(SimulatedDeviceTest, SelfTestDownloadRunsItsOneItem) {
 }
 
 TEST_F(SimulatedDeviceTest, AcceleratedTime) {
-  SimulatedDevice fast{SimulatedDeviceConfig{{1, 0, 0, 0}, 0, 120, 0, 60}, [this] { return nowMs; }};
+  SimulatedDevice fast{SimulatedDeviceConfig{{1, 0, 0, 0}, 0, 120, 0, 60},
+                       [this] { return nowMs; }};
   SimulatedBackend fastBackend{fast};
   DeviceLink fastLink{fastBackend, kDefaultProductId};
   ControlList list = listOf({pauseItem(600)});

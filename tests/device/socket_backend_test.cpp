@@ -115,7 +115,8 @@ TEST(SocketDeviceServer, ServesTheSimulatedDevice) {
   SocketDeviceServer server(temp.path(), device);
   ASSERT_EQ(server.error(), "");
   std::vector<RequestKind> seen;
-  std::thread serving([&] { server.run([&](const DeviceReport& r) { seen.push_back(classifyRequest(r)); }); });
+  std::thread serving(
+      [&] { server.run([&](const DeviceReport& r) { seen.push_back(classifyRequest(r)); }); });
 
   SocketBackend backend(temp.path());
   DeviceLink link(backend, 0xFC4C);
