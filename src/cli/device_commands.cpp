@@ -1,6 +1,5 @@
 // vamo-cli image, probe and simulate: the device side seen from the command line.
 #include <cctype>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -300,12 +299,7 @@ int runSimulate(const SimulateOptions& o) {
   config.frequencyCorrection = static_cast<uint8_t>(o.correction);
   config.power = static_cast<uint8_t>(o.power);
   config.speed = o.speed;
-  const auto start = std::chrono::steady_clock::now();
-  SimulatedDevice device(config, [start] {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                 start)
-        .count();
-  });
+  SimulatedDevice device(config, steadyDeviceClock());
   for (const std::string& fault : o.faults) {
     if (!applyFault(fault, device.faults())) {
       std::cerr << "vamo-cli simulate: no such fault: " << fault << "\n";

@@ -1,6 +1,7 @@
 #include "device/simulated_device.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "compose/control_list.h"
 #include "device/download_image.h"
@@ -31,6 +32,15 @@ DeviceReport pollHeader(uint8_t length, uint8_t type) {
 }
 
 }  // namespace
+
+DeviceClock steadyDeviceClock() {
+  const auto start = std::chrono::steady_clock::now();
+  return [start] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 start)
+        .count();
+  };
+}
 
 SimulatedDevice::SimulatedDevice(SimulatedDeviceConfig config, DeviceClock clock)
     : config_(config), clock_(std::move(clock)), counter_(config.counter) {

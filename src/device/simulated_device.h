@@ -24,6 +24,8 @@ inline constexpr int kDeviceTherapyCapacity = 256;
 
 // Milliseconds from any fixed start; tests step it by hand.
 using DeviceClock = std::function<int64_t()>;
+// Real time since the clock was made, for the demo and vamo-cli simulate.
+DeviceClock steadyDeviceClock();
 
 struct SimulatedDeviceConfig {
   DeviceVersion version{1, 0, 0, 0};
