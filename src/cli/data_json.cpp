@@ -1,5 +1,6 @@
 #include "cli/data_json.h"
 
+#include <charconv>
 #include <cstdio>
 
 namespace vamo::cli {
@@ -22,8 +23,8 @@ bool isFlat(const Json& value) {
   return true;
 }
 
-void writeString(std::ostream& out, const std::string& text) {
-  out << '"';
+void writeString(std::string& out, const std::string& text) {
+  out += '"';
   for (size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
     // A three-byte sequence of a surrogate is always unpaired here: pairs travel as four bytes.
@@ -32,65 +33,71 @@ void writeString(std::ostream& out, const std::string& text) {
                             (static_cast<unsigned char>(text[i + 2]) & 0x3Fu);
       char escape[8];
       std::snprintf(escape, sizeof escape, "\\u%04X", unit);
-      out << escape;
+      out += escape;
       i += 2;
       continue;
     }
     switch (c) {
-      case '"': out << "\\\""; break;
-      case '\\': out << "\\\\"; break;
-      case '\b': out << "\\b"; break;
-      case '\f': out << "\\f"; break;
-      case '\n': out << "\\n"; break;
-      case '\r': out << "\\r"; break;
-      case '\t': out << "\\t"; break;
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
       default:
         if (c < 0x20) {
           char escape[8];
           std::snprintf(escape, sizeof escape, "\\u%04X", c);
-          out << escape;
+          out += escape;
         } else {
-          out << static_cast<char>(c);
+          out += static_cast<char>(c);
         }
     }
   }
-  out << '"';
+  out += '"';
 }
 
-void write(std::ostream& out, const Json& value, int indent) {
+void write(std::string& out, const Json& value, int indent) {
   if (value.is_string()) {
     writeString(out, value.get_ref<const std::string&>());
     return;
   }
+  if (value.is_number_integer()) {
+    char digits[24];
+    const auto end = value.is_number_unsigned() ? std::to_chars(digits, digits + sizeof digits, value.get<uint64_t>()).ptr
+                                                : std::to_chars(digits, digits + sizeof digits, value.get<int64_t>()).ptr;
+    out.append(digits, end);
+    return;
+  }
   if (!value.is_structured()) {
-    out << value.dump();
+    out += value.dump();
     return;
   }
   const bool object = value.is_object();
   if (value.empty()) {
-    out << (object ? "{}" : "[]");
+    out += object ? "{}" : "[]";
     return;
   }
   const bool flat = indent > 0 && isFlat(value);
-  const std::string inner(static_cast<size_t>(indent + 2), ' ');
-  out << (object ? '{' : '[');
+  const auto newLine = [&out](int width) {
+    out += '\n';
+    out.append(static_cast<size_t>(width), ' ');
+  };
+  out += object ? '{' : '[';
   bool first = true;
   for (auto it = value.begin(); it != value.end(); ++it) {
-    if (!first) out << ',';
+    if (!first) out += flat ? ", " : ",";
     first = false;
-    if (flat) {
-      if (it != value.begin()) out << ' ';
-    } else {
-      out << '\n' << inner;
-    }
+    if (!flat) newLine(indent + 2);
     if (object) {
       writeString(out, it.key());
-      out << ": ";
+      out += ": ";
     }
     write(out, *it, indent + 2);
   }
-  if (!flat) out << '\n' << std::string(static_cast<size_t>(indent), ' ');
-  out << (object ? '}' : ']');
+  if (!flat) newLine(indent);
+  out += object ? '}' : ']';
 }
 
 }  // namespace
@@ -124,8 +131,10 @@ std::string jsonText(std::u16string_view text) {
 }
 
 void writeJson(std::ostream& out, const Json& value) {
-  write(out, value, 0);
-  out << '\n';
+  std::string text;
+  write(text, value, 0);
+  text += '\n';
+  out << text;
 }
 
 }  // namespace vamo::cli

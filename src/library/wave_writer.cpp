@@ -24,14 +24,16 @@ std::vector<int16_t> toneSamples(const ToneSpec& tone) {
 }
 
 std::vector<uint8_t> encodeWave16(int sampleRate, const std::vector<int16_t>& samples) {
-  const uint32_t dataSize = static_cast<uint32_t>(2 * samples.size());
-  std::vector<uint8_t> bytes;
-  bytes.reserve(44 + dataSize);
-  const auto text = [&](const char* four) { bytes.insert(bytes.end(), four, four + 4); };
-  const auto put = [&](uint32_t value, int size) {
-    for (int i = 0; i < size; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
-  };
+  const auto dataSize = static_cast<uint32_t>(2 * samples.size());
   const auto rate = static_cast<uint32_t>(sampleRate);
+  std::vector<uint8_t> bytes(44 + dataSize);
+  size_t at = 0;
+  const auto text = [&](const char (&four)[5]) {
+    for (int i = 0; i < 4; ++i) bytes[at++] = static_cast<uint8_t>(four[i]);
+  };
+  const auto put = [&](uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) bytes[at++] = static_cast<uint8_t>(value >> (8 * i));
+  };
   text("RIFF");
   put(36 + dataSize, 4);
   text("WAVE");
