@@ -106,7 +106,9 @@ std::optional<std::string> decodeLanguageSource(std::span<const uint8_t> bytes, 
                               " has no UTF-8 form");
     }
   }
-  source = toUtf8(text);
+  // A text that itself begins with U+FEFF keeps it behind a UTF-8 mark, which building drops.
+  source = text.starts_with(u'\uFEFF') ? "\xEF\xBB\xBF" : "";
+  source += toUtf8(text);
   std::erase(source, '\r');
   return std::nullopt;
 }
