@@ -6,7 +6,7 @@
 
 #include "app/language_list.h"
 #include "app/settings.h"
-#include "fuzz_check.h"
+#include "reader_fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3) return 0;

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "app/language_texts.h"
-#include "fuzz_check.h"
+#include "reader_fuzz_check.h"
 #include "library/language_writer.h"
 
 namespace {

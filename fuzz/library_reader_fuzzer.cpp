@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fuzz_check.h"
+#include "reader_fuzz_check.h"
 #include "library/library_writer.h"
 #include "library/program_library.h"
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fuzz_check.h"
+#include "reader_fuzz_check.h"
 #include "library/protocol_table.h"
 #include "library/protocol_writer.h"
 

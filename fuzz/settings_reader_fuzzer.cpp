@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "app/settings.h"
-#include "fuzz_check.h"
+#include "reader_fuzz_check.h"
 
 namespace {
 
