@@ -286,6 +286,16 @@ std::vector<std::string> checkLanguageList(const std::filesystem::path& dir, con
       if (line.size() > 254) report(name, where + ": " + std::to_string(line.size()) + " characters, the program reads 254");
       if (!isUsableLanguageCode(line.substr(0, 3)))
         report(name, where + ": \"" + std::string(line.substr(0, 3)) + "\" can't name a language's files, so the line is skipped");
+      // The name runs from the fifth character to the separator before the width; an escape
+      // "[hex]" is one unit.
+      size_t digits = line.size();
+      while (digits > 0 && line[digits - 1] >= '0' && line[digits - 1] <= '9') --digits;
+      const std::string_view display = digits > 5 ? line.substr(4, digits - 5) : std::string_view();
+      size_t units = 0;
+      for (size_t i = 0; i < display.size(); ++units) i = display[i] == '[' ? std::min(display.find(']', i), display.size() - 1) + 1 : i + 1;
+      if (units > kMaxLanguageNameUnits)
+        report(name, where + ": the name has " + std::to_string(units) + " units, the program shows " +
+                         std::to_string(kMaxLanguageNameUnits));
     }
     const LanguageList list = parseLanguageList(text, startCode);
     if (list.entries.empty()) report(name, "lists no language");

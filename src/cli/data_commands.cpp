@@ -131,7 +131,7 @@ int generateStress(const std::filesystem::path& dir, std::ostream& err) {
 void registerDataCommands(CLI::App& app, int& exitCode) {
   struct Arguments {
     std::string file, source, output, dir, current = "Eng";
-    int programCount = -1;
+    int programCount = 0;
   };
   auto args = std::make_shared<Arguments>();
 
@@ -140,9 +140,9 @@ void registerDataCommands(CLI::App& app, int& exitCode) {
   dump->add_option("--program-count", args->programCount,
                    ".txt: programs in the library (default: the vamo.mcb beside it, else 550)");
   dump->add_option("--current", args->current, ".def: the current language code (default Eng)");
-  dump->callback([args, &exitCode] {
+  dump->callback([args, dump, &exitCode] {
     DumpOptions options;
-    if (args->programCount >= 0) options.programCount = args->programCount;
+    if (dump->count("--program-count") > 0) options.programCount = args->programCount;
     options.currentCode = args->current;
     exitCode = dumpFile(args->file, options, std::cout, std::cerr);
   });

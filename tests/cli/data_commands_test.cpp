@@ -304,6 +304,8 @@ TEST_F(DataTools, CheckReportsWhatAnAuthorMustFix) {
        "Eng.txt: main-window line 15 (a caption) is empty"},
       {"language without files", [](const fs::path& d) { writeText(d / "language.def", "Eng English 78\nFra Fran[00E7]ais 80\n"); },
        "Fra.txt: can't be opened"},
+      {"language name past its limit", [](const fs::path& d) { writeText(d / "language.def", "Eng " + std::string(70, 'E') + "[0420]" + std::string(9, 'n') + " 78\n"); },
+       "language.def: line 1: the name has 80 units, the program shows 79"},
       {"language without flag", [](const fs::path& d) { fs::remove(d / "Deu_flag.bmp"); },
        "Deu_flag.bmp: can't be opened"},
       {"library cut short", [](const fs::path& d) { fs::resize_file(d / "vamo.mcb", 16 + 8 * 300 + 30); },
