@@ -8,7 +8,8 @@
 namespace vamo {
 namespace {
 
-using Finder = void (*)(std::span<const LibraryStep>, std::vector<LibraryStep>&, std::vector<int32_t>&);
+using Finder = void (*)(std::span<const LibraryStep>, std::vector<LibraryStep>&,
+                        std::vector<int32_t>&);
 
 const std::vector<uint8_t>& stressBytes() {
   static const std::vector<uint8_t> bytes = encodeProgramLibrary(stressLibrarySource());
@@ -26,7 +27,8 @@ Tables load(const std::vector<uint8_t>& bytes, Finder find) {
   const size_t start = kLibraryHeaderSize + kProgramRecordSize * programCount;
   std::vector<LibraryStep> steps;
   steps.reserve(kMaxLibrarySteps);
-  for (size_t at = start; at + kLibraryStepSize <= bytes.size() && steps.size() < kMaxLibrarySteps; at += kLibraryStepSize) {
+  for (size_t at = start; at + kLibraryStepSize <= bytes.size() && steps.size() < kMaxLibrarySteps;
+       at += kLibraryStepSize) {
     if (bytes[at] == 0xFF && bytes[at + 1] == 0xFF) break;
     steps.push_back(decodeLibraryStep(bytes.data() + at));
   }
@@ -36,9 +38,12 @@ Tables load(const std::vector<uint8_t>& bytes, Finder find) {
 }
 
 bool sameTables(const Tables& a, const Tables& b) {
-  if (a.stepToUnique != b.stepToUnique || a.uniqueSteps.size() != b.uniqueSteps.size()) return false;
+  if (a.stepToUnique != b.stepToUnique || a.uniqueSteps.size() != b.uniqueSteps.size())
+    return false;
   for (size_t i = 0; i < a.uniqueSteps.size(); ++i)
-    if (!a.uniqueSteps[i].sameStep(b.uniqueSteps[i]) || a.uniqueSteps[i].pad != b.uniqueSteps[i].pad) return false;
+    if (!a.uniqueSteps[i].sameStep(b.uniqueSteps[i]) ||
+        a.uniqueSteps[i].pad != b.uniqueSteps[i].pad)
+      return false;
   return true;
 }
 
@@ -48,7 +53,8 @@ bool tablesAgree() {
     const Tables hashed = load(stressBytes(), findDistinctSteps);
     const Tables pairwise = load(stressBytes(), findDistinctStepsPairwise);
     const ProgramLibrary reader = parseProgramLibrary(stressBytes());
-    return sameTables(hashed, pairwise) && hashed.uniqueSteps.size() == static_cast<size_t>(kMaxLibrarySteps) &&
+    return sameTables(hashed, pairwise) &&
+           hashed.uniqueSteps.size() == static_cast<size_t>(kMaxLibrarySteps) &&
            reader.stepToUnique == hashed.stepToUnique;
   }();
   return agree;
@@ -62,8 +68,12 @@ void run(benchmark::State& state, Finder find) {
   for (auto _ : state) benchmark::DoNotOptimize(load(stressBytes(), find));
 }
 
-void BM_LoadLibrary_Hashed(benchmark::State& state) { run(state, findDistinctSteps); }
-void BM_LoadLibrary_Pairwise(benchmark::State& state) { run(state, findDistinctStepsPairwise); }
+void BM_LoadLibrary_Hashed(benchmark::State& state) {
+  run(state, findDistinctSteps);
+}
+void BM_LoadLibrary_Pairwise(benchmark::State& state) {
+  run(state, findDistinctStepsPairwise);
+}
 
 // The whole reader as the program calls it at start-up.
 void BM_ParseProgramLibrary(benchmark::State& state) {

@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(entry.displayName.size() <= vamo::kMaxLanguageNameUnits);
   }
   if (list.preselected) {
-    FUZZ_CHECK(*list.preselected >= 0 && static_cast<size_t>(*list.preselected) < list.entries.size());
+    FUZZ_CHECK(*list.preselected >= 0 &&
+               static_cast<size_t>(*list.preselected) < list.entries.size());
     FUZZ_CHECK(list.entries[static_cast<size_t>(*list.preselected)].code == current);
   }
   return 0;

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "app/language_texts.h"
-#include "reader_fuzz_check.h"
 #include "library/language_writer.h"
+#include "reader_fuzz_check.h"
 
 namespace {
 
@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   checkTexts(texts.protocolNames, vamo::kMaxLineUnits);
   checkTexts(texts.electrodeNames, vamo::kMaxLineUnits);
   FUZZ_CHECK(texts.programNameCount() <= capacity);
-  for (const auto& entry : texts.programNames) FUZZ_CHECK(entry.name.size() <= vamo::kMaxProgramNameUnits);
+  for (const auto& entry : texts.programNames)
+    FUZZ_CHECK(entry.name.size() <= vamo::kMaxProgramNameUnits);
   for (int n = 1; n <= vamo::kMaxProgramNumber; ++n) {
     const int32_t at = texts.nameIndexByNumber[static_cast<size_t>(n - 1)];
     FUZZ_CHECK(at >= -1 && at < texts.programNameCount());
@@ -53,12 +54,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string source;
   if (!vamo::decodeLanguageSource(bytes, source)) {
     std::vector<uint8_t> rebuilt;
-    const auto unitAt = [&](size_t fromEnd) { return bytes[bytes.size() - 2 * fromEnd] | bytes[bytes.size() - 2 * fromEnd + 1] << 8; };
-    const bool ended = bytes.size() <= 2 || (bytes.size() >= 6 && unitAt(2) == '\r' && unitAt(1) == '\n');
+    const auto unitAt = [&](size_t fromEnd) {
+      return bytes[bytes.size() - 2 * fromEnd] | bytes[bytes.size() - 2 * fromEnd + 1] << 8;
+    };
+    const bool ended =
+        bytes.size() <= 2 || (bytes.size() >= 6 && unitAt(2) == '\r' && unitAt(1) == '\n');
     const size_t expected = bytes.size() + (ended ? 0 : 4);
     if (expected / 2 <= vamo::kMaxLanguageFileUnits) {
       FUZZ_CHECK(!vamo::encodeLanguageSource(source, rebuilt));
-      FUZZ_CHECK(rebuilt.size() == expected && std::equal(bytes.begin(), bytes.end(), rebuilt.begin()));
+      FUZZ_CHECK(rebuilt.size() == expected &&
+                 std::equal(bytes.begin(), bytes.end(), rebuilt.begin()));
     }
   }
   return 0;

@@ -3,18 +3,20 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "reader_fuzz_check.h"
 #include "library/library_writer.h"
 #include "library/program_library.h"
+#include "reader_fuzz_check.h"
 
 namespace {
 
 bool sameTables(const vamo::ProgramLibrary& a, const vamo::ProgramLibrary& b) {
-  if (a.programCount != b.programCount || a.totalSteps != b.totalSteps || a.stepToUnique != b.stepToUnique ||
-      a.uniqueSteps.size() != b.uniqueSteps.size())
+  if (a.programCount != b.programCount || a.totalSteps != b.totalSteps ||
+      a.stepToUnique != b.stepToUnique || a.uniqueSteps.size() != b.uniqueSteps.size())
     return false;
   for (size_t i = 0; i < a.uniqueSteps.size(); ++i)
-    if (!a.uniqueSteps[i].sameStep(b.uniqueSteps[i]) || a.uniqueSteps[i].pad != b.uniqueSteps[i].pad) return false;
+    if (!a.uniqueSteps[i].sameStep(b.uniqueSteps[i]) ||
+        a.uniqueSteps[i].pad != b.uniqueSteps[i].pad)
+      return false;
   for (size_t i = 0; i < a.programs.size(); ++i)
     if (a.programs[i].firstStep != b.programs[i].firstStep ||
         (i + 1 < a.programs.size() && (a.programs[i].stepCount != b.programs[i].stepCount ||

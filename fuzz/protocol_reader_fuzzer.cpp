@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "reader_fuzz_check.h"
 #include "library/protocol_table.h"
 #include "library/protocol_writer.h"
+#include "reader_fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const vamo::ProtocolLoad load = vamo::parseProtocolFile(std::span<const uint8_t>(data, size));
@@ -23,12 +23,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(table.nodeMap.size() == rows);
   for (const auto& node : table.nodeMap) {
     FUZZ_CHECK(node.protocol >= 0 && node.protocol < table.protocolCount);
-    FUZZ_CHECK(node.variant >= -1 && node.variant < table.variantCounts[static_cast<size_t>(node.protocol)]);
+    FUZZ_CHECK(node.variant >= -1 &&
+               node.variant < table.variantCounts[static_cast<size_t>(node.protocol)]);
   }
 
   const vamo::ProtocolSource source = vamo::protocolSourceOf(table);
   if (!vamo::validateProtocolSource(source)) {
-    const vamo::ProtocolTable again = vamo::parseProtocolFile(vamo::encodeProtocolFile(source)).table;
+    const vamo::ProtocolTable again =
+        vamo::parseProtocolFile(vamo::encodeProtocolFile(source)).table;
     FUZZ_CHECK(again.variantCounts == table.variantCounts && again.nodeMap == table.nodeMap);
   }
   return 0;

@@ -111,7 +111,9 @@ std::string formatSettings(const Settings& s) {
   line(s.languageCode);
   // The reader takes at most six characters before a line end: a longer number would leave its
   // line end to the next line and shift every later value by one line.
-  auto number = [](long long v) { return std::to_string(std::clamp<long long>(v, -99999, 999999)); };
+  auto number = [](long long v) {
+    return std::to_string(std::clamp<long long>(v, -99999, 999999));
+  };
   line(number(s.charWidth));
   line(number(s.windowHeight));
   line(number(s.windowWidth));

@@ -21,12 +21,13 @@ int dumpFile(const std::filesystem::path& file, const DumpOptions& options, std:
 enum class SourceKind { Library, Protocols, Language, Flag, Sound };
 
 // Turns a readable source into the data file.
-int buildFile(SourceKind kind, const std::filesystem::path& source, const std::filesystem::path& output,
-              std::ostream& err);
+int buildFile(SourceKind kind, const std::filesystem::path& source,
+              const std::filesystem::path& output, std::ostream& err);
 
 // Turns a library, protocol or language text file back into its source; building that source
 // gives the same bytes.
-int exportFile(const std::filesystem::path& file, const std::filesystem::path& output, std::ostream& err);
+int exportFile(const std::filesystem::path& file, const std::filesystem::path& output,
+               std::ostream& err);
 
 // Reads a data folder as the program would and reports what an author must fix.
 int checkDataDir(const std::filesystem::path& dir, std::ostream& out, std::ostream& err);

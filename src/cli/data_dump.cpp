@@ -27,21 +27,31 @@ Json libraryDump(const ProgramLibrary& library) {
   Json programs = Json::array();
   for (int n = 1; n <= library.programCount; ++n) {
     const ProgramEntry& entry = *library.program(n);
-    programs.push_back({{"firstStep", entry.firstStep}, {"stepCount", entry.stepCount}, {"seconds", entry.seconds}});
+    programs.push_back({{"firstStep", entry.firstStep},
+                        {"stepCount", entry.stepCount},
+                        {"seconds", entry.seconds}});
   }
   Json steps = Json::array();
   for (const auto& step : library.uniqueSteps)
-    steps.push_back({{"seconds", step.seconds}, {"params", paramsHex(step.params)}, {"pad", step.pad},
-                     {"frequency", step.frequency}, {"span", step.span}});
-  return {{"programCount", library.programCount}, {"totalSteps", library.totalSteps}, {"programs", programs},
-          {"uniqueSteps", steps}, {"stepToUnique", library.stepToUnique}};
+    steps.push_back({{"seconds", step.seconds},
+                     {"params", paramsHex(step.params)},
+                     {"pad", step.pad},
+                     {"frequency", step.frequency},
+                     {"span", step.span}});
+  return {{"programCount", library.programCount},
+          {"totalSteps", library.totalSteps},
+          {"programs", programs},
+          {"uniqueSteps", steps},
+          {"stepToUnique", library.stepToUnique}};
 }
 
 Json protocolDump(const ProtocolTable& table) {
   Json nodeMap = Json::array();
   for (const auto& node : table.nodeMap) nodeMap.push_back({node.protocol, node.variant});
   const ProtocolSource source = protocolSourceOf(table);
-  return {{"protocolCount", table.protocolCount}, {"variantCounts", table.variantCounts}, {"nodeMap", nodeMap},
+  return {{"protocolCount", table.protocolCount},
+          {"variantCounts", table.variantCounts},
+          {"nodeMap", nodeMap},
           {"protocols", protocolJson(source)["protocols"]}};
 }
 
@@ -50,7 +60,8 @@ Json languageDump(const LanguageFile& file, int programCount) {
   texts.reserveProgramNames(programCount);
   applyLanguageFile(texts, file);
   Json names = Json::array();
-  for (const auto& entry : texts.programNames) names.push_back({{"number", entry.number}, {"name", jsonText(entry.name)}});
+  for (const auto& entry : texts.programNames)
+    names.push_back({{"number", entry.number}, {"name", jsonText(entry.name)}});
   return {{"applied", file.hasByteOrderMark},
           {"mainWindow", textArray(file.mainWindow)},
           {"dialogTexts", textArray(texts.dialogTexts)},
@@ -66,25 +77,31 @@ Json languageDump(const LanguageFile& file, int programCount) {
 Json languageListDump(const LanguageList& list) {
   Json entries = Json::array();
   for (const auto& entry : list.entries)
-    entries.push_back({{"code", entry.code}, {"displayName", jsonText(entry.displayName)}, {"charWidth", entry.charWidth}});
-  return {{"entries", entries}, {"preselected", list.preselected ? Json(*list.preselected) : Json(nullptr)}};
+    entries.push_back({{"code", entry.code},
+                       {"displayName", jsonText(entry.displayName)},
+                       {"charWidth", entry.charWidth}});
+  return {{"entries", entries},
+          {"preselected", list.preselected ? Json(*list.preselected) : Json(nullptr)}};
 }
 
 Json settingsDump(const Settings& settings) {
-  return {{"listOrder", settings.listOrder == ListOrder::Alphabetical ? "Alphabetical" : "Numerical"},
-          {"languageCode", jsonText(fromAscii(settings.languageCode))},
-          {"charWidth", settings.charWidth},
-          {"windowHeight", settings.windowHeight},
-          {"windowWidth", settings.windowWidth},
-          {"productId", settings.productId}};
+  return {
+      {"listOrder", settings.listOrder == ListOrder::Alphabetical ? "Alphabetical" : "Numerical"},
+      {"languageCode", jsonText(fromAscii(settings.languageCode))},
+      {"charWidth", settings.charWidth},
+      {"windowHeight", settings.windowHeight},
+      {"windowWidth", settings.windowWidth},
+      {"productId", settings.productId}};
 }
 
 }  // namespace
 
-int dumpFile(const std::filesystem::path& file, const DumpOptions& options, std::ostream& out, std::ostream& err) {
+int dumpFile(const std::filesystem::path& file, const DumpOptions& options, std::ostream& out,
+             std::ostream& err) {
   const DataFileKind kind = dataFileKind(file);
   if (kind == DataFileKind::Unknown) {
-    err << file.string() << ": the name doesn't say which data file it is (.mcb, .spb, .txt, .def or .cff)\n";
+    err << file.string()
+        << ": the name doesn't say which data file it is (.mcb, .spb, .txt, .def or .cff)\n";
     return kExitBadInput;
   }
   const auto bytes = readDataFile(file);

@@ -19,7 +19,8 @@ DataFileKind dataFileKind(const std::filesystem::path& file) {
 std::optional<std::vector<uint8_t>> readDataFile(const std::filesystem::path& file) {
   // The largest valid file is a protocol file that skips 65535 chunks; one byte more shows
   // that a file goes on.
-  constexpr size_t kBound = kProtocolHeaderSize + 64 * 65535 + kProtocolRecordSize * kMaxProtocols + 1;
+  constexpr size_t kBound =
+      kProtocolHeaderSize + 64 * 65535 + kProtocolRecordSize * kMaxProtocols + 1;
   return readFileBytes(file, kBound);
 }
 
@@ -34,7 +35,8 @@ std::optional<std::string> libraryDamage(std::span<const uint8_t> bytes) {
            std::to_string(programCount) + " programs";
   size_t steps = 0;
   for (size_t offset = tableStart; offset + kLibraryStepSize <= size; offset += kLibraryStepSize) {
-    if ((bytes[offset] == 0xFF && bytes[offset + 1] == 0xFF) || steps == static_cast<size_t>(kMaxLibrarySteps))
+    if ((bytes[offset] == 0xFF && bytes[offset + 1] == 0xFF) ||
+        steps == static_cast<size_t>(kMaxLibrarySteps))
       return std::nullopt;
     ++steps;
   }

@@ -17,15 +17,19 @@ struct FieldError {
   throw FieldError{field + ": " + problem};
 }
 
-std::string at(const std::string& field, size_t index) { return field + "[" + std::to_string(index) + "]"; }
+std::string at(const std::string& field, size_t index) {
+  return field + "[" + std::to_string(index) + "]";
+}
 
-const nlohmann::json& member(const nlohmann::json& object, const std::string& field, const char* name) {
+const nlohmann::json& member(const nlohmann::json& object, const std::string& field,
+                             const char* name) {
   auto it = object.find(name);
   if (it == object.end()) fail(field.empty() ? name : field + "." + name, "missing");
   return *it;
 }
 
-void onlyKeys(const nlohmann::json& object, const std::string& field, std::initializer_list<const char*> keys) {
+void onlyKeys(const nlohmann::json& object, const std::string& field,
+              std::initializer_list<const char*> keys) {
   if (!object.is_object()) fail(field, "must be an object");
   for (auto it = object.begin(); it != object.end(); ++it) {
     bool known = false;
@@ -40,7 +44,8 @@ const nlohmann::json& array(const nlohmann::json& value, const std::string& fiel
 }
 
 int64_t integer(const nlohmann::json& value, const std::string& field, int64_t lo, int64_t hi) {
-  const std::string range = "must be a whole number from " + std::to_string(lo) + " to " + std::to_string(hi);
+  const std::string range =
+      "must be a whole number from " + std::to_string(lo) + " to " + std::to_string(hi);
   if (value.is_number_unsigned()) {
     if (value.get<uint64_t>() > static_cast<uint64_t>(hi)) fail(field, range);
     return static_cast<int64_t>(value.get<uint64_t>());
@@ -53,7 +58,8 @@ int64_t integer(const nlohmann::json& value, const std::string& field, int64_t l
 
 double real(const nlohmann::json& value, const std::string& field, double lo, double hi) {
   if (!value.is_number() || value.get<double>() < lo || value.get<double>() > hi)
-    fail(field, "must be a number from " + nlohmann::json(lo).dump() + " to " + nlohmann::json(hi).dump());
+    fail(field,
+         "must be a number from " + nlohmann::json(lo).dump() + " to " + nlohmann::json(hi).dump());
   return value.get<double>();
 }
 
@@ -103,7 +109,8 @@ std::string paramsHex(const std::array<uint8_t, 9>& params) {
   return text;
 }
 
-std::optional<std::string> librarySourceFromJson(const nlohmann::json& json, LibrarySource& source) {
+std::optional<std::string> librarySourceFromJson(const nlohmann::json& json,
+                                                 LibrarySource& source) {
   source = {};
   auto problem = guarded([&] {
     onlyKeys(json, "", {"steps", "programs"});
@@ -112,21 +119,25 @@ std::optional<std::string> librarySourceFromJson(const nlohmann::json& json, Lib
       const std::string field = at("steps", i);
       onlyKeys(steps[i], field, {"seconds", "params", "pad", "frequency", "span"});
       LibraryStep step;
-      step.seconds = static_cast<int16_t>(integer(member(steps[i], field, "seconds"), field + ".seconds", 0, 32767));
+      step.seconds = static_cast<int16_t>(
+          integer(member(steps[i], field, "seconds"), field + ".seconds", 0, 32767));
       step.params = params(member(steps[i], field, "params"), field + ".params");
-      step.pad = static_cast<uint8_t>(integer(member(steps[i], field, "pad"), field + ".pad", 0, 255));
-      step.frequency = static_cast<int32_t>(
-          integer(member(steps[i], field, "frequency"), field + ".frequency", kInt32Min, kInt32Max));
-      step.span = static_cast<int32_t>(integer(member(steps[i], field, "span"), field + ".span", kInt32Min, kInt32Max));
+      step.pad =
+          static_cast<uint8_t>(integer(member(steps[i], field, "pad"), field + ".pad", 0, 255));
+      step.frequency = static_cast<int32_t>(integer(member(steps[i], field, "frequency"),
+                                                    field + ".frequency", kInt32Min, kInt32Max));
+      step.span = static_cast<int32_t>(
+          integer(member(steps[i], field, "span"), field + ".span", kInt32Min, kInt32Max));
       source.steps.push_back(step);
     }
     const auto& programs = array(member(json, "", "programs"), "programs");
     for (size_t p = 0; p < programs.size(); ++p) {
       const std::string field = at("programs", p);
       onlyKeys(programs[p], field, {"number", "seconds", "steps"});
-      if (programs[p].contains("number") &&
-          integer(programs[p]["number"], field + ".number", 1, 65535) != static_cast<int64_t>(p + 1))
-        fail(field + ".number", "must be " + std::to_string(p + 1) + ", the program's place from 1");
+      if (programs[p].contains("number") && integer(programs[p]["number"], field + ".number", 1,
+                                                    65535) != static_cast<int64_t>(p + 1))
+        fail(field + ".number",
+             "must be " + std::to_string(p + 1) + ", the program's place from 1");
       LibrarySourceProgram program;
       const auto& runs = array(member(programs[p], field, "steps"), field + ".steps");
       int64_t sum = 0;
@@ -140,7 +151,8 @@ std::optional<std::string> librarySourceFromJson(const nlohmann::json& json, Lib
         sum += source.steps[static_cast<size_t>(s)].seconds;
       }
       if (programs[p].contains("seconds")) {
-        program.seconds = static_cast<int32_t>(integer(programs[p]["seconds"], field + ".seconds", 0, kInt32Max));
+        program.seconds =
+            static_cast<int32_t>(integer(programs[p]["seconds"], field + ".seconds", 0, kInt32Max));
       } else if (sum > kInt32Max) {
         fail(field + ".steps", "the steps' seconds add up to more than a program record holds");
       } else {
@@ -156,15 +168,21 @@ std::optional<std::string> librarySourceFromJson(const nlohmann::json& json, Lib
 Json libraryJson(const LibrarySource& source) {
   Json steps = Json::array();
   for (const auto& step : source.steps)
-    steps.push_back({{"seconds", step.seconds}, {"params", paramsHex(step.params)}, {"pad", step.pad},
-                     {"frequency", step.frequency}, {"span", step.span}});
+    steps.push_back({{"seconds", step.seconds},
+                     {"params", paramsHex(step.params)},
+                     {"pad", step.pad},
+                     {"frequency", step.frequency},
+                     {"span", step.span}});
   Json programs = Json::array();
   for (size_t p = 0; p < source.programs.size(); ++p)
-    programs.push_back({{"number", p + 1}, {"seconds", source.programs[p].seconds}, {"steps", source.programs[p].steps}});
+    programs.push_back({{"number", p + 1},
+                        {"seconds", source.programs[p].seconds},
+                        {"steps", source.programs[p].steps}});
   return {{"steps", steps}, {"programs", programs}};
 }
 
-std::optional<std::string> protocolSourceFromJson(const nlohmann::json& json, ProtocolSource& source) {
+std::optional<std::string> protocolSourceFromJson(const nlohmann::json& json,
+                                                  ProtocolSource& source) {
   source = {};
   auto problem = guarded([&] {
     onlyKeys(json, "", {"protocols"});
@@ -178,15 +196,18 @@ std::optional<std::string> protocolSourceFromJson(const nlohmann::json& json, Pr
         const std::string variantField = at(field + ".variants", v);
         onlyKeys(variants[v], variantField, {"programs", "electrodes"});
         ProtocolSourceVariant variant;
-        const auto& programs = array(member(variants[v], variantField, "programs"), variantField + ".programs");
+        const auto& programs =
+            array(member(variants[v], variantField, "programs"), variantField + ".programs");
         for (size_t k = 0; k < programs.size(); ++k)
-          variant.programs.push_back(
-              static_cast<int32_t>(integer(programs[k], at(variantField + ".programs", k), 1, kInt32Max)));
-        const auto& electrodes = array(member(variants[v], variantField, "electrodes"), variantField + ".electrodes");
-        if (electrodes.size() != 3) fail(variantField + ".electrodes", "must be [inputA, inputB, outputC]");
+          variant.programs.push_back(static_cast<int32_t>(
+              integer(programs[k], at(variantField + ".programs", k), 1, kInt32Max)));
+        const auto& electrodes =
+            array(member(variants[v], variantField, "electrodes"), variantField + ".electrodes");
+        if (electrodes.size() != 3)
+          fail(variantField + ".electrodes", "must be [inputA, inputB, outputC]");
         for (size_t e = 0; e < 3; ++e)
-          variant.electrodes[e] =
-              static_cast<int32_t>(integer(electrodes[e], at(variantField + ".electrodes", e), kInt32Min, kInt32Max));
+          variant.electrodes[e] = static_cast<int32_t>(
+              integer(electrodes[e], at(variantField + ".electrodes", e), kInt32Min, kInt32Max));
         target.push_back(std::move(variant));
       }
     }
@@ -209,8 +230,10 @@ Json protocolJson(const ProtocolSource& source) {
 std::optional<std::string> toneFromJson(const nlohmann::json& json, ToneSpec& tone) {
   return guarded([&] {
     onlyKeys(json, "", {"sampleRate", "milliseconds", "startHz", "endHz", "volume"});
-    tone.sampleRate = static_cast<int>(integer(member(json, "", "sampleRate"), "sampleRate", 8000, 96000));
-    tone.milliseconds = static_cast<int>(integer(member(json, "", "milliseconds"), "milliseconds", 1, 5000));
+    tone.sampleRate =
+        static_cast<int>(integer(member(json, "", "sampleRate"), "sampleRate", 8000, 96000));
+    tone.milliseconds =
+        static_cast<int>(integer(member(json, "", "milliseconds"), "milliseconds", 1, 5000));
     tone.startHz = real(member(json, "", "startHz"), "startHz", 20, 20000);
     tone.endHz = real(member(json, "", "endHz"), "endHz", 20, 20000);
     tone.volume = real(member(json, "", "volume"), "volume", 0, 1);
@@ -233,7 +256,8 @@ std::optional<std::string> flagFromText(std::string_view text, FlagPicture& flag
       const std::string_view hex = line.substr(4);
       uint32_t rgb = 0;
       for (char c : hex) rgb = rgb * 16 + static_cast<uint32_t>(hexDigit(c));
-      if (hex.size() != 6 || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos)
+      if (hex.size() != 6 ||
+          hex.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos)
         return where + ": a colour is six hex digits, RRGGBB";
       palette[line[0]] = rgb;
       continue;

@@ -20,7 +20,8 @@ std::optional<std::string> librarySourceFromJson(const nlohmann::json& json, Lib
 Json libraryJson(const LibrarySource& source);
 
 // {"protocols":[{"variants":[{"programs":[...],"electrodes":[inputA,inputB,outputC]}]}]}
-std::optional<std::string> protocolSourceFromJson(const nlohmann::json& json, ProtocolSource& source);
+std::optional<std::string> protocolSourceFromJson(const nlohmann::json& json,
+                                                  ProtocolSource& source);
 Json protocolJson(const ProtocolSource& source);
 
 // {"sampleRate","milliseconds","startHz","endHz","volume"}

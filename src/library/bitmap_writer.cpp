@@ -5,7 +5,8 @@ namespace vamo {
 namespace {
 
 void put(std::vector<uint8_t>& bytes, size_t at, uint32_t value, int size) {
-  for (int i = 0; i < size; ++i) bytes[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
+  for (int i = 0; i < size; ++i)
+    bytes[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
 }
 
 }  // namespace
@@ -23,8 +24,8 @@ std::vector<uint8_t> encodeBitmap24(int width, int height, std::span<const uint3
   put(bytes, 14, 40, 4);
   put(bytes, 18, static_cast<uint32_t>(width), 4);
   put(bytes, 22, static_cast<uint32_t>(height), 4);  // positive: rows stored bottom-up
-  put(bytes, 26, 1, 2);                               // planes
-  put(bytes, 28, 24, 2);                              // bits per pixel
+  put(bytes, 26, 1, 2);                              // planes
+  put(bytes, 28, 24, 2);                             // bits per pixel
   put(bytes, 34, static_cast<uint32_t>(stride * h), 4);
   put(bytes, 38, 2835, 4);  // 72 dots per inch
   put(bytes, 42, 2835, 4);

@@ -49,7 +49,8 @@ std::vector<uint8_t> encodeUtf16File(std::u16string_view text) {
   return bytes;
 }
 
-std::optional<std::string> encodeLanguageSource(std::string_view source, std::vector<uint8_t>& bytes) {
+std::optional<std::string> encodeLanguageSource(std::string_view source,
+                                                std::vector<uint8_t>& bytes) {
   if (source.starts_with("\xEF\xBB\xBF")) source.remove_prefix(3);
   std::u16string text;
   size_t line = 1;
@@ -68,7 +69,8 @@ std::optional<std::string> encodeLanguageSource(std::string_view source, std::ve
       continue;
     }
     if (!appendUtf8CodePoint(source, i, text)) return onLine(line, "not UTF-8");
-    if (text.back() == 0xFFFF) return onLine(line, "U+FFFF would end the file's data for the reader");
+    if (text.back() == 0xFFFF)
+      return onLine(line, "U+FFFF would end the file's data for the reader");
   }
   if (!text.empty() && !text.ends_with(u"\r\n")) text += u"\r\n";
   if (text.size() + 1 > kMaxLanguageFileUnits)
@@ -78,7 +80,8 @@ std::optional<std::string> encodeLanguageSource(std::string_view source, std::ve
   return std::nullopt;
 }
 
-std::optional<std::string> decodeLanguageSource(std::span<const uint8_t> bytes, std::string& source) {
+std::optional<std::string> decodeLanguageSource(std::span<const uint8_t> bytes,
+                                                std::string& source) {
   source.clear();
   if (bytes.size() % 2 != 0) return "the file has an odd number of bytes, so it isn't UTF-16";
   std::u16string units(bytes.size() / 2, u'\0');
@@ -102,7 +105,8 @@ std::optional<std::string> decodeLanguageSource(std::span<const uint8_t> bytes, 
                text[k + 1] <= 0xDFFF) {
       ++k;
     } else if (u >= 0xD800 && u <= 0xDFFF) {
-      return onLine(line, "the unpaired UTF-16 unit " + toUtf8(format16("0x%04X", static_cast<unsigned>(u))) +
+      return onLine(line, "the unpaired UTF-16 unit " +
+                              toUtf8(format16("0x%04X", static_cast<unsigned>(u))) +
                               " has no UTF-8 form");
     }
   }

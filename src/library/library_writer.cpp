@@ -19,10 +19,13 @@ void put32(uint8_t* p, uint32_t v) {
 
 int32_t get32(const uint8_t* p) {
   return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                              static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
+                              static_cast<uint32_t>(p[2]) << 16 |
+                              static_cast<uint32_t>(p[3]) << 24);
 }
 
-std::string at(const char* what, size_t index) { return std::string(what) + "[" + std::to_string(index) + "]"; }
+std::string at(const char* what, size_t index) {
+  return std::string(what) + "[" + std::to_string(index) + "]";
+}
 
 }  // namespace
 

@@ -17,7 +17,7 @@ struct LibrarySourceProgram {
 };
 
 struct LibrarySource {
-  std::vector<LibraryStep> steps;  // every step the programs use, each once
+  std::vector<LibraryStep> steps;              // every step the programs use, each once
   std::vector<LibrarySourceProgram> programs;  // program n at n - 1
 };
 

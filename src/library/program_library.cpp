@@ -20,7 +20,8 @@ uint64_t hashStep(const LibraryStep& s) {
   uint64_t params = 0;
   std::memcpy(&params, s.params.data(), 8);
   const uint64_t rest = s.params[8] | static_cast<uint64_t>(static_cast<uint16_t>(s.seconds)) << 8;
-  const uint64_t range = static_cast<uint32_t>(s.frequency) | static_cast<uint64_t>(static_cast<uint32_t>(s.span)) << 32;
+  const uint64_t range = static_cast<uint32_t>(s.frequency) |
+                         static_cast<uint64_t>(static_cast<uint32_t>(s.span)) << 32;
   uint64_t h = params * 0x9E3779B97F4A7C15ull;
   h ^= (rest + 0x632BE59BD9B4E019ull) * 0xC2B2AE3D27D4EB4Full;
   h = (h ^ (h >> 31)) + range * 0x165667B19E3779F9ull;
@@ -52,7 +53,8 @@ void findDistinctSteps(std::span<const LibraryStep> steps, std::vector<LibrarySt
   const size_t mask = capacity - 1;
   for (size_t k = 0; k < steps.size(); ++k) {
     size_t i = hashStep(steps[k]) & mask;
-    while (slots[i] >= 0 && !uniqueSteps[static_cast<size_t>(slots[i])].sameStep(steps[k])) i = (i + 1) & mask;
+    while (slots[i] >= 0 && !uniqueSteps[static_cast<size_t>(slots[i])].sameStep(steps[k]))
+      i = (i + 1) & mask;
     if (slots[i] < 0) {
       slots[i] = static_cast<int32_t>(uniqueSteps.size());
       uniqueSteps.push_back(steps[k]);

@@ -9,7 +9,9 @@ void put32(uint8_t* p, int32_t value) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-std::string at(const char* what, size_t index) { return std::string(what) + "[" + std::to_string(index) + "]"; }
+std::string at(const char* what, size_t index) {
+  return std::string(what) + "[" + std::to_string(index) + "]";
+}
 
 }  // namespace
 
@@ -29,8 +31,7 @@ std::optional<std::string> validateProtocolSource(const ProtocolSource& source) 
       if (programs.size() > static_cast<size_t>(kProgramsPerVariant))
         return variant + ".programs: at most " + std::to_string(kProgramsPerVariant) + " programs";
       for (size_t k = 0; k < programs.size(); ++k)
-        if (programs[k] < 1)
-          return variant + at(".programs", k) + ": program numbers start at 1";
+        if (programs[k] < 1) return variant + at(".programs", k) + ": program numbers start at 1";
     }
   }
   return std::nullopt;
@@ -48,7 +49,8 @@ std::vector<uint8_t> encodeProtocolFile(const ProtocolSource& source) {
   for (const auto& variants : source.protocols) {
     for (size_t v = 0; v < variants.size(); ++v) {
       uint8_t* slot = record + 96 * v;
-      for (size_t k = 0; k < variants[v].programs.size(); ++k) put32(slot + 4 * k, variants[v].programs[k]);
+      for (size_t k = 0; k < variants[v].programs.size(); ++k)
+        put32(slot + 4 * k, variants[v].programs[k]);
       uint8_t* set = record + 96 * kVariantsPerProtocol + 16 * v;
       for (size_t e = 0; e < 3; ++e) put32(set + 4 + 4 * e, variants[v].electrodes[e]);
     }

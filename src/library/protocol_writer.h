@@ -11,7 +11,7 @@
 namespace vamo {
 
 struct ProtocolSourceVariant {
-  std::vector<int32_t> programs;  // program numbers, 1 to 24 of them, none 0
+  std::vector<int32_t> programs;        // program numbers, 1 to 24 of them, none 0
   std::array<int32_t, 3> electrodes{};  // inputA, inputB, outputC
 };
 

@@ -32,7 +32,8 @@ LibrarySource stressLibrarySource() {
   int next = 0;
   for (int p = 0; p < kStressPrograms; ++p) {
     auto& program = source.programs[static_cast<size_t>(p)];
-    const int count = kMaxLibrarySteps / kStressPrograms + (p < kMaxLibrarySteps % kStressPrograms ? 1 : 0);
+    const int count =
+        kMaxLibrarySteps / kStressPrograms + (p < kMaxLibrarySteps % kStressPrograms ? 1 : 0);
     for (int s = 0; s < count; ++s) {
       program.steps.push_back(next);
       program.seconds += source.steps[static_cast<size_t>(next)].seconds;
@@ -49,7 +50,8 @@ ProtocolSource stressProtocolSource() {
     for (int v = 0; v < kVariantsPerProtocol; ++v) {
       auto& variant = source.protocols[static_cast<size_t>(p)].emplace_back();
       for (int i = 0; i < kProgramsPerVariant; ++i)
-        variant.programs.push_back(((p * kVariantsPerProtocol + v) * kProgramsPerVariant + i) % kStressPrograms + 1);
+        variant.programs.push_back(
+            ((p * kVariantsPerProtocol + v) * kProgramsPerVariant + i) % kStressPrograms + 1);
       variant.electrodes = {(p + v) % 30 + 1, (p + v + 10) % 30 + 1, (p + v + 20) % 30 + 1};
     }
   }
@@ -60,7 +62,8 @@ std::u16string stressLanguageText() {
   std::u16string text;
   const auto line = [&](const std::u16string& s) { text += s + u"\r\n"; };
   const auto numbered = [&](const char* what, int count) {
-    for (int i = 0; i < count; ++i) line(fromAscii(what) + format16(" %d", i) + u" \u0422\u0435\u043A\u0441\u0442");
+    for (int i = 0; i < count; ++i)
+      line(fromAscii(what) + format16(" %d", i) + u" \u0422\u0435\u043A\u0441\u0442");
   };
   line(u"#C stress data set at the limits of the language file");
   numbered("Main window line", kMainWindowLines);
@@ -84,11 +87,13 @@ std::u16string stressLanguageText() {
   const size_t room = target - fixed;
   const size_t base = room / kStressPrograms;
   const size_t extra = room % kStressPrograms;
-  static const std::u16string kFiller = u"Stress name \u0418\u043C\u044F \u00C4\u00D6\u00DC abcdefghijklmnopqrstuvwxyz ";
+  static const std::u16string kFiller =
+      u"Stress name \u0418\u043C\u044F \u00C4\u00D6\u00DC abcdefghijklmnopqrstuvwxyz ";
   for (int n = 1; n <= kStressPrograms; ++n) {
     const size_t length = base + (static_cast<size_t>(n) <= extra ? 1 : 0);
     std::u16string name = format16("%d ", n);
-    for (size_t k = 0; k < length; ++k) name += kFiller[(k + static_cast<size_t>(n)) % kFiller.size()];
+    for (size_t k = 0; k < length; ++k)
+      name += kFiller[(k + static_cast<size_t>(n)) % kFiller.size()];
     line(name);
   }
   return text;
@@ -101,10 +106,12 @@ std::optional<std::string> writeStressData(const std::filesystem::path& dir) {
       {kProtocolFileName, encodeProtocolFile(stressProtocolSource())},
       {"Eng.txt", encodeUtf16File(stressLanguageText())},
       {"Eng_flag.bmp", encodeBitmap24(38, 25, flag)},
-      {"language.def", {'E', 'n', 'g', ' ', 'E', 'n', 'g', 'l', 'i', 's', 'h', ' ', '7', '8', '\n'}},
+      {"language.def",
+       {'E', 'n', 'g', ' ', 'E', 'n', 'g', 'l', 'i', 's', 'h', ' ', '7', '8', '\n'}},
   };
   for (const auto& [name, bytes] : files)
-    if (!writeFileAtomically(dir / name, bytes)) return (dir / name).string() + ": can't be written";
+    if (!writeFileAtomically(dir / name, bytes))
+      return (dir / name).string() + ": can't be written";
   return std::nullopt;
 }
 

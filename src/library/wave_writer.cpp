@@ -7,7 +7,8 @@
 namespace vamo {
 
 std::vector<int16_t> toneSamples(const ToneSpec& tone) {
-  const size_t count = static_cast<size_t>(tone.sampleRate) * static_cast<size_t>(tone.milliseconds) / 1000;
+  const size_t count =
+      static_cast<size_t>(tone.sampleRate) * static_cast<size_t>(tone.milliseconds) / 1000;
   const size_t fade = std::min(count / 2, static_cast<size_t>(tone.sampleRate) * 8 / 1000);
   std::vector<int16_t> samples(count);
   double phase = 0;
@@ -16,7 +17,8 @@ std::vector<int16_t> toneSamples(const ToneSpec& tone) {
     const double hz = tone.startHz + (tone.endHz - tone.startHz) * t;
     double gain = tone.volume;
     if (i < fade) gain *= static_cast<double>(i) / static_cast<double>(fade);
-    if (count - 1 - i < fade) gain *= static_cast<double>(count - 1 - i) / static_cast<double>(fade);
+    if (count - 1 - i < fade)
+      gain *= static_cast<double>(count - 1 - i) / static_cast<double>(fade);
     samples[i] = static_cast<int16_t>(std::lround(32767.0 * gain * std::sin(phase)));
     phase += 2 * std::numbers::pi * hz / tone.sampleRate;
   }
@@ -28,7 +30,7 @@ std::vector<uint8_t> encodeWave16(int sampleRate, const std::vector<int16_t>& sa
   const auto rate = static_cast<uint32_t>(sampleRate);
   std::vector<uint8_t> bytes(44 + dataSize);
   size_t at = 0;
-  const auto text = [&](const char (&four)[5]) {
+  const auto text = [&](const char(&four)[5]) {
     for (int i = 0; i < 4; ++i) bytes[at++] = static_cast<uint8_t>(four[i]);
   };
   const auto put = [&](uint32_t value, int size) {

@@ -2,9 +2,9 @@
 #include "cli/data_commands.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "cli/commands.h"
@@ -20,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::Bytes;
 
-const fs::path kSampleData = VAMO_SAMPLE_DATA_DIR;      // the built data folder
+const fs::path kSampleData = VAMO_SAMPLE_DATA_DIR;       // the built data folder
 const fs::path kSampleSources = VAMO_SAMPLE_SOURCE_DIR;  // data/ of the source tree
 
 std::string readText(const fs::path& file) {
@@ -28,11 +28,17 @@ std::string readText(const fs::path& file) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-std::vector<uint8_t> readBytes(const fs::path& file) { return readFileBytes(file, 1 << 24).value(); }
+std::vector<uint8_t> readBytes(const fs::path& file) {
+  return readFileBytes(file, 1 << 24).value();
+}
 
-void writeBytes(const fs::path& file, const std::vector<uint8_t>& bytes) { ASSERT_TRUE(writeFileAtomically(file, bytes)); }
+void writeBytes(const fs::path& file, const std::vector<uint8_t>& bytes) {
+  ASSERT_TRUE(writeFileAtomically(file, bytes));
+}
 
-void writeText(const fs::path& file, std::string_view text) { writeBytes(file, {text.begin(), text.end()}); }
+void writeText(const fs::path& file, std::string_view text) {
+  writeBytes(file, {text.begin(), text.end()});
+}
 
 struct Output {
   int code = 0;
@@ -61,8 +67,9 @@ Output check(const fs::path& dir) {
 class DataTools : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("vamo-data-test-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() /
+           ("vamo-data-test-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -74,8 +81,8 @@ class DataTools : public ::testing::Test {
   fs::path sampleCopy() {
     const fs::path copy = dir_ / "sample";
     fs::create_directories(copy);
-    for (const char* name : {"vamo.mcb", "ktprot2.spb", "language.def", "Eng.txt", "Deu.txt", "Rus.txt", "Eng_flag.bmp",
-                             "Deu_flag.bmp", "Rus_flag.bmp"})
+    for (const char* name : {"vamo.mcb", "ktprot2.spb", "language.def", "Eng.txt", "Deu.txt",
+                             "Rus.txt", "Eng_flag.bmp", "Deu_flag.bmp", "Rus_flag.bmp"})
       fs::copy_file(kSampleData / name, copy / name);
     return copy;
   }
@@ -88,7 +95,13 @@ std::vector<uint8_t> smallLibraryBytes() {
   Bytes b;
   b.zeros(6).u16(2).zeros(8).i32(0).i32(300).i32(60).i32(600);
   const auto step = [&](int16_t seconds, uint8_t param, int32_t frequency, uint8_t pad) {
-    b.u16(static_cast<uint16_t>(seconds)).u8(param).zeros(7).u8(0xAB).u8(pad).i32(frequency).i32(frequency / 2);
+    b.u16(static_cast<uint16_t>(seconds))
+        .u8(param)
+        .zeros(7)
+        .u8(0xAB)
+        .u8(pad)
+        .i32(frequency)
+        .i32(frequency / 2);
   };
   step(10, 0x28, 100, 1);
   step(-32768, 0x01, 200, 2);
@@ -108,8 +121,10 @@ TEST_F(DataTools, DumpsALibraryAsTheProgramReadsIt) {
   EXPECT_EQ(json["programs"], nlohmann::json::parse(R"([{"firstStep":0,"stepCount":3,"seconds":300},
                                                          {"firstStep":3,"stepCount":2,"seconds":600}])"));
   ASSERT_EQ(json["uniqueSteps"].size(), 3u);
-  EXPECT_EQ(json["uniqueSteps"][1], nlohmann::json::parse(
-                                        R"({"seconds":-32768,"params":"0100000000000000AB","pad":2,"frequency":200,"span":100})"));
+  EXPECT_EQ(
+      json["uniqueSteps"][1],
+      nlohmann::json::parse(
+          R"({"seconds":-32768,"params":"0100000000000000AB","pad":2,"frequency":200,"span":100})"));
   EXPECT_EQ(json["uniqueSteps"][0]["pad"], 1);  // the pad byte of the first of the equal steps
   EXPECT_EQ(json["stepToUnique"], nlohmann::json::parse("[0, 1, 0, 2, 1]"));
 }
@@ -120,7 +135,8 @@ TEST_F(DataTools, DumpsProtocolsWithTheirNodeMap) {
   const auto record = [&](std::vector<std::vector<int32_t>> variants) {
     Bytes r;
     for (size_t v = 0; v < 10; ++v) {
-      for (size_t k = 0; k < 24; ++k) r.i32(v < variants.size() && k < variants[v].size() ? variants[v][k] : 0);
+      for (size_t k = 0; k < 24; ++k)
+        r.i32(v < variants.size() && k < variants[v].size() ? variants[v][k] : 0);
     }
     for (int32_t v = 0; v < 10; ++v) r.i32(99).i32(v + 1).i32(v + 2).i32(v + 3);
     b.data.insert(b.data.end(), r.data.begin(), r.data.end());
@@ -139,11 +155,16 @@ TEST_F(DataTools, DumpsProtocolsWithTheirNodeMap) {
 TEST_F(DataTools, DumpsLanguageTextsWithUnpairedUnitsEscaped) {
   std::u16string text = u"#C\r\nExit\r\n";
   for (int line = 2; line <= 37; ++line) text += u"\r\n";
-  text += u"Dialog 0\r\n#M\r\nError \"\xD800\" \\ \U0001F642\r\n#L\r\n#S\r\n#P\r\n#E\r\n#T\r\n2 Two\r\n1 One\r\n2 Again\r\n";
+  text +=
+      u"Dialog 0\r\n#M\r\nError \"\xD800\" \\ \U0001F642\r\n#L\r\n#S\r\n#P\r\n#E\r\n#T\r\n2 "
+      u"Two\r\n1 One\r\n2 Again\r\n";
   writeBytes(file("Eng.txt"), encodeUtf16File(text));
   const Output result = dump(file("Eng.txt"), {.programCount = 2});
   ASSERT_EQ(result.code, 0) << result.err;
-  EXPECT_NE(result.out.find(R"("Error \"\uD800\" \\ )" "\xF0\x9F\x99\x82\""), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find(R"("Error \"\uD800\" \\ )"
+                            "\xF0\x9F\x99\x82\""),
+            std::string::npos)
+      << result.out;
   // The rest is plain JSON once the unpaired unit is gone.
   std::string out = result.out;
   out.replace(out.find("\\uD800"), 6, "?");
@@ -160,7 +181,8 @@ TEST_F(DataTools, DumpsLanguageTextsWithUnpairedUnitsEscaped) {
   EXPECT_EQ(json["protocolNames"].size(), 200u);
   EXPECT_EQ(json["electrodeNames"].size(), 30u);
   // At most programCount entries are read.
-  EXPECT_EQ(json["programNames"], nlohmann::json::parse(R"([{"number":2,"name":" Two"},{"number":1,"name":" One"}])"));
+  EXPECT_EQ(json["programNames"],
+            nlohmann::json::parse(R"([{"number":2,"name":" Two"},{"number":1,"name":" One"}])"));
   ASSERT_EQ(json["nameIndexByNumber"].size(), 550u);
   EXPECT_EQ(json["nameIndexByNumber"][0], 1);
   EXPECT_EQ(json["nameIndexByNumber"][1], 0);
@@ -171,7 +193,8 @@ TEST_F(DataTools, LanguageDumpTakesTheProgramCountFromTheLibraryBeside) {
   writeBytes(file("vamo.mcb"), smallLibraryBytes());
   std::u16string text = u"#C\r\n";
   for (int line = 1; line <= 37; ++line) text += u"\r\n";
-  writeBytes(file("Deu.txt"), encodeUtf16File(text + u"#M\r\n#L\r\n#S\r\n#P\r\n#E\r\n#T\r\n1 a\r\n2 b\r\n3 c\r\n"));
+  writeBytes(file("Deu.txt"),
+             encodeUtf16File(text + u"#M\r\n#L\r\n#S\r\n#P\r\n#E\r\n#T\r\n1 a\r\n2 b\r\n3 c\r\n"));
   EXPECT_EQ(dump(file("Deu.txt")).json()["programNames"].size(), 2u);
   fs::remove(file("vamo.mcb"));
   EXPECT_EQ(dump(file("Deu.txt")).json()["programNames"].size(), 3u);
@@ -188,15 +211,19 @@ TEST_F(DataTools, DumpsALanguageFileWithoutByteOrderMarkAsNotApplied) {
 TEST_F(DataTools, DumpsTheLanguageListWithItsPreselectedEntry) {
   writeText(file("language.def"), "Eng English 78\r\nRus [0420]ycc 84\nx! Bad 1\n");
   const auto json = dump(file("language.def"), {.programCount = {}, .currentCode = "Rus"}).json();
-  EXPECT_EQ(json["entries"], nlohmann::json::parse(R"([{"code":"Eng","displayName":"English","charWidth":78},
+  EXPECT_EQ(json["entries"],
+            nlohmann::json::parse(R"([{"code":"Eng","displayName":"English","charWidth":78},
                                                        {"code":"Rus","displayName":"\u0420ycc","charWidth":84}])"));
   EXPECT_EQ(json["preselected"], 1);
-  EXPECT_TRUE(dump(file("language.def"), {.programCount = {}, .currentCode = "Deu"}).json()["preselected"].is_null());
+  EXPECT_TRUE(dump(file("language.def"), {.programCount = {}, .currentCode = "Deu"})
+                  .json()["preselected"]
+                  .is_null());
 }
 
 TEST_F(DataTools, DumpsTheSettings) {
   writeText(file("vamo.cff"), "Alpha\r\nDeu\r\n80\r\n100\r\n1000\r\n948\r\n");
-  EXPECT_EQ(dump(file("vamo.cff")).json(), nlohmann::json::parse(R"({"listOrder":"Alphabetical","languageCode":"Deu",
+  EXPECT_EQ(dump(file("vamo.cff")).json(),
+            nlohmann::json::parse(R"({"listOrder":"Alphabetical","languageCode":"Deu",
       "charWidth":80,"windowHeight":590,"windowWidth":1000,"productId":64588})"));
 }
 
@@ -209,7 +236,8 @@ TEST_F(DataTools, SampleDataIsClean) {
 TEST_F(DataTools, SampleDataMatchesAParsedReading) {
   const auto library = dump(kSampleData / "vamo.mcb").json();
   EXPECT_EQ(library["programCount"], 300);
-  EXPECT_LT(library["uniqueSteps"].size(), library["totalSteps"].get<size_t>() / 3);  // many steps repeat
+  EXPECT_LT(library["uniqueSteps"].size(),
+            library["totalSteps"].get<size_t>() / 3);  // many steps repeat
   for (const auto& program : library["programs"]) {
     EXPECT_GE(program["stepCount"], 1);
     EXPECT_LE(program["stepCount"], 40);
@@ -231,9 +259,11 @@ TEST_F(DataTools, BuildThenExportThenBuildGivesTheSameBytes) {
       {"seconds": 0, "params": "00000000000000000A", "pad": 1, "frequency": 0, "span": -1}],
     "programs": [{"steps": [0, 1]}, {"seconds": 2147483647, "steps": []}, {"number": 3, "steps": [2, 2, 0]}]})");
   std::ostringstream err;
-  ASSERT_EQ(buildFile(SourceKind::Library, file("edges.json"), file("edges.mcb"), err), 0) << err.str();
-  const fs::path files[] = {file("edges.mcb"), kSampleData / "vamo.mcb", kSampleData / "ktprot2.spb",
-                            kSampleData / "Eng.txt", kSampleData / "Rus.txt"};
+  ASSERT_EQ(buildFile(SourceKind::Library, file("edges.json"), file("edges.mcb"), err), 0)
+      << err.str();
+  const fs::path files[] = {file("edges.mcb"), kSampleData / "vamo.mcb",
+                            kSampleData / "ktprot2.spb", kSampleData / "Eng.txt",
+                            kSampleData / "Rus.txt"};
   for (const auto& original : files) {
     const auto kind = original.extension() == ".mcb"   ? SourceKind::Library
                       : original.extension() == ".spb" ? SourceKind::Protocols
@@ -244,7 +274,8 @@ TEST_F(DataTools, BuildThenExportThenBuildGivesTheSameBytes) {
     ASSERT_EQ(buildFile(kind, file("source"), rebuilt, err), 0) << err.str();
     EXPECT_EQ(readBytes(rebuilt), readBytes(original)) << original;
   }
-  EXPECT_EQ(dump(file("edges.mcb")).json()["programs"][0]["seconds"], 32767);  // the sum of its steps
+  EXPECT_EQ(dump(file("edges.mcb")).json()["programs"][0]["seconds"],
+            32767);  // the sum of its steps
 }
 
 TEST_F(DataTools, ExportWritesTheCommittedSources) {
@@ -289,26 +320,48 @@ TEST_F(DataTools, CheckReportsWhatAnAuthorMustFix) {
   } cases[] = {
       {"program without a name", [](const fs::path& d) { spoilEnglish(d, "5 Morning calm V", ""); },
        "Eng.txt: program 5 has no name"},
-      {"name without a program", [](const fs::path& d) { spoilEnglish(d, "300 Day's end V", "300 Day's end V\n301 Extra\n"); },
+      {"name without a program",
+       [](const fs::path& d) {
+         spoilEnglish(d, "300 Day's end V", "300 Day's end V\n301 Extra\n");
+       },
        "Eng.txt: section T: 301 names"},
-      {"number named twice", [](const fs::path& d) { spoilEnglish(d, "7 Deep focus II", "7 Deep focus II\n7 Again\n"); },
+      {"number named twice",
+       [](const fs::path& d) { spoilEnglish(d, "7 Deep focus II", "7 Deep focus II\n7 Again\n"); },
        "program 7 is named twice"},
-      {"unknown program", [](const fs::path& d) { spoilProtocols(d, [](ProtocolSource& s) { s.protocols[3][1].programs[0] = 301; }); },
+      {"unknown program",
+       [](const fs::path& d) {
+         spoilProtocols(d, [](ProtocolSource& s) { s.protocols[3][1].programs[0] = 301; });
+       },
        "ktprot2.spb: protocol 3 variant 1 names program 301, which is not in the library"},
-      {"electrode outside 1 to 30", [](const fs::path& d) { spoilProtocols(d, [](ProtocolSource& s) { s.protocols[0][0].electrodes[2] = 31; }); },
+      {"electrode outside 1 to 30",
+       [](const fs::path& d) {
+         spoilProtocols(d, [](ProtocolSource& s) { s.protocols[0][0].electrodes[2] = 31; });
+       },
        "ktprot2.spb: protocol 0 variant 0 outputC: electrode 31 is outside 1 to 30"},
-      {"message past its limit", [](const fs::path& d) { spoilEnglish(d, "The device had nothing to report.", std::string(120, 'm') + "\n"); },
+      {"message past its limit",
+       [](const fs::path& d) {
+         spoilEnglish(d, "The device had nothing to report.", std::string(120, 'm') + "\n");
+       },
        "units, the program reads 119"},
-      {"used text left empty", [](const fs::path& d) { spoilEnglish(d, "Idle", "\n"); }, "Eng.txt: list text 13 is empty"},
+      {"used text left empty", [](const fs::path& d) { spoilEnglish(d, "Idle", "\n"); },
+       "Eng.txt: list text 13 is empty"},
       {"caption left empty", [](const fs::path& d) { spoilEnglish(d, "Add Wait", "\n"); },
        "Eng.txt: main-window line 15 (a caption) is empty"},
-      {"language without files", [](const fs::path& d) { writeText(d / "language.def", "Eng English 78\nFra Fran[00E7]ais 80\n"); },
+      {"language without files",
+       [](const fs::path& d) {
+         writeText(d / "language.def", "Eng English 78\nFra Fran[00E7]ais 80\n");
+       },
        "Fra.txt: can't be opened"},
-      {"language name past its limit", [](const fs::path& d) { writeText(d / "language.def", "Eng " + std::string(70, 'E') + "[0420]" + std::string(9, 'n') + " 78\n"); },
+      {"language name past its limit",
+       [](const fs::path& d) {
+         writeText(d / "language.def",
+                   "Eng " + std::string(70, 'E') + "[0420]" + std::string(9, 'n') + " 78\n");
+       },
        "language.def: line 1: the name has 80 units, the program shows 79"},
       {"language without flag", [](const fs::path& d) { fs::remove(d / "Deu_flag.bmp"); },
        "Deu_flag.bmp: can't be opened"},
-      {"library cut short", [](const fs::path& d) { fs::resize_file(d / "vamo.mcb", 16 + 8 * 300 + 30); },
+      {"library cut short",
+       [](const fs::path& d) { fs::resize_file(d / "vamo.mcb", 16 + 8 * 300 + 30); },
        "vamo.mcb: step table: the file ends inside step 1"},
   };
   for (const auto& c : cases) {
@@ -316,16 +369,20 @@ TEST_F(DataTools, CheckReportsWhatAnAuthorMustFix) {
     c.spoil(copy);
     const Output result = check(copy);
     EXPECT_EQ(result.code, 1) << c.name;
-    EXPECT_NE(result.out.find(c.finding), std::string::npos) << c.name << ":\n" << result.out.substr(0, 2000);
+    EXPECT_NE(result.out.find(c.finding), std::string::npos) << c.name << ":\n"
+                                                             << result.out.substr(0, 2000);
     fs::remove_all(copy);
   }
 }
 
 TEST_F(DataTools, BadInputGetsOneLineNamingTheFileAndField) {
   writeText(file("notjson.json"), "{\"steps\": [");
-  writeText(file("pad.json"), R"({"steps":[{"seconds":1,"params":"000000000000000000","pad":256,"frequency":1,"span":0}],"programs":[]})");
+  writeText(
+      file("pad.json"),
+      R"({"steps":[{"seconds":1,"params":"000000000000000000","pad":256,"frequency":1,"span":0}],"programs":[]})");
   writeText(file("typo.json"), R"({"steps":[],"programs":[{"step":[]}]})");
-  writeText(file("electrodes.json"), R"({"protocols":[{"variants":[{"programs":[1],"electrodes":[1,2]}]}]})");
+  writeText(file("electrodes.json"),
+            R"({"protocols":[{"variants":[{"programs":[1],"electrodes":[1,2]}]}]})");
   writeText(file("bad.txt"), "#C\n\xFF\n");
   writeText(file("flag.txt"), "A = 000000\nAAB\n");
   auto cut = smallLibraryBytes();
@@ -355,11 +412,14 @@ TEST_F(DataTools, BadInputGetsOneLineNamingTheFileAndField) {
       {dumps("cut.mcb"), "cut.mcb: step table: the file ends inside step 2"},
       {dumps("cut.spb"), "cut.spb: protocols[1]: the file ends inside this record"},
       {dumps("header.spb"), "header.spb: header: not a protocol file"},
-      {[&](std::ostream& err) { return exportFile(file("cut.mcb"), file("out"), err); }, "cut.mcb: step table"},
+      {[&](std::ostream& err) { return exportFile(file("cut.mcb"), file("out"), err); },
+       "cut.mcb: step table"},
       {build(SourceKind::Library, "notjson.json"), "notjson.json: not JSON"},
-      {build(SourceKind::Library, "pad.json"), "pad.json: steps[0].pad: must be a whole number from 0 to 255"},
+      {build(SourceKind::Library, "pad.json"),
+       "pad.json: steps[0].pad: must be a whole number from 0 to 255"},
       {build(SourceKind::Library, "typo.json"), "typo.json: programs[0].step: not a field here"},
-      {build(SourceKind::Protocols, "electrodes.json"), "electrodes.json: protocols[0].variants[0].electrodes:"},
+      {build(SourceKind::Protocols, "electrodes.json"),
+       "electrodes.json: protocols[0].variants[0].electrodes:"},
       {build(SourceKind::Language, "bad.txt"), "bad.txt: line 2: not UTF-8"},
       {build(SourceKind::Flag, "flag.txt"), "flag.txt: line 2: 'B' is not in the palette"},
       {build(SourceKind::Sound, "missing.json"), "missing.json: can't be opened"},
@@ -384,7 +444,8 @@ TEST_F(DataTools, CommandLineReachesTheTools) {
   int exitCode = -1;
   registerDataCommands(app, exitCode);
   const std::string mcb = file("sample.mcb").string();
-  std::vector<std::string> args = {"vamo-cli", "build", "library", (kSampleSources / "library.json").string(), "-o", mcb};
+  std::vector<std::string> args = {
+      "vamo-cli", "build", "library", (kSampleSources / "library.json").string(), "-o", mcb};
   std::vector<const char*> argv;
   for (const auto& a : args) argv.push_back(a.c_str());
   app.parse(static_cast<int>(argv.size()), argv.data());

@@ -84,7 +84,8 @@ TEST(LibraryWriter, DecodingNamesWhereAFileCantBeASource) {
   const auto good = encodeProgramLibrary(three);
   auto withRecord = [&](size_t program, int32_t offset) {
     auto bytes = good;
-    for (int i = 0; i < 4; ++i) bytes[16 + 8 * program + static_cast<size_t>(i)] = static_cast<uint8_t>(offset >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+      bytes[16 + 8 * program + static_cast<size_t>(i)] = static_cast<uint8_t>(offset >> (8 * i));
     return bytes;
   };
   const struct {
@@ -94,7 +95,9 @@ TEST(LibraryWriter, DecodingNamesWhereAFileCantBeASource) {
   } cases[] = {
       {"cut in the header", {good.begin(), good.begin() + 10}, "header"},
       {"cut in the records", {good.begin(), good.begin() + 20}, "programs"},
-      {"cut in a step", {good.begin(), good.begin() + 40 + 50}, "step table: the file ends inside step 2"},
+      {"cut in a step",
+       {good.begin(), good.begin() + 40 + 50},
+       "step table: the file ends inside step 2"},
       {"offset not a step's", withRecord(1, 61), "programs[1].stepOffset"},
       {"offsets going back", withRecord(2, 20), "programs[2].stepOffset"},
       {"first program not at 0", withRecord(0, 20), "programs[0].stepOffset"},
@@ -133,7 +136,8 @@ TEST(LibraryWriter, RefusesWhatTheFileCantHold) {
 
 TEST(ProtocolWriter, WritesWhatTheReaderReadsBack) {
   ProtocolSource source;
-  source.protocols = {{{{5, 6, 7}, {1, 2, 3}}}, {{{8}, {4, 5, 6}}, {std::vector<int32_t>(24, 9), {7, 8, 9}}}};
+  source.protocols = {{{{5, 6, 7}, {1, 2, 3}}},
+                      {{{8}, {4, 5, 6}}, {std::vector<int32_t>(24, 9), {7, 8, 9}}}};
   const auto bytes = encodeProtocolFile(source);
   ASSERT_EQ(bytes.size(), 64u + 2 * 1120);
   const ProtocolLoad load = parseProtocolFile(bytes);
@@ -171,7 +175,8 @@ TEST(ProtocolWriter, RefusesWhatTheFileCantHold) {
 
 TEST(LanguageWriter, WritesUtf16WithByteOrderMarkAndCrLf) {
   std::vector<uint8_t> bytes;
-  ASSERT_EQ(encodeLanguageSource("\xEF\xBB\xBF#C\r\n\xC3\xA4\xF0\x9F\x99\x82\nlast", bytes), std::nullopt);
+  ASSERT_EQ(encodeLanguageSource("\xEF\xBB\xBF#C\r\n\xC3\xA4\xF0\x9F\x99\x82\nlast", bytes),
+            std::nullopt);
   EXPECT_EQ(bytes, test::utf16Bytes(u"\uFEFF#C\r\n\u00E4\U0001F642\r\nlast\r\n"));
   std::string source;
   ASSERT_EQ(decodeLanguageSource(bytes, source), std::nullopt);
@@ -248,9 +253,9 @@ TEST(WaveWriter, WritesMonoPcmThatStartsAndEndsInSilence) {
   ASSERT_EQ(bytes.size(), 44u + 1600);
   EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
   EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 16), "WAVEfmt ");
-  EXPECT_EQ(bytes[22], 1);                        // mono
-  EXPECT_EQ(bytes[24] | bytes[25] << 8, 8000);    // sample rate
-  EXPECT_EQ(bytes[40] | bytes[41] << 8, 1600);    // data size
+  EXPECT_EQ(bytes[22], 1);                      // mono
+  EXPECT_EQ(bytes[24] | bytes[25] << 8, 8000);  // sample rate
+  EXPECT_EQ(bytes[40] | bytes[41] << 8, 1600);  // data size
 }
 
 TEST(StressData, LibraryHasTheMostDistinctStepsAndNamedPrograms) {
@@ -258,7 +263,9 @@ TEST(StressData, LibraryHasTheMostDistinctStepsAndNamedPrograms) {
   EXPECT_EQ(lib.programCount, kStressPrograms);
   EXPECT_EQ(lib.totalSteps, kMaxLibrarySteps);
   EXPECT_EQ(lib.uniqueStepCount(), kMaxLibrarySteps);
-  EXPECT_EQ(lib.programs[kStressPrograms - 1].firstStep + lib.programs[kStressPrograms - 1].stepCount, kMaxLibrarySteps);
+  EXPECT_EQ(
+      lib.programs[kStressPrograms - 1].firstStep + lib.programs[kStressPrograms - 1].stepCount,
+      kMaxLibrarySteps);
 }
 
 TEST(StressData, ProtocolsAreAllFull) {
@@ -269,7 +276,8 @@ TEST(StressData, ProtocolsAreAllFull) {
     for (const auto& variant : load.table.protocols[static_cast<size_t>(p)].variants)
       ASSERT_EQ(variant.programCount(), kProgramsPerVariant);
   }
-  EXPECT_EQ(load.table.nodeMap.size(), static_cast<size_t>(kMaxProtocols * (kVariantsPerProtocol + 1)));
+  EXPECT_EQ(load.table.nodeMap.size(),
+            static_cast<size_t>(kMaxProtocols * (kVariantsPerProtocol + 1)));
 }
 
 TEST(StressData, LanguageFileFillsItsBufferWithoutCuttingAnything) {
