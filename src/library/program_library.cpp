@@ -45,6 +45,7 @@ LibraryStep decodeLibraryStep(const uint8_t* bytes) {
 void findDistinctSteps(std::span<const LibraryStep> steps, std::vector<LibraryStep>& uniqueSteps,
                        std::vector<int32_t>& stepToUnique) {
   uniqueSteps.clear();
+  uniqueSteps.reserve(steps.size());
   stepToUnique.assign(steps.size(), 0);
   // Open addressing over a table at most half full: each slot holds a distinct step's number.
   size_t capacity = 16;
