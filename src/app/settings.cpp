@@ -109,10 +109,15 @@ std::string formatSettings(const Settings& s) {
   auto line = [&out](const std::string& text) { out += text + "\r\n"; };
   line(s.listOrder == ListOrder::Alphabetical ? "Alpha" : "Num");
   line(s.languageCode);
-  line(std::to_string(s.charWidth));
-  line(std::to_string(s.windowHeight));
-  line(std::to_string(s.windowWidth));
-  line(std::to_string(65536LL - s.productId));
+  // The reader takes at most six characters before a line end: a longer number would leave its
+  // line end to the next line and shift every later value by one line.
+  auto number = [](long long v) {
+    return std::to_string(std::clamp<long long>(v, -99999, 999999));
+  };
+  line(number(s.charWidth));
+  line(number(s.windowHeight));
+  line(number(s.windowWidth));
+  line(number(65536LL - s.productId));
   return out;
 }
 

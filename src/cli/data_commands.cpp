@@ -1,7 +1,202 @@
+// vamo-cli data tools: build, export, dump, check, generate.
+#include "cli/data_commands.h"
+
+#include <memory>
+#include <sstream>
+#include <string_view>
+
 #include "cli/commands.h"
+#include "cli/data_files.h"
+#include "cli/data_sources.h"
+#include "library/bitmap_writer.h"
+#include "library/file_bytes.h"
+#include "library/language_writer.h"
+#include "library/stress_data.h"
 
 namespace vamo::cli {
 
-void registerDataCommands(CLI::App&, int&) {}
+namespace {
+
+// A source is small; anything far beyond the largest one is not a source.
+constexpr size_t kMaxSourceBytes = 64u << 20;
+
+bool writeOutput(const std::filesystem::path& output, const std::vector<uint8_t>& bytes,
+                 std::ostream& err) {
+  if (writeFileAtomically(output, bytes)) return true;
+  err << output.string() << ": can't be written\n";
+  return false;
+}
+
+std::vector<uint8_t> bytesOf(std::string_view text) {
+  return {text.begin(), text.end()};
+}
+
+std::vector<uint8_t> jsonBytes(const Json& json) {
+  std::ostringstream out;
+  writeJson(out, json);
+  return bytesOf(out.str());
+}
+
+// The bytes of the data file a source describes, or the problem with the source.
+std::optional<std::string> encodeSource(SourceKind kind, std::string_view text,
+                                        std::vector<uint8_t>& bytes) {
+  if (kind == SourceKind::Language) return encodeLanguageSource(text, bytes);
+  if (kind == SourceKind::Flag) {
+    FlagPicture flag;
+    if (auto problem = flagFromText(text, flag)) return problem;
+    bytes = encodeBitmap24(flag.width, flag.height, flag.pixels);
+    return std::nullopt;
+  }
+  const auto json = nlohmann::json::parse(text, nullptr, false);
+  if (json.is_discarded()) return std::string("not JSON");
+  if (kind == SourceKind::Library) {
+    LibrarySource source;
+    if (auto problem = librarySourceFromJson(json, source)) return problem;
+    bytes = encodeProgramLibrary(source);
+  } else if (kind == SourceKind::Protocols) {
+    ProtocolSource source;
+    if (auto problem = protocolSourceFromJson(json, source)) return problem;
+    bytes = encodeProtocolFile(source);
+  } else {
+    ToneSpec tone;
+    if (auto problem = toneFromJson(json, tone)) return problem;
+    bytes = encodeWave16(tone.sampleRate, toneSamples(tone));
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int buildFile(SourceKind kind, const std::filesystem::path& source,
+              const std::filesystem::path& output, std::ostream& err) {
+  const auto text = readFileBytes(source, kMaxSourceBytes + 1);
+  if (!text) {
+    err << source.string() << ": can't be opened\n";
+    return kExitBadInput;
+  }
+  if (text->size() > kMaxSourceBytes) {
+    err << source.string() << ": larger than any source (" << (kMaxSourceBytes >> 20) << " MiB)\n";
+    return kExitBadInput;
+  }
+  std::vector<uint8_t> bytes;
+  if (auto problem = encodeSource(
+          kind, std::string_view(reinterpret_cast<const char*>(text->data()), text->size()),
+          bytes)) {
+    err << source.string() << ": " << *problem << "\n";
+    return kExitBadInput;
+  }
+  return writeOutput(output, bytes, err) ? kExitClean : kExitBadInput;
+}
+
+int exportFile(const std::filesystem::path& file, const std::filesystem::path& output,
+               std::ostream& err) {
+  const DataFileKind kind = dataFileKind(file);
+  if (kind != DataFileKind::Library && kind != DataFileKind::Protocols &&
+      kind != DataFileKind::LanguageText) {
+    err << file.string() << ": only .mcb, .spb and .txt files have a source to export\n";
+    return kExitBadInput;
+  }
+  const auto bytes = readDataFile(file);
+  if (!bytes) {
+    err << file.string() << ": can't be opened\n";
+    return kExitBadInput;
+  }
+  std::optional<std::string> problem;
+  std::vector<uint8_t> source;
+  if (kind == DataFileKind::Library) {
+    LibrarySource library;
+    problem = decodeLibrarySource(*bytes, library);
+    if (!problem) source = jsonBytes(libraryJson(library));
+  } else if (kind == DataFileKind::Protocols) {
+    problem = protocolDamage(*bytes);
+    if (!problem)
+      source = jsonBytes(protocolJson(protocolSourceOf(parseProtocolFile(*bytes).table)));
+  } else {
+    std::string text;
+    problem = decodeLanguageSource(*bytes, text);
+    source = bytesOf(text);
+  }
+  if (problem) {
+    err << file.string() << ": " << *problem << "\n";
+    return kExitBadInput;
+  }
+  return writeOutput(output, source, err) ? kExitClean : kExitBadInput;
+}
+
+int generateStress(const std::filesystem::path& dir, std::ostream& err) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (!std::filesystem::is_directory(dir, ec)) {
+    err << dir.string() << ": can't be made\n";
+    return kExitBadInput;
+  }
+  if (auto problem = writeStressData(dir)) {
+    err << *problem << "\n";
+    return kExitBadInput;
+  }
+  return kExitClean;
+}
+
+void registerDataCommands(CLI::App& app, int& exitCode) {
+  struct Arguments {
+    std::string file, source, output, dir, current = "Eng";
+    int programCount = 0;
+  };
+  auto args = std::make_shared<Arguments>();
+
+  auto* dump = app.add_subcommand(
+      "dump",
+      "Print what the program reads from a data file, as JSON (.mcb, .spb, .txt, .def, .cff)");
+  dump->add_option("FILE", args->file, "the data file")->required();
+  dump->add_option("--program-count", args->programCount,
+                   ".txt: programs in the library (default: the vamo.mcb beside it, else 550)");
+  dump->add_option("--current", args->current, ".def: the current language code (default Eng)");
+  dump->callback([args, dump, &exitCode] {
+    DumpOptions options;
+    if (dump->count("--program-count") > 0) options.programCount = args->programCount;
+    options.currentCode = args->current;
+    exitCode = dumpFile(args->file, options, std::cout, std::cerr);
+  });
+
+  auto* build = app.add_subcommand("build", "Turn a readable source into a data file");
+  build->require_subcommand(1);
+  const std::pair<const char*, SourceKind> kinds[] = {
+      {"library", SourceKind::Library}, {"protocols", SourceKind::Protocols},
+      {"lang", SourceKind::Language},   {"flag", SourceKind::Flag},
+      {"sound", SourceKind::Sound},
+  };
+  const char* descriptions[] = {
+      "program library (.mcb) from JSON", "protocol file (.spb) from JSON",
+      "language text file (UTF-16) from UTF-8 text", "flag bitmap (.bmp) from a text picture",
+      "signal tone (.wav) from JSON"};
+  for (size_t i = 0; i < std::size(kinds); ++i) {
+    auto* sub = build->add_subcommand(kinds[i].first, descriptions[i]);
+    sub->add_option("SOURCE", args->source, "the readable source")->required();
+    sub->add_option("-o,--output", args->output, "the data file to write")->required();
+    const SourceKind kind = kinds[i].second;
+    sub->callback([args, kind, &exitCode] {
+      exitCode = buildFile(kind, args->source, args->output, std::cerr);
+    });
+  }
+
+  auto* exporter = app.add_subcommand(
+      "export", "Turn a library, protocol or language file back into its source");
+  exporter->add_option("FILE", args->file, "the data file (.mcb, .spb, .txt)")->required();
+  exporter->add_option("-o,--output", args->output, "the source to write")->required();
+  exporter->callback(
+      [args, &exitCode] { exitCode = exportFile(args->file, args->output, std::cerr); });
+
+  auto* check =
+      app.add_subcommand("check", "Check a data folder; exit 0 when clean, 1 with a report");
+  check->add_option("DIR", args->dir, "the data folder")->required();
+  check->callback([args, &exitCode] { exitCode = checkDataDir(args->dir, std::cout, std::cerr); });
+
+  auto* generate = app.add_subcommand("generate", "Write a generated data set");
+  generate->require_subcommand(1);
+  auto* stress =
+      generate->add_subcommand("stress", "the data set at the limits of every data file");
+  stress->add_option("DIR", args->dir, "the folder to write it into")->required();
+  stress->callback([args, &exitCode] { exitCode = generateStress(args->dir, std::cerr); });
+}
 
 }  // namespace vamo::cli

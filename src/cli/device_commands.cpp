@@ -1,7 +1,371 @@
+// vamo-cli image, probe and simulate: the device side seen from the command line.
+#include <cctype>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/language_texts.h"
+#include "app/settings.h"
+#include "app/u16.h"
 #include "cli/commands.h"
+#include "device/download_image.h"
+#include "device/frames.h"
+#include "device/hid_backend.h"
+#include "device/simulated_device.h"
+#include "device/socket_device_server.h"
+#include "library/program_library.h"
 
 namespace vamo::cli {
+namespace {
 
-void registerDeviceCommands(CLI::App&, int&) {}
+namespace fs = std::filesystem;
+
+constexpr int kMaxPauseSeconds = 100 * 60 + 59;  // what the pause editors can compose
+constexpr const char* kUdevRule = "70-vamo-device.rules";
+
+std::string hexBytes(std::span<const uint8_t> bytes) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string out;
+  for (uint8_t b : bytes) {
+    if (!out.empty()) {
+      out += ' ';
+    }
+    out += digits[b >> 4];
+    out += digits[b & 15];
+  }
+  return out;
+}
+
+std::optional<int> parseNumber(const std::string& text, int low, int high) {
+  if (text.empty() || text.size() > 9 ||
+      text.find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
+  const int v = std::stoi(text);
+  if (v < low || v > high) {
+    return std::nullopt;
+  }
+  return v;
+}
+
+// P<program>, T<seconds> or W, as the main window would add them.
+std::optional<ControlItem> parseItem(const std::string& text, const ProgramLibrary& library) {
+  if (text.empty()) {
+    return std::nullopt;
+  }
+  const char kind = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+  const std::string rest = text.substr(1);
+  if (kind == 'W' && rest.empty()) {
+    return ControlItem{kKindWait, 0, 0, 0, 0};
+  }
+  if (kind == 'T') {
+    auto seconds = parseNumber(rest, 1, kMaxPauseSeconds);
+    if (seconds) {
+      return ControlItem{kKindPause, 0, 0, 0, *seconds};
+    }
+  }
+  if (kind == 'P') {
+    auto program = parseNumber(rest, 0, 65535);
+    if (program) {
+      const ProgramEntry* entry = library.program(*program);
+      return ControlItem{kKindProgram, *program, 0, 0, entry ? entry->seconds : 0};
+    }
+  }
+  return std::nullopt;
+}
+
+// The refusal's message from the language file of the configured language, else in English.
+std::string refusalText(const fs::path& dir, int message, int programCount) {
+  const Settings settings = loadSettings(dir / kSettingsFileName);
+  if (auto bytes = readLanguageFile(dir, settings.code())) {
+    LanguageTexts texts;
+    texts.reserveProgramNames(programCount);
+    applyLanguageFile(texts, parseLanguageFile(*bytes, texts.programCapacity));
+    const std::u16string& text = texts.messages[static_cast<size_t>(message)];
+    if (!text.empty()) {
+      return toUtf8(text);
+    }
+  }
+  return message == static_cast<int>(ImageRefusal::TooLarge)
+             ? "The control list is too large for the device."
+             : "The control list names a program that is not in the library.";
+}
+
+struct ImageOptions {
+  std::string data = ".";
+  int correction = 0;
+  std::string mode;
+  bool selftest = false;
+  std::vector<std::string> items;
+};
+
+int runImage(const ImageOptions& o) {
+  const fs::path dir(o.data);
+  const auto library = loadProgramLibrary(dir / kLibraryFileName);
+  if (!library) {
+    std::cerr << "vamo-cli image: cannot read " << (dir / kLibraryFileName).string() << "\n";
+    return 2;
+  }
+  ControlList list;
+  if (o.selftest) {
+    if (!o.items.empty()) {
+      std::cerr << "vamo-cli image: --selftest takes no items\n";
+      return 2;
+    }
+    list.items[0] = ControlItem{kKindProgram, library->programCount + 1, 0, 0, 240};
+    list.count = 1;
+  } else {
+    if (o.items.empty() || o.items.size() > static_cast<size_t>(kMaxControlItems)) {
+      std::cerr << "vamo-cli image: give 1 to " << kMaxControlItems << " items\n";
+      return 2;
+    }
+    for (const std::string& text : o.items) {
+      auto item = parseItem(text, *library);
+      if (!item) {
+        std::cerr << "vamo-cli image: not an item: " << text << " (P<program>, T<seconds>, W)\n";
+        return 2;
+      }
+      list.items[static_cast<size_t>(list.count++)] = *item;
+    }
+  }
+  const uint8_t mode = o.mode.empty() ? (o.selftest ? kDownloadModeSelfTest : kDownloadModeProgram)
+                                      : static_cast<uint8_t>(o.mode[0]);
+  DownloadImage image;
+  const ImageRefusal refusal = image.buildImage(list, *library, static_cast<uint8_t>(o.correction));
+  if (refusal != ImageRefusal::None) {
+    std::cout << refusalText(dir, static_cast<int>(refusal), library->programCount) << "\n";
+    return 1;
+  }
+  nlohmann::json requests = nlohmann::json::array();
+  for (const Request& r : image.loadRequests(mode)) {
+    requests.push_back(hexBytes(r.meaningful()));
+  }
+  requests.push_back(hexBytes(buildQueryChecksums().meaningful()));
+  const FrameCounts counts = image.frameCounts();
+  nlohmann::ordered_json out;
+  out["requests"] = requests;
+  out["controlChecksum"] = image.controlChecksum();
+  out["indexChecksum"] = image.indexChecksum();
+  out["therapyChecksum"] = image.therapyChecksum();
+  out["frameCounts"] = {counts.control, counts.index, counts.therapy};
+  std::cout << out.dump(2) << "\n";
+  return 0;
+}
+
+std::string idText(int id) {
+  char b[8];
+  std::snprintf(b, sizeof b, "%04X", id & 0xFFFF);
+  return b;
+}
+
+int runProbe(const std::string& data) {
+  const Settings settings = loadSettings(fs::path(data) / kSettingsFileName);
+  std::cout << "configured device: vendor " << idText(kDeviceVendorId) << ", product "
+            << idText(settings.productId) << "\n";
+  auto backend = makeHidapiBackend();
+  if (!backend) {
+    std::cout << "this vamo-cli was built without hidapi: it cannot reach a real device\n";
+    return 1;
+  }
+  const auto devices = backend->enumerate(kDeviceVendorId);
+  if (devices.empty()) {
+    std::cout << "no HID device with vendor id " << idText(kDeviceVendorId)
+              << " is present: the device is not attached, or not switched on\n";
+    return 1;
+  }
+  bool usable = false, denied = false, matched = false;
+  for (const HidDeviceInfo& d : devices) {
+    const bool match = d.productId == settings.productId;
+    std::cout << idText(d.vendorId) << ":" << idText(d.productId) << "  " << d.path;
+    if (!d.product.empty()) {
+      std::cout << "  \"" << d.product << "\"";
+    }
+    if (match) {
+      // The link takes the first matching device that opens; later ones are spares.
+      const OpenCheck check = usable ? OpenCheck::Failed : backend->checkOpen(d.path);
+      if (!usable) {
+        std::cout << (check == OpenCheck::Opened     ? "  matches, opens"
+                      : check == OpenCheck::NoAccess ? "  matches, no access"
+                                                     : "  matches, cannot be opened");
+      } else {
+        std::cout << "  matches (not used: an earlier one opens)";
+      }
+      usable = usable || check == OpenCheck::Opened;
+      denied = denied || check == OpenCheck::NoAccess;
+      matched = true;
+    } else {
+      std::cout << "  other product";
+    }
+    std::cout << "\n";
+  }
+  if (!matched) {
+    std::cout << "none of them has the configured product id " << idText(settings.productId)
+              << " (set in " << kSettingsFileName << ")\n";
+  }
+  if (!usable && denied) {
+    std::cout << "this user may not open the device: the udev rule is missing. Install it with\n"
+              << "  sudo install -m 644 packaging/linux/" << kUdevRule << " /etc/udev/rules.d/\n"
+              << "  sudo udevadm control --reload && sudo udevadm trigger\n"
+              << "then unplug the device and plug it in again.\n";
+  }
+  return usable ? 0 : 1;
+}
+
+struct SimulateOptions {
+  std::string socket;
+  int speed = 1;
+  std::string version = "1.0.0.0";
+  int correction = 0;
+  int power = 122;
+  std::vector<std::string> faults;
+};
+
+std::optional<DeviceVersion> parseVersion(const std::string& text) {
+  DeviceVersion v{};
+  size_t at = 0;
+  for (size_t i = 0; i < v.size(); ++i) {
+    const size_t end = i + 1 < v.size() ? text.find('.', at) : text.size();
+    if (end == std::string::npos) {
+      return std::nullopt;
+    }
+    auto n = parseNumber(text.substr(at, end - at), 0, 255);
+    if (!n) {
+      return std::nullopt;
+    }
+    v[i] = static_cast<uint8_t>(*n);
+    at = end + 1;
+  }
+  return v;
+}
+
+// NAME or NAME=N; false for a name that is no fault.
+bool applyFault(const std::string& text, DeviceFaults& f) {
+  const size_t eq = text.find('=');
+  const std::string name = text.substr(0, eq);
+  std::optional<int> n = 1;
+  if (eq != std::string::npos) {
+    n = parseNumber(text.substr(eq + 1), 0, 1000000);
+  }
+  if (!n) {
+    return false;
+  }
+  if (name == "no-device") {
+    f.noDevice = true;
+  } else if (name == "unplug") {
+    f.unplugAfter = *n;
+  } else if (name == "no-reply") {
+    f.noReply = true;
+  } else if (name == "empty-replies") {
+    f.emptyReplies = true;
+  } else if (name == "wrong-header") {
+    f.wrongHeader = true;
+  } else if (name == "corrupt-control") {
+    f.corruptControl = *n;
+  } else if (name == "corrupt-index") {
+    f.corruptIndex = *n;
+  } else if (name == "corrupt-therapy") {
+    f.corruptTherapy = *n;
+  } else if (name == "old-version") {
+    f.oldVersion = true;
+  } else if (name == "busy") {
+    f.busy = true;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+SocketDeviceServer* gServing = nullptr;
+
+extern "C" void stopServing(int) {
+  if (gServing) {
+    gServing->stop();
+  }
+}
+
+int runSimulate(const SimulateOptions& o) {
+  SimulatedDeviceConfig config;
+  auto version = parseVersion(o.version);
+  if (!version) {
+    std::cerr << "vamo-cli simulate: not a version A.B.C.D: " << o.version << "\n";
+    return 2;
+  }
+  config.version = *version;
+  config.frequencyCorrection = static_cast<uint8_t>(o.correction);
+  config.power = static_cast<uint8_t>(o.power);
+  config.speed = o.speed;
+  SimulatedDevice device(config, steadyDeviceClock());
+  for (const std::string& fault : o.faults) {
+    if (!applyFault(fault, device.faults())) {
+      std::cerr << "vamo-cli simulate: no such fault: " << fault << "\n";
+      return 2;
+    }
+  }
+  SocketDeviceServer server(o.socket, device);
+  if (!server.error().empty()) {
+    std::cerr << "vamo-cli simulate: " << server.error() << "\n";
+    return 2;
+  }
+  gServing = &server;
+  struct sigaction action {};
+  action.sa_handler = stopServing;
+  sigemptyset(&action.sa_mask);
+  struct sigaction oldInt {
+  }, oldTerm{};
+  sigaction(SIGINT, &action, &oldInt);
+  sigaction(SIGTERM, &action, &oldTerm);
+  std::cout << "vamo-cli simulate: serving on " << o.socket << std::endl;
+  server.run([](const DeviceReport& r) {
+    const RequestKind kind = classifyRequest(r);
+    const size_t length = r[0] == kCommandFrame && kind != RequestKind::Unknown ? r[1] + 2u : 1u;
+    std::cout << requestName(kind) << "  " << hexBytes(std::span(r).first(length)) << std::endl;
+  });
+  sigaction(SIGINT, &oldInt, nullptr);
+  sigaction(SIGTERM, &oldTerm, nullptr);
+  gServing = nullptr;
+  std::cout << "vamo-cli simulate: stopped" << std::endl;
+  return 0;
+}
+
+}  // namespace
+
+void registerDeviceCommands(CLI::App& app, int& exitCode) {
+  auto image = std::make_shared<ImageOptions>();
+  CLI::App* imageCmd =
+      app.add_subcommand("image", "print every request a download of the list would send");
+  imageCmd->add_option("--data", image->data, "folder of the data files")->capture_default_str();
+  imageCmd->add_option("--correction", image->correction, "the device's frequency correction")
+      ->check(CLI::Range(0, 255));
+  imageCmd->add_option("--mode", image->mode, "download mode")->check(CLI::IsMember({"P", "X"}));
+  imageCmd->add_flag("--selftest", image->selftest, "the self test's one item");
+  imageCmd->add_option("items", image->items, "P<program>, T<seconds> or W");
+  imageCmd->callback([image, &exitCode] { exitCode = runImage(*image); });
+
+  auto data = std::make_shared<std::string>(".");
+  CLI::App* probe = app.add_subcommand("probe", "list the devices present and whether they open");
+  probe->add_option("--data", *data, "folder of vamo.cff")->capture_default_str();
+  probe->callback([data, &exitCode] { exitCode = runProbe(*data); });
+
+  auto sim = std::make_shared<SimulateOptions>();
+  CLI::App* simulate =
+      app.add_subcommand("simulate", "serve the simulated device on a unix socket until stopped");
+  simulate->add_option("--socket", sim->socket, "socket path")->required();
+  simulate->add_option("--speed", sim->speed, "device seconds per second")
+      ->check(CLI::Range(1, 3600));
+  simulate->add_option("--version", sim->version, "firmware version A.B.C.D");
+  simulate->add_option("--correction", sim->correction, "frequency correction")
+      ->check(CLI::Range(0, 255));
+  simulate->add_option("--power", sim->power, "power value")->check(CLI::Range(0, 255));
+  simulate->add_option("--fault", sim->faults,
+                       "no-device, unplug=N, no-reply, empty-replies, wrong-header, "
+                       "corrupt-control[=N], corrupt-index[=N], corrupt-therapy[=N], "
+                       "old-version, busy");
+  simulate->callback([sim, &exitCode] { exitCode = runSimulate(*sim); });
+}
 
 }  // namespace vamo::cli

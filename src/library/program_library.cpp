@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <unordered_map>
 
 #include "library/file_bytes.h"
 
@@ -17,23 +16,19 @@ int32_t readInt32(const uint8_t* p) {
 }
 
 // Hashes exactly the fields the comparison looks at (not the pad byte).
-struct StepKeyHash {
-  size_t operator()(const LibraryStep& s) const {
-    uint64_t h = 1469598103934665603ull;
-    auto mix = [&h](uint64_t v) {
-      h ^= v;
-      h *= 1099511628211ull;
-    };
-    mix(static_cast<uint16_t>(s.seconds));
-    mix(static_cast<uint32_t>(s.frequency));
-    mix(static_cast<uint32_t>(s.span));
-    for (uint8_t b : s.params) mix(b);
-    return static_cast<size_t>(h ^ (h >> 29));
-  }
-};
-struct StepKeyEqual {
-  bool operator()(const LibraryStep& a, const LibraryStep& b) const { return a.sameStep(b); }
-};
+uint64_t hashStep(const LibraryStep& s) {
+  uint64_t params = 0;
+  std::memcpy(&params, s.params.data(), 8);
+  const uint64_t rest = s.params[8] | static_cast<uint64_t>(static_cast<uint16_t>(s.seconds)) << 8;
+  const uint64_t range = static_cast<uint32_t>(s.frequency) |
+                         static_cast<uint64_t>(static_cast<uint32_t>(s.span)) << 32;
+  uint64_t h = params * 0x9E3779B97F4A7C15ull;
+  h ^= (rest + 0x632BE59BD9B4E019ull) * 0xC2B2AE3D27D4EB4Full;
+  h = (h ^ (h >> 31)) + range * 0x165667B19E3779F9ull;
+  h ^= h >> 29;
+  h *= 0xBF58476D1CE4E5B9ull;
+  return h ^ (h >> 32);
+}
 
 }  // namespace
 
@@ -50,13 +45,22 @@ LibraryStep decodeLibraryStep(const uint8_t* bytes) {
 void findDistinctSteps(std::span<const LibraryStep> steps, std::vector<LibraryStep>& uniqueSteps,
                        std::vector<int32_t>& stepToUnique) {
   uniqueSteps.clear();
+  uniqueSteps.reserve(steps.size());
   stepToUnique.assign(steps.size(), 0);
-  std::unordered_map<LibraryStep, int32_t, StepKeyHash, StepKeyEqual> seen;
-  seen.reserve(steps.size());
+  // Open addressing over a table at most half full: each slot holds a distinct step's number.
+  size_t capacity = 16;
+  while (capacity < 2 * steps.size()) capacity <<= 1;
+  std::vector<int32_t> slots(capacity, -1);
+  const size_t mask = capacity - 1;
   for (size_t k = 0; k < steps.size(); ++k) {
-    auto [it, inserted] = seen.try_emplace(steps[k], static_cast<int32_t>(uniqueSteps.size()));
-    if (inserted) uniqueSteps.push_back(steps[k]);
-    stepToUnique[k] = it->second;
+    size_t i = hashStep(steps[k]) & mask;
+    while (slots[i] >= 0 && !uniqueSteps[static_cast<size_t>(slots[i])].sameStep(steps[k]))
+      i = (i + 1) & mask;
+    if (slots[i] < 0) {
+      slots[i] = static_cast<int32_t>(uniqueSteps.size());
+      uniqueSteps.push_back(steps[k]);
+    }
+    stepToUnique[k] = slots[i];
   }
 }
 

@@ -121,5 +121,19 @@ TEST(Settings, SaveReplacesTheFileWholeAndReadsBack) {
   std::filesystem::remove_all(dir);
 }
 
+// A number longer than a line holds would push its line end into the next line.
+TEST(Settings, WritesNumbersThatReadBackOnTheirOwnLines) {
+  Settings s;
+  s.charWidth = 12345678;  // a language list may give any width
+  s.windowWidth = 2000000;
+  s.productId = -70000;
+  const std::string text = formatSettings(s);
+  EXPECT_EQ(text, "Num\r\nEng\r\n999999\r\n590\r\n999999\r\n135536\r\n");
+  const Settings back = parseSettings(text);
+  EXPECT_EQ(back.charWidth, 999999);
+  EXPECT_EQ(back.windowWidth, 999999);
+  EXPECT_EQ(back.productId, -70000);
+}
+
 }  // namespace
 }  // namespace vamo

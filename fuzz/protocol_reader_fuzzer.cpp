@@ -1,0 +1,37 @@
+// The protocol file reader on any bytes: counts, node map and records stay within their tables,
+// and the variants in use write back to a file that reads the same.
+#include <cstddef>
+#include <cstdint>
+
+#include "library/protocol_table.h"
+#include "library/protocol_writer.h"
+#include "reader_fuzz_check.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const vamo::ProtocolLoad load = vamo::parseProtocolFile(std::span<const uint8_t>(data, size));
+  const vamo::ProtocolTable& table = load.table;
+  FUZZ_CHECK(load.status != vamo::ProtocolLoadStatus::CannotOpen);
+  FUZZ_CHECK(table.protocolCount >= 0 && table.protocolCount <= vamo::kMaxProtocols);
+  FUZZ_CHECK(table.protocols.size() == static_cast<size_t>(table.protocolCount));
+  FUZZ_CHECK(table.variantCounts.size() == static_cast<size_t>(table.protocolCount));
+  size_t rows = 0;
+  for (int p = 0; p < table.protocolCount; ++p) {
+    const int32_t n = table.variantCounts[static_cast<size_t>(p)];
+    FUZZ_CHECK(n >= 0 && n <= vamo::kVariantsPerProtocol);
+    rows += n == 1 ? 1 : static_cast<size_t>(n) + 1;
+  }
+  FUZZ_CHECK(table.nodeMap.size() == rows);
+  for (const auto& node : table.nodeMap) {
+    FUZZ_CHECK(node.protocol >= 0 && node.protocol < table.protocolCount);
+    FUZZ_CHECK(node.variant >= -1 &&
+               node.variant < table.variantCounts[static_cast<size_t>(node.protocol)]);
+  }
+
+  const vamo::ProtocolSource source = vamo::protocolSourceOf(table);
+  if (!vamo::validateProtocolSource(source)) {
+    const vamo::ProtocolTable again =
+        vamo::parseProtocolFile(vamo::encodeProtocolFile(source)).table;
+    FUZZ_CHECK(again.variantCounts == table.variantCounts && again.nodeMap == table.nodeMap);
+  }
+  return 0;
+}

@@ -1,0 +1,372 @@
+// vamo-cli check: reads a data folder as the program would and reports what an author must fix.
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string_view>
+
+#include "app/language_list.h"
+#include "app/language_texts.h"
+#include "app/settings.h"
+#include "app/u16.h"
+#include "cli/data_commands.h"
+#include "cli/data_files.h"
+#include "library/file_bytes.h"
+#include "library/program_library.h"
+#include "library/protocol_table.h"
+
+namespace vamo::cli {
+
+namespace {
+
+// The texts the program shows that a language must not leave empty: captions and labels (hints
+// may stay empty).
+constexpr int kMainWindowCaptions[] = {1,  3,  5,  7,  9,  11, 13, 15, 17, 20, 21,
+                                       24, 26, 28, 29, 31, 32, 33, 34, 35, 36, 37};
+constexpr int kDialogCaptions[] = {2,  5,  7,  9,  10, 11, 12, 14, 16, 17, 18, 19, 21, 23, 24,
+                                   26, 27, 28, 29, 34, 36, 38, 40, 42, 44, 46, 48, 49, 50, 51};
+constexpr int kUsedMessages[] = {0, 3, 4, 5, 6, 7, 8, 9};
+constexpr int kUsedListTexts[] = {0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17};
+
+struct Report {
+  std::ostream& out;
+  int findings = 0;
+  void operator()(const std::string& file, const std::string& finding) {
+    out << file << ": " << finding << "\n";
+    ++findings;
+  }
+};
+
+// What the folder's library and protocols say that the language files must match.
+struct Needs {
+  int programCount = 0;
+  int protocolCount = 0;
+  int variantNames = 0;          // child rows of protocols with several variants
+  std::set<int32_t> electrodes;  // electrode numbers in use, within 1 to 30
+};
+
+void checkLibrary(const std::filesystem::path& dir, Report& report, Needs& needs) {
+  const std::string name = kLibraryFileName;
+  const auto bytes = readDataFile(dir / name);
+  if (!bytes) return report(name, "can't be opened; the program doesn't start without it");
+  if (auto damage = libraryDamage(*bytes)) report(name, *damage);
+  const ProgramLibrary library = parseProgramLibrary(*bytes);
+  needs.programCount = library.programCount;
+  if (library.programCount == 0) report(name, "holds no programs");
+  if (library.programCount > kMaxProgramNumber)
+    report(name, "programs " + std::to_string(kMaxProgramNumber + 1) + " to " +
+                     std::to_string(library.programCount) +
+                     " can't be named: names reach program " + std::to_string(kMaxProgramNumber));
+  for (int n = 1; n <= library.programCount; ++n) {
+    const ProgramEntry& entry = *library.program(n);
+    const std::string program = "program " + std::to_string(n);
+    if (entry.stepCount < 0 || entry.firstStep < 0 ||
+        entry.firstStep + entry.stepCount > library.totalSteps)
+      report(name, program + ": its steps (" + std::to_string(entry.firstStep) + ", " +
+                       std::to_string(entry.stepCount) + ") lie outside the step table of " +
+                       std::to_string(library.totalSteps));
+    else if (entry.stepCount == 0)
+      report(name, program + " has no steps");
+  }
+}
+
+void checkProtocols(const std::filesystem::path& dir, Report& report, Needs& needs) {
+  const std::string name = kProtocolFileName;
+  const auto bytes = readDataFile(dir / name);
+  if (!bytes) return report(name, "can't be opened; the program doesn't start without it");
+  if (auto damage = protocolDamage(*bytes)) report(name, *damage);
+  if (bytes->size() >= 8 && (bytes->at(6) | bytes->at(7) << 8) > kMaxProtocols)
+    report(name, "header: announces " + std::to_string(bytes->at(6) | bytes->at(7) << 8) +
+                     " protocols, the program reads " + std::to_string(kMaxProtocols));
+  const ProtocolTable table = parseProtocolFile(*bytes).table;
+  needs.protocolCount = table.protocolCount;
+  for (int p = 0; p < table.protocolCount; ++p) {
+    const auto& record = table.protocols[static_cast<size_t>(p)];
+    const int used = table.variantCounts[static_cast<size_t>(p)];
+    if (used >= 2) needs.variantNames = std::max(needs.variantNames, used);
+    const std::string protocol = "protocol " + std::to_string(p);
+    for (int v = used + 1; v < kVariantsPerProtocol; ++v)
+      if (!record.variants[static_cast<size_t>(v)].empty())
+        report(name, protocol + ": variant slot " + std::to_string(v) +
+                         " follows an empty slot, so it isn't shown");
+    for (int v = 0; v < used; ++v) {
+      const auto& variant = record.variants[static_cast<size_t>(v)];
+      const std::string where = protocol + " variant " + std::to_string(v);
+      for (int k = 0; k < variant.programCount(); ++k) {
+        const int32_t n = variant.programs[static_cast<size_t>(k)];
+        if (n < 1 || n > needs.programCount)
+          report(name,
+                 where + " names program " + std::to_string(n) + ", which is not in the library");
+      }
+      const auto& set = record.electrodes[static_cast<size_t>(v)];
+      const std::pair<const char*, int32_t> inputs[] = {
+          {"inputA", set.inputA}, {"inputB", set.inputB}, {"outputC", set.outputC}};
+      for (const auto& [input, e] : inputs) {
+        if (e < 1 || e > kElectrodeNameCount)
+          report(name,
+                 where + " " + input + ": electrode " + std::to_string(e) + " is outside 1 to 30");
+        else
+          needs.electrodes.insert(e);
+      }
+    }
+  }
+}
+
+// The structure of a language file that the reader forgives: lines, sections, their limits, and
+// section T against the library.
+void lintLanguageUnits(const std::string& name, std::u16string_view units, Report& report,
+                       const Needs& needs) {
+  struct Line {
+    size_t number;
+    std::u16string_view text;
+  };
+  std::vector<Line> lines;
+  size_t number = 1;
+  size_t start = 0;
+  for (size_t k = 0; k < units.size(); ++k) {
+    if (units[k] == u'\n')
+      report(name, "line " + std::to_string(number) + ": an LF without its CR");
+    if (units[k] != u'\r') continue;
+    if (k + 1 >= units.size() || units[k + 1] != u'\n')
+      report(name, "line " + std::to_string(number) +
+                       ": a CR without its LF, so the unit after it is lost");
+    lines.push_back({number++, units.substr(start, k - start)});
+    start = k + 2;
+    ++k;
+  }
+  if (start < units.size()) {
+    report(name, "the last line doesn't end with CR LF");
+    lines.push_back({number, units.substr(start)});
+  }
+
+  struct Section {
+    char16_t letter;
+    size_t header;
+    std::vector<Line> lines;
+  };
+  std::vector<Section> sections;
+  for (const Line& line : lines) {
+    const bool inT = !sections.empty() && sections.back().letter == u'T';
+    if (!inT && !line.text.empty() && line.text[0] == u'#') {
+      sections.push_back({line.text.size() > 1 ? line.text[1] : u'\0', line.number, {}});
+    } else if (!sections.empty()) {
+      sections.back().lines.push_back(line);
+    }
+  }
+  std::u16string order;
+  for (const auto& s : sections) order += s.letter;
+  if (order != u"CMLSPET")
+    report(name, "the sections are \"" + toUtf8(order) +
+                     "\"; the program reads C, M, L, S, P, E, T in this order, each once");
+
+  struct Limit {
+    char16_t letter;
+    size_t places;
+    size_t units;
+    const char* what;
+  };
+  static constexpr Limit kLimits[] = {
+      {u'C', kMainWindowLines + kDialogTextCount, kMaxLineUnits,
+       "main-window lines and dialog texts"},
+      {u'M', kMessageCount, kMaxMessageUnits, "messages"},
+      {u'L', kListTextCount, kMaxLineUnits, "list texts"},
+      {u'S', kVariantNameCount, kMaxLineUnits, "variant names"},
+      {u'P', kProtocolNameCount, kMaxLineUnits, "protocol names"},
+      {u'E', kElectrodeNameCount, kMaxLineUnits, "electrode names"},
+  };
+  std::set<char16_t> seen;
+  for (const auto& section : sections) {
+    if (!seen.insert(section.letter).second) continue;
+    const std::string header = "section " + toUtf8(std::u16string(1, section.letter));
+    for (const Limit& limit : kLimits) {
+      if (limit.letter != section.letter) continue;
+      if (section.lines.size() > limit.places)
+        report(name, header + ": " + std::to_string(section.lines.size()) +
+                         " lines, the program reads " + std::to_string(limit.places) + " " +
+                         limit.what);
+      for (const Line& line : section.lines)
+        if (line.text.size() > limit.units)
+          report(name, "line " + std::to_string(line.number) + ": " +
+                           std::to_string(line.text.size()) + " units, the program reads " +
+                           std::to_string(limit.units));
+    }
+    if (section.letter == u'C' && section.lines.size() < static_cast<size_t>(kMainWindowLines))
+      report(name, header + ": " + std::to_string(section.lines.size()) +
+                       " lines, the main window needs " + std::to_string(kMainWindowLines));
+    if (section.letter != u'T') continue;
+
+    if (section.lines.size() > static_cast<size_t>(needs.programCount))
+      report(name, header + ": " + std::to_string(section.lines.size()) +
+                       " names, the program reads as many as the library has programs (" +
+                       std::to_string(needs.programCount) + ")");
+    std::map<int, size_t> named;  // number -> line
+    for (const Line& line : section.lines) {
+      const std::string where = "line " + std::to_string(line.number);
+      const size_t space = line.text.find(u' ');
+      const std::u16string_view digits = line.text.substr(0, space);
+      const bool isNumber = !digits.empty() && digits.size() <= kMaxProgramNumberChars &&
+                            std::all_of(digits.begin(), digits.end(),
+                                        [](char16_t c) { return c >= u'0' && c <= u'9'; });
+      if (!isNumber || space == std::u16string_view::npos) {
+        report(name, where + ": must be a program number, a space and the name");
+        continue;
+      }
+      if (line.text.size() - space > kMaxProgramNameUnits)
+        report(name, where + ": the name has " + std::to_string(line.text.size() - space - 1) +
+                         " units, the program reads " + std::to_string(kMaxProgramNameUnits - 1));
+      if (line.text.size() - space <= 1) report(name, where + ": the name is empty");
+      const long long n = digits.size() > 6 ? 1000000 : std::stoll(toUtf8(digits));
+      if (n < 1 || n > needs.programCount) {
+        report(name, where + ": names program " + toUtf8(digits) + ", which is not in the library");
+        continue;
+      }
+      auto [it, added] = named.try_emplace(static_cast<int>(n), line.number);
+      if (!added)
+        report(name, where + ": program " + std::to_string(n) + " is named twice (also line " +
+                         std::to_string(it->second) + ")");
+    }
+    for (int n = 1; n <= std::min(needs.programCount, kMaxProgramNumber); ++n)
+      if (!named.contains(n)) report(name, "program " + std::to_string(n) + " has no name");
+  }
+}
+
+// The texts the program shows, as it reads them, that the language leaves empty.
+void checkLanguageTexts(const std::string& name, std::span<const uint8_t> bytes, Report& report,
+                        const Needs& needs) {
+  const LanguageFile file = parseLanguageFile(bytes, needs.programCount);
+  LanguageTexts texts;
+  texts.reserveProgramNames(needs.programCount);
+  applyLanguageFile(texts, file);
+  for (int line : kMainWindowCaptions)
+    if (file.mainWindow[static_cast<size_t>(line - 1)].empty())
+      report(name, "main-window line " + std::to_string(line) + " (a caption) is empty");
+  for (int n : kDialogCaptions)
+    if (texts.dialogTexts[static_cast<size_t>(n)].empty())
+      report(name, "dialog text " + std::to_string(n) + " (a caption) is empty");
+  for (int n : kUsedMessages)
+    if (texts.messages[static_cast<size_t>(n)].empty())
+      report(name, "message " + std::to_string(n) + " is empty");
+  for (int n : kUsedListTexts)
+    if (texts.listTexts[static_cast<size_t>(n)].empty())
+      report(name, "list text " + std::to_string(n) + " is empty");
+  for (int p = 0; p < std::min(needs.protocolCount, kProtocolNameCount); ++p)
+    if (texts.protocolNames[static_cast<size_t>(p)].empty())
+      report(name, "protocol " + std::to_string(p) + " has no name");
+  for (int v = 0; v < std::min(needs.variantNames, kVariantNameCount); ++v)
+    if (texts.variantNames[static_cast<size_t>(v)].empty())
+      report(name, "variant " + std::to_string(v) + " has no name");
+  for (int32_t e : needs.electrodes)
+    if (texts.electrodeNames[static_cast<size_t>(e - 1)].empty())
+      report(name, "electrode " + std::to_string(e) + " has no name");
+}
+
+void checkLanguage(const std::filesystem::path& dir, const std::string& code, Report& report,
+                   const Needs& needs) {
+  const std::string name = languageTextPath({}, code).string();
+  const auto bytes = readDataFile(dir / name);
+  if (!bytes) return report(name, "can't be opened");
+  if (bytes->size() % 2 != 0)
+    report(name, "has an odd number of bytes; the last one is no UTF-16 unit");
+  std::u16string units(bytes->size() / 2, u'\0');
+  for (size_t k = 0; k < units.size(); ++k)
+    units[k] = static_cast<char16_t>((*bytes)[2 * k] | (*bytes)[2 * k + 1] << 8);
+  if (units.empty() || units[0] != 0xFEFF)
+    return report(name, "doesn't begin with the byte-order mark, so nothing of it is applied");
+  if (units.size() > kMaxLanguageFileUnits)
+    report(name, "holds " + std::to_string(units.size()) + " units, the program reads " +
+                     std::to_string(kMaxLanguageFileUnits));
+  std::u16string_view data = std::u16string_view(units).substr(0, kMaxLanguageFileUnits);
+  const size_t end = data.find(u'\uFFFF');
+  if (end != std::u16string_view::npos) {
+    report(name, "unit " + std::to_string(end) + " is U+FFFF, where the program's reading ends");
+    data = data.substr(0, end);
+  }
+  lintLanguageUnits(name, data.substr(1), report, needs);
+  checkLanguageTexts(name, *bytes, report, needs);
+
+  const std::string flag = languageFlagPath({}, code).string();
+  const auto picture = readFileBytes(dir / flag, 26);
+  if (!picture)
+    return report(flag, "can't be opened; the program ends when it can't show the flag");
+  const auto field = [&](size_t at) {
+    return static_cast<int32_t>((*picture)[at] | (*picture)[at + 1] << 8 |
+                                (*picture)[at + 2] << 16 |
+                                static_cast<uint32_t>((*picture)[at + 3]) << 24);
+  };
+  if (picture->size() < 26 || (*picture)[0] != 'B' || (*picture)[1] != 'M')
+    report(flag, "is not a BMP picture");
+  else if (field(18) != 38 || (field(22) != 25 && field(22) != -25))
+    report(flag, "is " + std::to_string(field(18)) + " x " + std::to_string(field(22)) +
+                     " pixels, the flag's place is 38 x 25");
+}
+
+std::vector<std::string> checkLanguageList(const std::filesystem::path& dir,
+                                           const std::string& startCode, Report& report) {
+  const std::string name = kLanguageListFileName;
+  const auto bytes = readDataFile(dir / name);
+  std::vector<std::string> codes;
+  if (!bytes) {
+    report(name, "can't be opened; the language dialog would list nothing");
+  } else {
+    const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    size_t number = 0;
+    for (size_t start = 0; start < text.size();) {
+      const size_t end = std::min(text.find('\n', start), text.size());
+      std::string_view line = text.substr(start, end - start);
+      start = end + 1;
+      ++number;
+      if (line.ends_with('\r')) line.remove_suffix(1);
+      if (line.empty()) continue;
+      const std::string where = "line " + std::to_string(number);
+      if (line.size() > 254)
+        report(name,
+               where + ": " + std::to_string(line.size()) + " characters, the program reads 254");
+      if (!isUsableLanguageCode(line.substr(0, 3)))
+        report(name, where + ": \"" + std::string(line.substr(0, 3)) +
+                         "\" can't name a language's files, so the line is skipped");
+      // The name runs from the fifth character to the separator before the width; an escape
+      // "[hex]" is one unit.
+      size_t digits = line.size();
+      while (digits > 0 && line[digits - 1] >= '0' && line[digits - 1] <= '9') --digits;
+      const std::string_view display = digits > 5 ? line.substr(4, digits - 5) : std::string_view();
+      size_t units = 0;
+      for (size_t i = 0; i < display.size(); ++units)
+        i = display[i] == '[' ? std::min(display.find(']', i), display.size() - 1) + 1 : i + 1;
+      if (units > kMaxLanguageNameUnits)
+        report(name, where + ": the name has " + std::to_string(units) +
+                         " units, the program shows " + std::to_string(kMaxLanguageNameUnits));
+    }
+    const LanguageList list = parseLanguageList(text, startCode);
+    if (list.entries.empty()) report(name, "lists no language");
+    for (const auto& entry : list.entries) codes.push_back(entry.code);
+  }
+  if (std::find(codes.begin(), codes.end(), startCode) == codes.end())
+    codes.insert(codes.begin(), startCode);
+  return codes;
+}
+
+}  // namespace
+
+int checkDataDir(const std::filesystem::path& dir, std::ostream& out, std::ostream& err) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(dir, ec)) {
+    err << dir.string() << ": not a folder\n";
+    return kExitBadInput;
+  }
+  Report report{out};
+  Needs needs;
+  checkLibrary(dir, report, needs);
+  checkProtocols(dir, report, needs);
+  // The program starts in the language of its settings file, or in English.
+  const std::string startCode = loadSettings(dir / kSettingsFileName).code();
+  std::set<std::string> done;
+  for (const std::string& code : checkLanguageList(dir, startCode, report))
+    if (done.insert(code).second) checkLanguage(dir, code, report, needs);
+  if (report.findings == 0) {
+    out << dir.string() << ": clean\n";
+    return kExitClean;
+  }
+  out << report.findings << (report.findings == 1 ? " finding\n" : " findings\n");
+  return kExitFindings;
+}
+
+}  // namespace vamo::cli

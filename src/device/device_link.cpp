@@ -1,0 +1,54 @@
+#include "device/device_link.h"
+
+#include <algorithm>
+
+namespace vamo {
+
+bool DeviceLink::open() {
+  if (!linkOpen_) {
+    linkOpen_ = backend_.open(vendorId_, productId_);
+  }
+  return linkOpen_;
+}
+
+void DeviceLink::drop() {
+  backend_.close();
+  linkOpen_ = false;
+}
+
+bool DeviceLink::send(std::span<const uint8_t> bytes) {
+  WireReport report;
+  report.fill(kReportFill);
+  report[0] = kReportId;
+  const size_t count = std::min(bytes.size(), kReportSize);
+  std::copy_n(bytes.begin(), count, report.begin() + 1);
+  if (!open()) {
+    return false;
+  }
+  if (!backend_.write(report)) {
+    drop();
+  }
+  return true;
+}
+
+bool DeviceLink::receive(DeviceReport& destination) {
+  if (!open()) {
+    return false;
+  }
+  DeviceReport incoming;
+  if (backend_.read(incoming, kReceiveTimeoutMs)) {
+    lastReport_ = incoming;
+  } else {
+    drop();
+  }
+  destination = lastReport_;
+  return true;
+}
+
+void DeviceLink::close() {
+  if (linkOpen_) {
+    drop();
+  }
+}
+
+}  // namespace vamo

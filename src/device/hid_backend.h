@@ -1,0 +1,45 @@
+#pragma once
+// The raw HID work under the device link: open the first present device with a vendor and
+// product id, write one 65-byte report, read one report's 64 payload bytes within a time limit.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "device/device_report.h"
+
+namespace vamo {
+
+using WireReport = std::array<uint8_t, kWireReportSize>;  // report ID first
+
+struct HidDeviceInfo {
+  int vendorId = 0;
+  int productId = 0;
+  std::string path;
+  std::string product;  // the product string, when the device gives one
+};
+
+enum class OpenCheck { Opened, NoAccess, Failed };
+
+class HidBackend {
+ public:
+  virtual ~HidBackend() = default;
+  // Opens the first device, in enumeration order, with these ids that can be opened.
+  virtual bool open(int vendorId, int productId) = 0;
+  // False when the report could not be written.
+  virtual bool write(const WireReport& report) = 0;
+  // False when no report came within timeoutMs, or the read failed; payload is then untouched.
+  virtual bool read(DeviceReport& payload, int timeoutMs) = 0;
+  virtual void close() = 0;
+
+  // For diagnosis: the present devices of the vendor, in the order open() tries them, and
+  // whether one of them can be opened by this process.
+  virtual std::vector<HidDeviceInfo> enumerate(int /*vendorId*/) { return {}; }
+  virtual OpenCheck checkOpen(const std::string& /*path*/) { return OpenCheck::Failed; }
+};
+
+// The backend of the real device; nullptr in a build without hidapi.
+std::unique_ptr<HidBackend> makeHidapiBackend();
+
+}  // namespace vamo

@@ -1,0 +1,104 @@
+// The real device through hidapi (hidraw on Linux). Reports carry no report numbers, so a read
+// returns the 64 payload bytes and a write starts with the report ID 0.
+#include <hidapi/hidapi.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "device/hid_backend.h"
+
+namespace vamo {
+namespace {
+
+std::string narrow(const wchar_t* text) {
+  std::string out;
+  for (; text && *text; ++text) {
+    out += *text < 0x80 ? static_cast<char>(*text) : '?';
+  }
+  return out;
+}
+
+class HidapiBackend : public HidBackend {
+ public:
+  HidapiBackend() { hid_init(); }
+  ~HidapiBackend() override {
+    close();
+    hid_exit();
+  }
+  HidapiBackend(const HidapiBackend&) = delete;
+  HidapiBackend& operator=(const HidapiBackend&) = delete;
+
+  bool open(int vendorId, int productId) override {
+    close();
+    hid_device_info* list = hid_enumerate(static_cast<unsigned short>(vendorId),
+                                          static_cast<unsigned short>(productId));
+    for (hid_device_info* d = list; d != nullptr && device_ == nullptr; d = d->next) {
+      if (d->vendor_id == vendorId && d->product_id == productId) {
+        device_ = hid_open_path(d->path);
+      }
+    }
+    hid_free_enumeration(list);
+    return device_ != nullptr;
+  }
+
+  bool write(const WireReport& report) override {
+    return device_ != nullptr && hid_write(device_, report.data(), report.size()) >= 0;
+  }
+
+  bool read(DeviceReport& payload, int timeoutMs) override {
+    if (device_ == nullptr) {
+      return false;
+    }
+    DeviceReport incoming{};
+    const int n = hid_read_timeout(device_, incoming.data(), incoming.size(), timeoutMs);
+    if (n <= 0) {
+      return false;
+    }
+    payload = incoming;  // a shorter report is padded with zeros
+    return true;
+  }
+
+  void close() override {
+    if (device_ != nullptr) {
+      hid_close(device_);
+    }
+    device_ = nullptr;
+  }
+
+  std::vector<HidDeviceInfo> enumerate(int vendorId) override {
+    std::vector<HidDeviceInfo> found;
+    hid_device_info* list = hid_enumerate(static_cast<unsigned short>(vendorId), 0);
+    for (hid_device_info* d = list; d != nullptr; d = d->next) {
+      found.push_back(
+          {d->vendor_id, d->product_id, d->path ? d->path : "", narrow(d->product_string)});
+    }
+    hid_free_enumeration(list);
+    return found;
+  }
+
+  OpenCheck checkOpen(const std::string& path) override {
+    hid_device* d = hid_open_path(path.c_str());
+    if (d != nullptr) {
+      hid_close(d);
+      return OpenCheck::Opened;
+    }
+    // hidraw paths are device nodes: tell a missing permission from other failures.
+    if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), R_OK | W_OK) != 0) {
+      return OpenCheck::NoAccess;
+    }
+    return OpenCheck::Failed;
+  }
+
+ private:
+  hid_device* device_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<HidBackend> makeHidapiBackend() {
+  return std::make_unique<HidapiBackend>();
+}
+
+}  // namespace vamo

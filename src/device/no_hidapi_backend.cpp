@@ -1,0 +1,10 @@
+// Builds without hidapi have no real device.
+#include "device/hid_backend.h"
+
+namespace vamo {
+
+std::unique_ptr<HidBackend> makeHidapiBackend() {
+  return nullptr;
+}
+
+}  // namespace vamo

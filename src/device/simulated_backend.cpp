@@ -1,0 +1,52 @@
+#include "device/simulated_backend.h"
+
+#include <algorithm>
+
+namespace vamo {
+
+namespace {
+constexpr const char* kSimulatedPath = "simulated";
+}
+
+bool SimulatedBackend::open(int vendorId, int productId) {
+  open_ = vendorId == kDeviceVendorId && productId == productId_ && device_.present();
+  reply_.reset();
+  return open_;
+}
+
+bool SimulatedBackend::write(const WireReport& report) {
+  if (!open_ || !device_.present()) {
+    return false;
+  }
+  DeviceReport request;
+  std::copy(report.begin() + 1, report.end(), request.begin());
+  reply_ = device_.handle(request);
+  return true;
+}
+
+bool SimulatedBackend::read(DeviceReport& payload, int /*timeoutMs*/) {
+  if (!open_ || !reply_) {
+    return false;
+  }
+  payload = *reply_;
+  reply_.reset();
+  return true;
+}
+
+void SimulatedBackend::close() {
+  open_ = false;
+  reply_.reset();
+}
+
+std::vector<HidDeviceInfo> SimulatedBackend::enumerate(int vendorId) {
+  if (vendorId != kDeviceVendorId || !device_.present()) {
+    return {};
+  }
+  return {HidDeviceInfo{kDeviceVendorId, productId_, kSimulatedPath, "simulated device"}};
+}
+
+OpenCheck SimulatedBackend::checkOpen(const std::string& path) {
+  return path == kSimulatedPath && device_.present() ? OpenCheck::Opened : OpenCheck::Failed;
+}
+
+}  // namespace vamo

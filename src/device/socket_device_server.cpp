@@ -1,0 +1,146 @@
+#include "device/socket_device_server.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "device/socket_backend.h"
+
+namespace vamo {
+namespace {
+constexpr int kRequestReadMs = 1000;  // a report that began arriving is whole by then
+}
+
+SocketDeviceServer::SocketDeviceServer(std::string path, SimulatedDevice& device)
+    : path_(std::move(path)), device_(device) {
+  int wake[2];
+  if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+    error_ = std::string("pipe: ") + std::strerror(errno);
+    return;
+  }
+  wakeRead_ = wake[0];
+  wakeWrite_ = wake[1];
+  if (device_.present()) {
+    listen();
+  }
+}
+
+SocketDeviceServer::~SocketDeviceServer() {
+  dropClient();
+  closeListener();
+  if (bound_) {
+    ::unlink(path_.c_str());
+  }
+  if (wakeRead_ >= 0) {
+    ::close(wakeRead_);
+  }
+  if (wakeWrite_ >= 0) {
+    ::close(wakeWrite_);
+  }
+}
+
+bool SocketDeviceServer::listen() {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path_.empty() || path_.size() >= sizeof address.sun_path) {
+    error_ = "socket path too long: " + path_;
+    return false;
+  }
+  std::memcpy(address.sun_path, path_.c_str(), path_.size() + 1);
+  struct stat st {};
+  if (::lstat(path_.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) {
+    ::unlink(path_.c_str());
+  }
+  listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listenFd_ < 0 ||
+      ::bind(listenFd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(listenFd_, 4) != 0) {
+    error_ = path_ + ": " + std::strerror(errno);
+    closeListener();
+    return false;
+  }
+  bound_ = true;
+  return true;
+}
+
+// While the device is pulled out nobody listens, so a host's connection is refused.
+void SocketDeviceServer::closeListener() {
+  if (listenFd_ >= 0) {
+    ::close(listenFd_);
+  }
+  listenFd_ = -1;
+}
+
+void SocketDeviceServer::dropClient() {
+  if (clientFd_ >= 0) {
+    ::close(clientFd_);
+  }
+  clientFd_ = -1;
+}
+
+void SocketDeviceServer::stop() {
+  const char byte = 1;
+  [[maybe_unused]] ssize_t n = ::write(wakeWrite_, &byte, 1);
+}
+
+void SocketDeviceServer::run(const std::function<void(const DeviceReport&)>& onRequest) {
+  if (!error_.empty()) {
+    return;
+  }
+  for (;;) {
+    if (!device_.present()) {
+      dropClient();
+      closeListener();
+    } else if (listenFd_ < 0 && !listen()) {
+      return;
+    }
+    pollfd fds[3] = {{wakeRead_, POLLIN, 0}, {listenFd_, POLLIN, 0}, {clientFd_, POLLIN, 0}};
+    // Unplugged devices come back only when their fault is switched off: look again now and then.
+    const int ready = ::poll(fds, 3, device_.present() ? -1 : 200);
+    if (ready < 0 && errno == EINTR) {
+      continue;
+    }
+    if (ready < 0 || (fds[0].revents & POLLIN)) {
+      return;
+    }
+    if (fds[1].revents & POLLIN) {
+      const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd >= 0) {
+        dropClient();
+        clientFd_ = fd;
+      }
+      continue;
+    }
+    if (fds[2].revents & (POLLIN | POLLHUP | POLLERR)) {
+      WireReport request;
+      if (!readAll(clientFd_, request.data(), request.size(), kRequestReadMs)) {
+        dropClient();
+        continue;
+      }
+      DeviceReport payload;
+      std::memcpy(payload.data(), request.data() + 1, payload.size());
+      if (onRequest) {
+        onRequest(payload);
+      }
+      const std::optional<DeviceReport> reply = device_.handle(payload);
+      if (!device_.present()) {
+        closeListener();  // pulled out: refuse before the host hears back
+      }
+      if (reply) {
+        WireReport out{};
+        std::memcpy(out.data() + 1, reply->data(), reply->size());
+        if (!writeAll(clientFd_, out.data(), out.size())) {
+          dropClient();
+        }
+      }
+    }
+  }
+}
+
+}  // namespace vamo

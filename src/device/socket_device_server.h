@@ -1,0 +1,42 @@
+#pragma once
+// Serves a simulated device on a local stream socket, so that a host in another process can
+// drive it through the socket backend. One host at a time: a new connection replaces the old.
+#include <functional>
+#include <string>
+
+#include "device/simulated_device.h"
+
+namespace vamo {
+
+class SocketDeviceServer {
+ public:
+  // Binds and listens at path (a stale socket file there is replaced); see error().
+  SocketDeviceServer(std::string path, SimulatedDevice& device);
+  ~SocketDeviceServer();
+  SocketDeviceServer(const SocketDeviceServer&) = delete;
+  SocketDeviceServer& operator=(const SocketDeviceServer&) = delete;
+
+  // Empty when the server is ready to run.
+  const std::string& error() const { return error_; }
+
+  // Serves until stop(); onRequest sees every request the device receives.
+  void run(const std::function<void(const DeviceReport&)>& onRequest = {});
+  // Safe from another thread and from a signal handler.
+  void stop();
+
+ private:
+  bool listen();
+  void closeListener();
+  void dropClient();
+
+  std::string path_;
+  SimulatedDevice& device_;
+  std::string error_;
+  bool bound_ = false;  // the socket file is ours to remove
+  int listenFd_ = -1;
+  int clientFd_ = -1;
+  int wakeRead_ = -1;
+  int wakeWrite_ = -1;
+};
+
+}  // namespace vamo

@@ -1,0 +1,221 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "cli/commands.h"
+#include "device/device_link.h"
+#include "device/frames.h"
+#include "device/socket_backend.h"
+#include "device/temp_socket.h"
+#include "support/bytes_builder.h"
+
+namespace vamo {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+
+struct Outcome {
+  int exitCode = -1;
+  std::string out;
+};
+
+Outcome runCli(std::vector<std::string> args) {
+  CLI::App app;
+  int exitCode = 0;
+  cli::registerDeviceCommands(app, exitCode);
+  args.insert(args.begin(), "vamo-cli");
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  std::ostringstream captured;
+  std::streambuf* old = std::cout.rdbuf(captured.rdbuf());
+  app.parse(static_cast<int>(argv.size()), argv.data());
+  std::cout.rdbuf(old);
+  return {exitCode, captured.str()};
+}
+
+// A data folder with a library of two programs: 1 has steps A and B, 2 has step B twice.
+class DataDir : public ::testing::Test {
+ protected:
+  fs::path dir;
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "vamo-cli-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+    Bytes b;
+    b.zeros(6).u16(2).zeros(8);
+    b.i32(0).i32(90).i32(2 * 20).i32(60);
+    auto step = [&b](int16_t seconds, int32_t frequency, int32_t span) {
+      b.u16(static_cast<uint16_t>(seconds)).zeros(9).u8(0).i32(frequency).i32(span);
+    };
+    step(60, 1000, 1000);
+    step(30, 500, 0);
+    step(30, 500, 0);
+    step(30, 500, 0);
+    std::ofstream(dir / "vamo.mcb", std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data.data()),
+               static_cast<std::streamsize>(b.data.size()));
+  }
+  void TearDown() override { fs::remove_all(dir); }
+};
+
+TEST_F(DataDir, ImagePrintsEveryRequestOfTheDownload) {
+  const Outcome r = runCli({"image", "--data", dir.string(), "P1", "T120", "W", "P2"});
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  const auto j = nlohmann::json::parse(r.out);
+  std::vector<std::string> requests = j["requests"];
+  ASSERT_EQ(requests.size(), 5u);
+  EXPECT_EQ(requests[0], "C0 0E D0 04 04 00 02 00 50 72 6F 74 6F 63 6F 6C");
+  EXPECT_EQ(requests[1],
+            "C0 18 D1 00 50 01 00 00 00 02 00 5A 00 54 78 00 57 50 02 00 02 00 02 00 3C 00 00");
+  EXPECT_EQ(requests[2].substr(0, 23), "C0 3E D2 00 00 01 01 01");
+  EXPECT_EQ(requests[2].size(), 64u * 3 - 1);
+  EXPECT_EQ(requests[3],
+            "C0 1A D3 00 3C 00 00 00 00 01 FE 48 00 00 00 00 1E 00 00 00 00 07 66 00 00 00 00 00");
+  EXPECT_EQ(requests[4], "C0 01 D4");
+  EXPECT_EQ(j["controlChecksum"], 80 + 1 + 0 + 2 + 90 + 84 + 120 + 87 + 80 + 2 + 2 + 2 + 60);
+  EXPECT_EQ(j["indexChecksum"], 3);
+  EXPECT_EQ(j["therapyChecksum"], (60 + 0x01 + 0xFE + 0x48) * 2);
+  EXPECT_EQ(j["frameCounts"], nlohmann::json::array({1, 1, 1}));
+}
+
+TEST_F(DataDir, ImageOfTheSelfTest) {
+  const Outcome r = runCli({"image", "--data", dir.string(), "--correction", "10", "--selftest"});
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  const auto j = nlohmann::json::parse(r.out);
+  EXPECT_EQ(j["requests"][0], "C0 0E D0 01 01 00 01 00 58 72 6F 74 6F 63 6F 6C");
+  EXPECT_EQ(j["requests"][1], "C0 0B D1 00 50 03 00 00 00 01 00 F0 00 00");
+  EXPECT_EQ(j["requests"][3], "C0 0E D3 00 F0 00 28 F7 F7 F8 A6 00 35 F5 D8 00");
+  const Outcome p = runCli({"image", "--data", dir.string(), "--mode", "P", "--selftest"});
+  EXPECT_EQ(nlohmann::json::parse(p.out)["requests"][0].get<std::string>().substr(24, 2), "50");
+}
+
+TEST_F(DataDir, ImageRefusalsAndBadItems) {
+  const Outcome unknown = runCli({"image", "--data", dir.string(), "P1", "P3"});
+  EXPECT_EQ(unknown.exitCode, 1);
+  EXPECT_EQ(unknown.out, "The control list names a program that is not in the library.\n");
+  for (const char* bad : {"X1", "T0", "T6060", "P", "Wx", "P-1"})
+    EXPECT_EQ(runCli({"image", "--data", dir.string(), bad}).exitCode, 2) << bad;
+  EXPECT_EQ(runCli({"image", "--data", (dir / "none").string(), "P1"}).exitCode, 2);
+}
+
+TEST(ProbeCommand, SaysWhatItFinds) {
+  const Outcome r = runCli({"probe", "--data", "/nonexistent"});
+  EXPECT_EQ(r.out.rfind("configured device: vendor 04D8, product FC4C\n", 0), 0u) << r.out;
+  EXPECT_TRUE(r.exitCode == 0 || r.exitCode == 1);
+}
+
+// Reads a child's output with a time limit on every wait.
+class ChildOutput {
+ public:
+  explicit ChildOutput(int fd) : fd_(fd) {}
+  ~ChildOutput() { ::close(fd_); }
+  // Up to and including the next newline; false at the end or after timeoutMs without one.
+  bool line(std::string& out, int timeoutMs) {
+    for (;;) {
+      const size_t nl = buffer_.find('\n');
+      if (nl != std::string::npos) {
+        out = buffer_.substr(0, nl);
+        buffer_.erase(0, nl + 1);
+        return true;
+      }
+      if (!more(timeoutMs)) return false;
+    }
+  }
+  std::string rest(int timeoutMs) {
+    while (more(timeoutMs)) {
+    }
+    return buffer_;
+  }
+
+ private:
+  bool more(int timeoutMs) {
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, timeoutMs) <= 0) return false;
+    char b[512];
+    const ssize_t n = ::read(fd_, b, sizeof b);
+    if (n <= 0) return false;
+    buffer_.append(b, static_cast<size_t>(n));
+    return true;
+  }
+  int fd_;
+  std::string buffer_;
+};
+
+TEST(SimulateCommand, ServesAnotherProcessUntilStopped) {
+  test::TempSocketPath temp;
+  int pipeFds[2];
+  ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+  std::vector<std::string> args{VAMO_CLI_PATH, "simulate", "--socket", temp.path(),
+                                "--version",   "2.5.0.3",  "--power",  "130"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+  // Whatever fails below, the child does not outlive the test.
+  struct Reaper {
+    pid_t& pid;
+    ~Reaper() {
+      if (pid > 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+      }
+    }
+  } reaper{pid};
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipeFds[1]);
+  ChildOutput output(pipeFds[0]);
+
+  std::string first;
+  ASSERT_TRUE(output.line(first, 5000));
+  EXPECT_EQ(first, "vamo-cli simulate: serving on " + temp.path());
+
+  SocketBackend backend(temp.path());
+  DeviceLink link(backend, kDefaultProductId);
+  DeviceReport reply{};
+  EXPECT_TRUE(link.send(buildConnect()));
+  EXPECT_TRUE(link.receive(reply));
+  EXPECT_TRUE(isConnectReply(reply));
+  EXPECT_TRUE(link.send(buildQueryBaseState()));
+  EXPECT_TRUE(link.send(buildPoll()));
+  EXPECT_TRUE(link.receive(reply));
+  ASSERT_EQ(checkBaseStateReply(reply), ReplyCheck::Valid);
+  const BaseStateReply base = readBaseStateReply(reply);
+  EXPECT_EQ(base.version, (DeviceVersion{2, 5, 0, 3}));
+  EXPECT_EQ(base.power, 130);
+  link.close();
+
+  std::string line;
+  ASSERT_TRUE(output.line(line, 5000));
+  EXPECT_EQ(line, "Connect  A0");
+  ASSERT_TRUE(output.line(line, 5000));
+  EXPECT_EQ(line, "QueryBaseState  C0 02 A4 00");
+  ASSERT_TRUE(output.line(line, 5000));
+  EXPECT_EQ(line, "Poll  C1");
+
+  ::kill(pid, SIGTERM);
+  EXPECT_EQ(output.rest(5000), "vamo-cli simulate: stopped\n");
+  int status = -1;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);  // its output has ended: it is exiting
+  pid = -1;
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_FALSE(fs::exists(temp.path()));
+}
+
+}  // namespace
+}  // namespace vamo

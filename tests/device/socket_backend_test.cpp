@@ -1,0 +1,152 @@
+#include "device/socket_backend.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <thread>
+
+#include "device/device_link.h"
+#include "device/frames.h"
+#include "device/hex.h"
+#include "device/simulated_device.h"
+#include "device/socket_device_server.h"
+#include "device/temp_socket.h"
+
+namespace vamo {
+namespace {
+
+using test::hex;
+
+// A bare peer in the test: it listens, and the test accepts and answers by hand. Connecting to
+// a listening unix socket completes before accept, so no thread is needed.
+class Peer {
+ public:
+  explicit Peer(const std::string& path) {
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
+    listenFd_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ok_ = ::bind(listenFd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+          ::listen(listenFd_, 2) == 0;
+  }
+  ~Peer() {
+    hangUp();
+    ::close(listenFd_);
+  }
+  bool ok() const { return ok_; }
+  bool accept() {
+    fd_ = ::accept(listenFd_, nullptr, nullptr);
+    return fd_ >= 0;
+  }
+  bool receive(WireReport& r) { return readAll(fd_, r.data(), r.size(), 1000); }
+  bool answer(const WireReport& r) { return writeAll(fd_, r.data(), r.size()); }
+  void hangUp() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int listenFd_ = -1;
+  int fd_ = -1;
+  bool ok_ = false;
+};
+
+TEST(SocketBackend, RefusedConnectionIsNoDevice) {
+  test::TempSocketPath temp;
+  SocketBackend backend(temp.path());
+  EXPECT_FALSE(backend.open(kDeviceVendorId, 0xFC4C));
+  DeviceLink link(backend, 0xFC4C);
+  EXPECT_FALSE(link.send(buildConnect()));
+  DeviceReport out;
+  EXPECT_FALSE(link.receive(out));
+}
+
+TEST(SocketBackend, WholeReportsBothWays) {
+  test::TempSocketPath temp;
+  Peer peer(temp.path());
+  ASSERT_TRUE(peer.ok());
+  SocketBackend backend(temp.path());
+  DeviceLink link(backend, 0xFC4C);
+  ASSERT_TRUE(link.send(buildQueryBaseState()));
+  ASSERT_TRUE(peer.accept());
+  WireReport got;
+  ASSERT_TRUE(peer.receive(got));
+  EXPECT_EQ(hex(std::span(got).first(6)), "00 C0 02 A4 00 5A");
+  EXPECT_EQ(got[64], 0x5A);
+
+  WireReport reply{};
+  reply[1] = 0xC3;
+  reply[2] = 0x1C;
+  reply[64] = 0x77;
+  ASSERT_TRUE(peer.answer(reply));
+  DeviceReport out;
+  ASSERT_TRUE(link.receive(out));
+  EXPECT_EQ(out[0], 0xC3);
+  EXPECT_EQ(out[1], 0x1C);
+  EXPECT_EQ(out[63], 0x77);
+}
+
+TEST(SocketBackend, SilenceTimesOutAndAHangUpFails) {
+  test::TempSocketPath temp;
+  Peer peer(temp.path());
+  ASSERT_TRUE(peer.ok());
+  SocketBackend backend(temp.path());
+  ASSERT_TRUE(backend.open(kDeviceVendorId, 0xFC4C));
+  ASSERT_TRUE(peer.accept());
+  DeviceReport out{};
+  out[0] = 0x42;
+  EXPECT_FALSE(backend.read(out, 20));
+  EXPECT_EQ(out[0], 0x42);  // untouched
+  peer.hangUp();
+  EXPECT_FALSE(backend.read(out, 1000));  // end of stream, at once
+  WireReport r{};
+  EXPECT_FALSE(backend.write(r));
+}
+
+// The simulated device served on a socket, driven through the link as a host would.
+TEST(SocketDeviceServer, ServesTheSimulatedDevice) {
+  test::TempSocketPath temp;
+  int64_t now = 0;
+  SimulatedDevice device(SimulatedDeviceConfig{{2, 5, 0, 3}, 0, 120, 7, 1}, [&now] { return now; });
+  device.faults().unplugAfter = 5;
+  SocketDeviceServer server(temp.path(), device);
+  ASSERT_EQ(server.error(), "");
+  std::vector<RequestKind> seen;
+  std::thread serving(
+      [&] { server.run([&](const DeviceReport& r) { seen.push_back(classifyRequest(r)); }); });
+
+  SocketBackend backend(temp.path());
+  DeviceLink link(backend, 0xFC4C);
+  DeviceReport out;
+  EXPECT_TRUE(link.send(buildConnect()));
+  EXPECT_TRUE(link.receive(out));
+  EXPECT_TRUE(isConnectReply(out));
+  EXPECT_TRUE(link.send(buildQueryBaseState()));
+  EXPECT_TRUE(link.send(buildPoll()));
+  EXPECT_TRUE(link.receive(out));
+  EXPECT_EQ(checkBaseStateReply(out), ReplyCheck::Valid);
+  EXPECT_EQ(readBaseStateReply(out).version, (DeviceVersion{2, 5, 0, 3}));
+  // A second host takes over the device.
+  SocketBackend other(temp.path());
+  DeviceLink otherLink(other, 0xFC4C);
+  EXPECT_TRUE(otherLink.send(buildQueryRunState()));
+  EXPECT_TRUE(otherLink.send(buildPoll()));
+  EXPECT_TRUE(otherLink.receive(out));
+  EXPECT_EQ(checkRunStateReply(out), ReplyCheck::Valid);
+  // That was the fifth request: the device is pulled out and the socket refuses.
+  link.close();
+  otherLink.close();
+  EXPECT_FALSE(otherLink.send(buildPoll()));
+
+  server.stop();
+  serving.join();
+  EXPECT_EQ(seen, (std::vector<RequestKind>{RequestKind::Connect, RequestKind::QueryBaseState,
+                                            RequestKind::Poll, RequestKind::QueryRunState,
+                                            RequestKind::Poll}));
+}
+
+}  // namespace
+}  // namespace vamo
