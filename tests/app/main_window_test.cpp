@@ -329,6 +329,26 @@ TEST_F(MainWindowTest, LanguageDialogWithNoEntrySelectedChoosesNothing) {
   EXPECT_EQ(f.ExitButton->text(), QStringLiteral("Eng 1"));
 }
 
+TEST(MainWindowOnSampleData, StartsWithoutAnyMessage) {
+  test::application();
+  const fs::path data = VAMO_SAMPLE_DATA_DIR;
+  test::TempDir dir;
+  for (const auto& entry : fs::directory_iterator(data)) {
+    if (entry.is_regular_file()) fs::copy_file(entry.path(), dir.path() / entry.path().filename());
+  }
+  World world;
+  world.dir = dir.path();
+  test::RecordingModals modals;
+  TKTForm form(world, modals);
+  form.show();
+  ASSERT_TRUE(form.started());
+  EXPECT_TRUE(modals.errors.empty());
+  EXPECT_GT(form.ProtocolTW->topLevelItemCount(), 0);
+  EXPECT_GT(form.ProgLB->count(), 0);
+  EXPECT_FALSE(form.FlagImage->pixmap().isNull());
+  EXPECT_GT(form.langForm()->LanguageBox->count(), 1);
+}
+
 TEST_F(MainWindowTest, DialogTextsGoToTheirControlsByNumber) {
   test::application();
   LanguageTexts texts;
