@@ -133,6 +133,9 @@ void TKTForm::createControls() {
     oneLine->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     oneLine->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   }
+  // The lines are cut by the program's own rules; a list box clips, it doesn't elide.
+  for (QListWidget* list : findChildren<QListWidget*>()) list->setTextElideMode(Qt::ElideNone);
+  ProtocolTW->setTextElideMode(Qt::ElideNone);
 
   auto button = [this](const char* name, const char* text) {
     QPushButton* b = make<QPushButton>(name, this);
