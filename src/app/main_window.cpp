@@ -218,7 +218,8 @@ QSize TKTForm::frameDifference() const {
   // The offscreen platform draws no frame yet reports a thin one; a window not yet shown has
   // none either: both take the designed frame.
   const QSize frame = frameGeometry().size() - size();
-  if (frame.isEmpty() || QGuiApplication::platformName() == QLatin1String("offscreen")) {
+  const bool noFrame = frame.width() <= 0 && frame.height() <= 0;
+  if (noFrame || QGuiApplication::platformName() == QLatin1String("offscreen")) {
     return {kDesignedFrameWidth, kDesignedFrameHeight};
   }
   return frame;
