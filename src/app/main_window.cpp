@@ -370,7 +370,9 @@ std::optional<LanguageChoice> TKTForm::chooseLanguage() {
 
 void TKTForm::applyDialogTexts(const LanguageTexts& texts) {
   for (const auto& [dialog, id] : dialogs_) {
-    vamo::applyDialogTexts(*dialog, id, texts);
+    if (dialog) {
+      vamo::applyDialogTexts(*dialog, id, texts);
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 // TKTForm, the main window: the library pages on the left, the control list and the buttons on
 // the right. It paints what the shell hands it and passes every click on to the shell.
 #include <QHash>
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 #include <utility>
@@ -116,7 +117,7 @@ class TKTForm : public QWidget, private ShellView {
   Shell shell_;
   QHash<QString, QWidget*> controls_;
   std::unique_ptr<TLangForm> langForm_;
-  std::vector<std::pair<QWidget*, DialogId>> dialogs_;
+  std::vector<std::pair<QPointer<QWidget>, DialogId>> dialogs_;  // a destroyed dialog drops out
   bool started_ = false;
   bool closed_ = false;
 };
