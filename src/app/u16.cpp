@@ -12,46 +12,43 @@ std::u16string fromAscii(std::string_view text) {
   return out;
 }
 
+bool appendUtf8CodePoint(std::string_view text, size_t& i, std::u16string& out) {
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char c = byte(i);
+  size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+  if (len == 0 || i + len > text.size()) return false;
+  char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1Fu) : len == 3 ? (c & 0x0Fu) : (c & 0x07u);
+  for (size_t k = 1; k < len; ++k) {
+    if ((byte(i + k) >> 6) != 2) return false;
+    cp = (cp << 6) | (byte(i + k) & 0x3Fu);
+  }
+  static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < kSmallest[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+  i += len;
+  if (cp >= 0x10000) {
+    cp -= 0x10000;
+    out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+    out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+  } else {
+    out.push_back(static_cast<char16_t>(cp));
+  }
+  return true;
+}
+
 std::u16string fromUtf8(std::string_view text) {
   std::u16string out;
   out.reserve(text.size());
   size_t i = 0;
-  const size_t n = text.size();
-  auto byteAt = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-  while (i < n) {
-    unsigned char c = byteAt(i);
-    char32_t cp = 0xFFFD;
-    size_t len = 1;
-    if (c < 0x80) {
-      cp = c;
-    } else if ((c >> 5) == 0x6 && i + 1 < n && (byteAt(i + 1) >> 6) == 2) {
-      cp = ((c & 0x1Fu) << 6) | (byteAt(i + 1) & 0x3Fu);
-      len = 2;
-      if (cp < 0x80) cp = 0xFFFD;
-    } else if ((c >> 4) == 0xE && i + 2 < n && (byteAt(i + 1) >> 6) == 2 && (byteAt(i + 2) >> 6) == 2) {
-      cp = ((c & 0x0Fu) << 12) | ((byteAt(i + 1) & 0x3Fu) << 6) | (byteAt(i + 2) & 0x3Fu);
-      len = 3;
-      if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-    } else if ((c >> 3) == 0x1E && i + 3 < n && (byteAt(i + 1) >> 6) == 2 &&
-               (byteAt(i + 2) >> 6) == 2 && (byteAt(i + 3) >> 6) == 2) {
-      cp = ((c & 0x07u) << 18) | ((byteAt(i + 1) & 0x3Fu) << 12) | ((byteAt(i + 2) & 0x3Fu) << 6) |
-           (byteAt(i + 3) & 0x3Fu);
-      len = 4;
-      if (cp < 0x10000 || cp > 0x10FFFF) cp = 0xFFFD;
-    }
-    i += len;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(cp));
+  while (i < text.size()) {
+    if (!appendUtf8CodePoint(text, i, out)) {
+      out.push_back(u'\uFFFD');
+      ++i;
     }
   }
   return out;
 }
 
-std::string toUtf8(std::u16string_view text) {
+std::string toUtf8(std::u16string_view text, bool keepUnpaired) {
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
@@ -60,7 +57,7 @@ std::string toUtf8(std::u16string_view text) {
         text[i + 1] <= 0xDFFF) {
       cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
       ++i;
-    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+    } else if (cp >= 0xD800 && cp <= 0xDFFF && !keepUnpaired) {
       cp = 0xFFFD;
     }
     if (cp < 0x80) {

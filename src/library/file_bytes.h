@@ -8,6 +8,13 @@
 
 namespace vamo {
 
+// A little-endian int32 at p.
+inline int32_t readInt32Le(const uint8_t* p) {
+  uint32_t v = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+               (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+  return static_cast<int32_t>(v);
+}
+
 // The file's first maxBytes bytes (all of it when shorter); nullopt when it can't be opened.
 std::optional<std::vector<uint8_t>> readFileBytes(const std::filesystem::path& path,
                                                   size_t maxBytes);

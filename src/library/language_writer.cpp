@@ -11,30 +11,6 @@ std::string onLine(size_t line, const std::string& problem) {
   return "line " + std::to_string(line) + ": " + problem;
 }
 
-// Appends the code point that starts at text[i] and steps past it; false on malformed UTF-8.
-bool appendUtf8CodePoint(std::string_view text, size_t& i, std::u16string& out) {
-  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char c = byte(i);
-  size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-  if (len == 0 || i + len > text.size()) return false;
-  char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1Fu) : len == 3 ? (c & 0x0Fu) : (c & 0x07u);
-  for (size_t k = 1; k < len; ++k) {
-    if ((byte(i + k) >> 6) != 2) return false;
-    cp = (cp << 6) | (byte(i + k) & 0x3Fu);
-  }
-  static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < kSmallest[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-  i += len;
-  if (cp >= 0x10000) {
-    cp -= 0x10000;
-    out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-    out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-  } else {
-    out.push_back(static_cast<char16_t>(cp));
-  }
-  return true;
-}
-
 }  // namespace
 
 std::vector<uint8_t> encodeUtf16File(std::u16string_view text) {

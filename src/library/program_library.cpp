@@ -9,12 +9,6 @@
 namespace vamo {
 namespace {
 
-int32_t readInt32(const uint8_t* p) {
-  uint32_t v = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-               (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-  return static_cast<int32_t>(v);
-}
-
 // Hashes exactly the fields the comparison looks at (not the pad byte).
 uint64_t hashStep(const LibraryStep& s) {
   uint64_t params = 0;
@@ -37,8 +31,8 @@ LibraryStep decodeLibraryStep(const uint8_t* bytes) {
   s.seconds = static_cast<int16_t>(static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)));
   std::memcpy(s.params.data(), bytes + 2, s.params.size());
   s.pad = bytes[11];
-  s.frequency = readInt32(bytes + 12);
-  s.span = readInt32(bytes + 16);
+  s.frequency = readInt32Le(bytes + 12);
+  s.span = readInt32Le(bytes + 16);
   return s;
 }
 
@@ -128,8 +122,8 @@ ProgramLibrary parseProgramLibrary(std::span<const uint8_t> bytes) {
   lib.programs.assign(static_cast<size_t>(lib.programCount) + 1, ProgramEntry{});
   for (int i = 0; i < lib.programCount; ++i) {
     const uint8_t* p = records.data() + static_cast<size_t>(i) * kProgramRecordSize;
-    lib.programs[static_cast<size_t>(i)].firstStep = readInt32(p) / kLibraryStepSize;
-    lib.programs[static_cast<size_t>(i)].seconds = readInt32(p + 4);
+    lib.programs[static_cast<size_t>(i)].firstStep = readInt32Le(p) / kLibraryStepSize;
+    lib.programs[static_cast<size_t>(i)].seconds = readInt32Le(p + 4);
   }
   lib.programs[static_cast<size_t>(lib.programCount)].firstStep = lib.totalSteps;
   for (int i = 0; i < lib.programCount; ++i) {

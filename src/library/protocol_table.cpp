@@ -8,27 +8,21 @@
 namespace vamo {
 namespace {
 
-int32_t readInt32(const uint8_t* p) {
-  uint32_t v = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-               (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-  return static_cast<int32_t>(v);
-}
-
 ProtocolRecord decodeRecord(const uint8_t* p) {
   ProtocolRecord r;
   for (int v = 0; v < kVariantsPerProtocol; ++v) {
     for (int k = 0; k < kProgramsPerVariant; ++k) {
       r.variants[static_cast<size_t>(v)].programs[static_cast<size_t>(k)] =
-          readInt32(p + v * 96 + k * 4);
+          readInt32Le(p + v * 96 + k * 4);
     }
   }
   for (int v = 0; v < kVariantsPerProtocol; ++v) {
     const uint8_t* e = p + 960 + v * 16;
     auto& set = r.electrodes[static_cast<size_t>(v)];
-    set.reserved = readInt32(e);
-    set.inputA = readInt32(e + 4);
-    set.inputB = readInt32(e + 8);
-    set.outputC = readInt32(e + 12);
+    set.reserved = readInt32Le(e);
+    set.inputA = readInt32Le(e + 4);
+    set.inputB = readInt32Le(e + 8);
+    set.outputC = readInt32Le(e + 12);
   }
   return r;
 }
