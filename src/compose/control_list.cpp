@@ -21,12 +21,11 @@ bool addItem(ControlList& list, const ProgramLibrary& library, int32_t kind, int
   ControlItem item;
   item.kind = kind;
   if (kind == kKindProgram) {
+    // A program the library doesn't hold (a protocol or a name may still list one) has no time;
+    // it stays visible, and the download refuses the list with its own message.
     const ProgramEntry* entry = library.program(value);
-    if (entry == nullptr) {
-      return false;  // nothing the device could be sent
-    }
     item.program = value;
-    item.seconds = entry->seconds;
+    item.seconds = entry != nullptr ? entry->seconds : 0;
   } else if (kind == kKindPause) {
     item.seconds = value;
   } else if (kind != kKindWait) {

@@ -39,8 +39,8 @@ struct ControlList {
 void bringSelectionIntoRange(ControlList& list);
 
 // Inserts one item in front of the selected line; selected and count grow by one. Refused
-// (false) when the list is full, or for a program the library doesn't hold. value: the program
-// number for 'P', the seconds for 'T', ignored for 'W'.
+// (false) when the list is full or the kind is unknown. value: the program number for 'P' (one
+// the library doesn't hold gets 0 seconds), the seconds for 'T', ignored for 'W'.
 bool addItem(ControlList& list, const ProgramLibrary& library, int32_t kind, int32_t value);
 
 // Empties the list and adds the programs up to the first 0 (or the end) while there is room.

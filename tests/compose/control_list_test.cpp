@@ -185,10 +185,14 @@ TEST_F(ControlListTest, UnnamedProgramShowsQuestionMarksAndItsTimeCounts) {
   EXPECT_EQ(view.total, u" 12:00");
 }
 
-TEST_F(ControlListTest, ProgramsOutsideTheLibraryAndUnknownKindsAreRefused) {
-  for (int32_t n : {0, -1, 31}) EXPECT_FALSE(addItem(list, library, kKindProgram, n)) << n;
+TEST_F(ControlListTest, ProgramsOutsideTheLibraryHaveNoTimeAndUnknownKindsAreRefused) {
+  // Never a read past the library's table: such an item stays for the download to refuse.
+  for (int32_t n : {0, -1, 31}) {
+    ASSERT_TRUE(addItem(list, library, kKindProgram, n)) << n;
+    EXPECT_EQ(list.items[static_cast<size_t>(list.count - 1)].seconds, 0) << n;
+  }
   EXPECT_FALSE(addItem(list, library, 'X', 5));
-  EXPECT_EQ(list.count, 0);
+  EXPECT_EQ(list.count, 3);
 }
 
 TEST_F(ControlListTest, SelectionAboveCountIsBroughtDownBeforeEdits) {
