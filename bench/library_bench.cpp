@@ -2,8 +2,8 @@
 // and with the pairwise reference; both must give the same tables.
 #include <benchmark/benchmark.h>
 
-#include "library/program_library.h"
-#include "library/stress_data.h"
+#include "format/program_library.h"
+#include "format/stress_data.h"
 
 namespace vamo {
 namespace {

@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/application_window.h"
-#include "app/main_window.h"
-#include "app/modal_runner_window.h"
+#include "gui/application_window.h"
+#include "gui/main_window.h"
+#include "gui/modal_runner_window.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/language_list.h"
-#include "app/settings.h"
+#include "format/language_list.h"
+#include "format/settings.h"
 #include "reader_fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

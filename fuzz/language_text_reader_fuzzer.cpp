@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/language_texts.h"
-#include "library/language_writer.h"
+#include "format/language_texts.h"
+#include "format/language_writer.h"
 #include "reader_fuzz_check.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "library/library_writer.h"
-#include "library/program_library.h"
+#include "format/library_writer.h"
+#include "format/program_library.h"
 #include "reader_fuzz_check.h"
 
 namespace {

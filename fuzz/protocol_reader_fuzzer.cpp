@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "library/protocol_table.h"
-#include "library/protocol_writer.h"
+#include "format/protocol_table.h"
+#include "format/protocol_writer.h"
 #include "reader_fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

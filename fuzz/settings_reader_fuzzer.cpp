@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/settings.h"
+#include "format/settings.h"
 #include "reader_fuzz_check.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/language_list.h"
+#include "format/language_list.h"
 
 namespace vamo {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/settings.h"
+#include "format/settings.h"
 
 namespace vamo {
 

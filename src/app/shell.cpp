@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/u16.h"
+#include "base/u16.h"
 
 namespace vamo {
 

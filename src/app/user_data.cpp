@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "library/program_library.h"
+#include "format/program_library.h"
 
 namespace vamo {
 

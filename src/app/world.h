@@ -3,11 +3,11 @@
 // can build a fresh one in one line.
 #include <filesystem>
 
-#include "app/language_texts.h"
-#include "app/settings.h"
 #include "compose/control_list.h"
-#include "library/program_library.h"
-#include "library/protocol_table.h"
+#include "format/language_texts.h"
+#include "format/program_library.h"
+#include "format/protocol_table.h"
+#include "format/settings.h"
 
 namespace vamo {
 

@@ -4,15 +4,15 @@
 #include <set>
 #include <string_view>
 
-#include "app/language_list.h"
-#include "app/language_texts.h"
-#include "app/settings.h"
-#include "app/u16.h"
+#include "base/file_bytes.h"
+#include "base/u16.h"
 #include "cli/data_commands.h"
 #include "cli/data_files.h"
-#include "library/file_bytes.h"
-#include "library/program_library.h"
-#include "library/protocol_table.h"
+#include "format/language_list.h"
+#include "format/language_texts.h"
+#include "format/program_library.h"
+#include "format/protocol_table.h"
+#include "format/settings.h"
 
 namespace vamo::cli {
 

@@ -5,13 +5,13 @@
 #include <sstream>
 #include <string_view>
 
+#include "base/file_bytes.h"
 #include "cli/commands.h"
 #include "cli/data_files.h"
 #include "cli/data_sources.h"
-#include "library/bitmap_writer.h"
-#include "library/file_bytes.h"
-#include "library/language_writer.h"
-#include "library/stress_data.h"
+#include "format/bitmap_writer.h"
+#include "format/language_writer.h"
+#include "format/stress_data.h"
 
 namespace vamo::cli {
 

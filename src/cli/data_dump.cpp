@@ -1,16 +1,16 @@
 // vamo-cli dump: what the program reads from one data file, as JSON.
 #include <string_view>
 
-#include "app/language_list.h"
-#include "app/language_texts.h"
-#include "app/settings.h"
-#include "app/u16.h"
+#include "base/u16.h"
 #include "cli/data_commands.h"
 #include "cli/data_files.h"
 #include "cli/data_json.h"
 #include "cli/data_sources.h"
-#include "library/program_library.h"
-#include "library/protocol_table.h"
+#include "format/language_list.h"
+#include "format/language_texts.h"
+#include "format/program_library.h"
+#include "format/protocol_table.h"
+#include "format/settings.h"
 
 namespace vamo::cli {
 

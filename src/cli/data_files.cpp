@@ -1,8 +1,8 @@
 #include "cli/data_files.h"
 
-#include "library/file_bytes.h"
-#include "library/program_library.h"
-#include "library/protocol_table.h"
+#include "base/file_bytes.h"
+#include "format/program_library.h"
+#include "format/protocol_table.h"
 
 namespace vamo::cli {
 

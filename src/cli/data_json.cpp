@@ -1,9 +1,9 @@
 #include "cli/data_json.h"
 
-#include "app/u16.h"
-
 #include <charconv>
 #include <cstdio>
+
+#include "base/u16.h"
 
 namespace vamo::cli {
 
@@ -120,7 +120,9 @@ void write(std::string& out, const Json& value, int indent) {
 
 }  // namespace
 
-std::string jsonText(std::u16string_view text) { return toUtf8(text, true); }
+std::string jsonText(std::u16string_view text) {
+  return toUtf8(text, true);
+}
 
 void writeJson(std::ostream& out, const Json& value) {
   std::string text;

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "cli/data_json.h"
-#include "library/library_writer.h"
-#include "library/protocol_writer.h"
-#include "library/wave_writer.h"
+#include "format/library_writer.h"
+#include "format/protocol_writer.h"
+#include "format/wave_writer.h"
 
 namespace vamo::cli {
 

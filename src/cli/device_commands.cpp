@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "app/language_texts.h"
-#include "app/settings.h"
-#include "app/u16.h"
+#include "base/u16.h"
 #include "cli/commands.h"
 #include "device/download_image.h"
 #include "device/frames.h"
 #include "device/hid_backend.h"
 #include "device/simulated_device.h"
 #include "device/socket_device_server.h"
-#include "library/program_library.h"
+#include "format/language_texts.h"
+#include "format/program_library.h"
+#include "format/settings.h"
 
 namespace vamo::cli {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "app/language_texts.h"
-#include "app/u16.h"
-#include "library/program_library.h"
+#include "base/u16.h"
+#include "format/language_texts.h"
+#include "format/program_library.h"
 
 namespace vamo {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/settings.h"
-#include "library/protocol_table.h"
+#include "format/protocol_table.h"
+#include "format/settings.h"
 
 namespace vamo {
 

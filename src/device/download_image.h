@@ -9,7 +9,7 @@
 #include "compose/control_list.h"
 #include "device/device_report.h"
 #include "device/frames.h"
-#include "library/program_library.h"
+#include "format/program_library.h"
 
 namespace vamo {
 

@@ -7,11 +7,11 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "base/file_bytes.h"
 #include "cli/commands.h"
-#include "library/file_bytes.h"
-#include "library/language_writer.h"
-#include "library/library_writer.h"
-#include "library/protocol_writer.h"
+#include "format/language_writer.h"
+#include "format/library_writer.h"
+#include "format/protocol_writer.h"
 #include "support/bytes_builder.h"
 
 namespace vamo::cli {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "compose/control_list.h"
-#include "library/program_library.h"
+#include "format/program_library.h"
 
 namespace vamo::test {
 

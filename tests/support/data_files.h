@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/u16.h"
+#include "base/u16.h"
 #include "support/bytes_builder.h"
 
 namespace vamo::test {

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "app/language_texts.h"
-#include "library/program_library.h"
-#include "library/protocol_table.h"
+#include "format/language_texts.h"
+#include "format/program_library.h"
+#include "format/protocol_table.h"
 #include "support/data_files.h"
 
 namespace vamo::test {

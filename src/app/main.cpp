@@ -1,6 +1,0 @@
-// vamo: the companion program, talking to the device over USB HID.
-#include "app/application_window.h"
-
-int main(int argc, char** argv) {
-  return vamo::runApplication(argc, argv, vamo::DeviceBackendChoice::Hid);
-}

@@ -1,0 +1,98 @@
+#include "format/protocol_table.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/file_bytes.h"
+
+namespace vamo {
+namespace {
+
+ProtocolRecord decodeRecord(const uint8_t* p) {
+  ProtocolRecord r;
+  for (int v = 0; v < kVariantsPerProtocol; ++v) {
+    for (int k = 0; k < kProgramsPerVariant; ++k) {
+      r.variants[static_cast<size_t>(v)].programs[static_cast<size_t>(k)] =
+          readInt32Le(p + v * 96 + k * 4);
+    }
+  }
+  for (int v = 0; v < kVariantsPerProtocol; ++v) {
+    const uint8_t* e = p + 960 + v * 16;
+    auto& set = r.electrodes[static_cast<size_t>(v)];
+    set.reserved = readInt32Le(e);
+    set.inputA = readInt32Le(e + 4);
+    set.inputB = readInt32Le(e + 8);
+    set.outputC = readInt32Le(e + 12);
+  }
+  return r;
+}
+
+}  // namespace
+
+int ProtocolVariant::programCount() const {
+  int n = 0;
+  while (n < kProgramsPerVariant && programs[static_cast<size_t>(n)] != 0) ++n;
+  return n;
+}
+
+void indexProtocols(ProtocolTable& table) {
+  table.variantCounts.assign(table.protocols.size(), 0);
+  table.nodeMap.clear();
+  for (size_t p = 0; p < table.protocols.size(); ++p) {
+    int n = 0;
+    while (n < kVariantsPerProtocol && !table.protocols[p].variants[static_cast<size_t>(n)].empty())
+      ++n;
+    table.variantCounts[p] = n;
+    const auto protocol = static_cast<int32_t>(p);
+    if (n == 1) {
+      table.nodeMap.push_back({protocol, 0});
+    } else {
+      table.nodeMap.push_back({protocol, -1});
+      for (int v = 0; v < n; ++v) table.nodeMap.push_back({protocol, v});
+    }
+  }
+}
+
+ProtocolLoad parseProtocolFile(std::span<const uint8_t> bytes) {
+  ProtocolLoad load;
+  if (bytes.size() < 4 || std::memcmp(bytes.data(), "QVA", 3) != 0 || bytes[3] != 2) {
+    load.status = ProtocolLoadStatus::WrongHeader;
+    return load;
+  }
+  uint8_t header[kProtocolHeaderSize] = {};
+  std::memcpy(header, bytes.data(), std::min<size_t>(bytes.size(), kProtocolHeaderSize));
+  const size_t skipBlocks = header[4] | (header[5] << 8);
+  const int announced = header[6] | (header[7] << 8);
+  const int count = std::min(announced, kMaxProtocols);
+
+  // Records that the file doesn't hold whole read as zeros, i.e. protocols without variants.
+  const size_t first = kProtocolHeaderSize + 64 * skipBlocks;
+  std::vector<uint8_t> record(kProtocolRecordSize);
+  load.table.protocols.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    std::fill(record.begin(), record.end(), 0);
+    const size_t at = first + static_cast<size_t>(i) * kProtocolRecordSize;
+    if (at < bytes.size()) {
+      std::memcpy(record.data(), bytes.data() + at,
+                  std::min<size_t>(kProtocolRecordSize, bytes.size() - at));
+    }
+    load.table.protocols.push_back(decodeRecord(record.data()));
+  }
+  load.table.protocolCount = count;
+  indexProtocols(load.table);
+  return load;
+}
+
+ProtocolLoad loadProtocolFile(const std::filesystem::path& path) {
+  constexpr size_t kMaxBytes =
+      kProtocolHeaderSize + 64u * 65535u + static_cast<size_t>(kMaxProtocols) * kProtocolRecordSize;
+  auto bytes = readFileBytes(path, kMaxBytes);
+  if (!bytes) {
+    ProtocolLoad load;
+    load.status = ProtocolLoadStatus::CannotOpen;
+    return load;
+  }
+  return parseProtocolFile(*bytes);
+}
+
+}  // namespace vamo

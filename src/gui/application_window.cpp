@@ -1,0 +1,113 @@
+#include "gui/application_window.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QFontDatabase>
+#include <QMessageBox>
+#include <QStyleFactory>
+#include <QTimer>
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+#include "app/user_data.h"
+#include "gui/main_window.h"
+#include "gui/modal_runner_window.h"
+
+namespace vamo {
+
+namespace {
+
+// Where Debian's packages put their Tahoma-metric fonts.
+constexpr const char* kTahomaFiles[] = {
+    "/usr/share/wine/fonts/tahoma.ttf",
+    "/usr/share/fonts/truetype/wine/tahoma.ttf",
+};
+
+// An installed copy works in a per-user folder made from the installed data; a build runs in
+// the folder it was started in (scripts/run starts it in the build's data folder).
+std::filesystem::path workingDirectory() {
+  std::error_code ec;
+  const std::filesystem::path exeDir = QCoreApplication::applicationDirPath().toStdString();
+  const std::optional<std::filesystem::path> installed = installedDataDir(exeDir);
+  const std::optional<std::filesystem::path> user = userDataDir();
+  if (installed && user && prepareUserDataDir(*installed, *user)) {
+    std::filesystem::current_path(*user, ec);
+  }
+  return std::filesystem::current_path(ec);
+}
+
+// Closes the window after its first paint has been handled.
+class CloseWhenPainted : public QObject {
+ public:
+  explicit CloseWhenPainted(QWidget* window) : QObject(window), window_(window) {
+    window->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == window_ && event->type() == QEvent::Paint) {
+      window_->removeEventFilter(this);
+      QTimer::singleShot(0, window_, &QWidget::close);
+    }
+    return false;
+  }
+
+ private:
+  QWidget* window_;
+};
+
+}  // namespace
+
+void useDesignedFont(QApplication& app) {
+  QString family = QStringLiteral("Tahoma");
+  if (!QFontDatabase::families().contains(family, Qt::CaseInsensitive)) {
+    family.clear();
+    for (const char* file : kTahomaFiles) {
+      if (!std::filesystem::exists(file)) {
+        continue;
+      }
+      const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(file));
+      const QStringList families = QFontDatabase::applicationFontFamilies(id);
+      if (!families.isEmpty()) {
+        family = families.first();
+        break;
+      }
+    }
+  }
+  QFont font =
+      family.isEmpty() ? QFontDatabase::systemFont(QFontDatabase::GeneralFont) : QFont(family);
+  if (family.isEmpty()) {
+    font.setStyleHint(QFont::SansSerif);
+  }
+  font.setPixelSize(13);
+  app.setFont(font);
+}
+
+int runApplication(int argc, char** argv, DeviceBackendChoice backend, RunMode mode) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("vamo"));
+  if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
+    QApplication::setStyle(fusion);
+  }
+  useDesignedFont(app);
+  QtModalRunner modals;
+  try {
+    World world;
+    world.dir = workingDirectory();
+    world.backend = backend;
+    TKTForm form(world, modals);
+    if (!form.started()) {
+      return 1;
+    }
+    if (mode == RunMode::CloseWhenShown) {
+      new CloseWhenPainted(&form);
+    }
+    form.show();
+    return QApplication::exec();
+  } catch (const std::exception& e) {
+    // What the window system does with an error while the forms are made: report and end.
+    modals.showError(nullptr, QString::fromLocal8Bit(e.what()), QStringLiteral("vamo"));
+    return 1;
+  }
+}
+
+}  // namespace vamo

@@ -1,0 +1,6 @@
+// vamo: the companion program, talking to the device over USB HID.
+#include "gui/application_window.h"
+
+int main(int argc, char** argv) {
+  return vamo::runApplication(argc, argv, vamo::DeviceBackendChoice::Hid);
+}

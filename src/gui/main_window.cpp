@@ -1,0 +1,379 @@
+#include "gui/main_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QTreeWidget>
+
+#include "gui/form_texts_window.h"
+#include "gui/language_dialog.h"
+#include "gui/modal_runner_window.h"
+#include "gui/page_control_window.h"
+
+#ifndef VAMO_VERSION
+#define VAMO_VERSION "0"
+#endif
+
+namespace vamo {
+
+namespace {
+
+constexpr int kNodeRole = Qt::UserRole;
+
+std::optional<int> selectedRow(const QListWidget* list) {
+  if (list->selectedItems().isEmpty()) {
+    return std::nullopt;
+  }
+  return list->currentRow();
+}
+
+// Lists fill in one go, without one redraw per line.
+void fillList(QListWidget* list, const std::vector<std::u16string>& lines) {
+  QStringList items;
+  items.reserve(static_cast<qsizetype>(lines.size()));
+  for (const std::u16string& line : lines) {
+    items.append(toQString(line));
+  }
+  const QSignalBlocker block(list);
+  list->setUpdatesEnabled(false);
+  list->clear();
+  list->addItems(items);
+  list->setUpdatesEnabled(true);
+}
+
+}  // namespace
+
+template <typename T>
+T* TKTForm::make(const char* name, QWidget* parent) {
+  auto* widget = new T(parent);
+  widget->setObjectName(QString::fromLatin1(name));
+  controls_.insert(widget->objectName(), widget);
+  return widget;
+}
+
+TKTForm::TKTForm(World& world, ModalRunner& modals, QWidget* parent)
+    : QWidget(parent), world_(world), modals_(modals), shell_(world, *this) {
+  setObjectName(QStringLiteral("KTForm"));
+  setWindowTitle(QStringLiteral("vamo " VAMO_VERSION));
+  QPalette face = palette();
+  face.setColor(QPalette::Window, QColor(64, 160, 208));
+  setPalette(face);
+  setAutoFillBackground(true);
+  createControls();
+  applyLayout(mainLayout({kMinWindowWidth, kMinWindowHeight}));
+  updateMinimumSize();
+  resize(kDesignedClientWidth, kDesignedClientHeight);
+  connectHandlers();
+
+  started_ = shell_.startUp();
+  if (!started_) {
+    return;
+  }
+  langForm_ =
+      std::make_unique<TLangForm>(world_.file(kLanguageListFileName), world_.settings.code(), this);
+  if (const QScreen* s = screen()) {
+    const QRect area = s->availableGeometry();
+    const OuterSize outer = outerSize();
+    move(area.x() + (area.width() - outer.width) / 2,
+         area.y() + (area.height() - outer.height) / 2);
+  }
+}
+
+TKTForm::~TKTForm() = default;
+
+void TKTForm::createControls() {
+  ProgPC = make<PageControl>("ProgPC", this);
+  ProtocolTS = ProgPC->addPage(QStringLiteral("ProtocolTS"), QStringLiteral("Protocols"));
+  ProgTS = ProgPC->addPage(QStringLiteral("ProgTS"), QStringLiteral("KALDO Programs"));
+  ProgPC->setActivePageIndex(0);
+
+  ProtocolGB = make<QGroupBox>("ProtocolGB", ProtocolTS);
+  ProtocolGB->setTitle(QStringLiteral(" Protocols "));
+  ProtocolTW = make<QTreeWidget>("ProtocolTW", ProtocolGB);
+  ProtocolTW->setHeaderHidden(true);
+  ProtocolTW->setColumnCount(1);
+  ProtocolTW->setUniformRowHeights(true);
+  ProtocolProgGB = make<QGroupBox>("ProtocolProgGB", ProtocolTS);
+  ProtocolProgGB->setTitle(QStringLiteral(" KALDO programs "));
+  ProtocolProgLB = make<QListWidget>("ProtocolProgLB", ProtocolProgGB);
+  ElectrodeGB = make<QGroupBox>("ElectrodeGB", ProtocolTS);
+  ElectrodeGB->setTitle(QStringLiteral(" Electrodes "));
+  LabelA = make<QLabel>("LabelA", ElectrodeGB);
+  LabelA->setText(QStringLiteral("Input A"));
+  LabelB = make<QLabel>("LabelB", ElectrodeGB);
+  LabelB->setText(QStringLiteral("Input B"));
+  LabelC = make<QLabel>("LabelC", ElectrodeGB);
+  LabelC->setText(QStringLiteral("Output C"));
+  ElectrodeALB = make<QListWidget>("ElectrodeALB", ElectrodeGB);
+  ElectrodeBLB = make<QListWidget>("ElectrodeBLB", ElectrodeGB);
+  ElectrodeCLB = make<QListWidget>("ElectrodeCLB", ElectrodeGB);
+
+  ListGB = make<QGroupBox>("ListGB", ProgTS);
+  ListGB->setTitle(QStringLiteral(" KALDO programs "));
+  ProgLB = make<QListWidget>("ProgLB", ListGB);
+  ProgLB->setUniformItemSizes(true);
+
+  ControlGB = make<QGroupBox>("ControlGB", this);
+  ControlGB->setTitle(QStringLiteral(" Control "));
+  ControlLB = make<QListWidget>("ControlLB", ControlGB);
+  TimeLabel = make<QLabel>("TimeLabel", ControlGB);
+  TimeLabel->setText(QStringLiteral("Total time:"));
+  TimeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  TimeLB = make<QListWidget>("TimeLB", ControlGB);
+  for (QListWidget* oneLine : {ElectrodeALB, ElectrodeBLB, ElectrodeCLB, TimeLB}) {
+    oneLine->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    oneLine->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  }
+  // The lines are cut by the program's own rules; a list box clips, it doesn't elide.
+  for (QListWidget* list : findChildren<QListWidget*>()) list->setTextElideMode(Qt::ElideNone);
+  ProtocolTW->setTextElideMode(Qt::ElideNone);
+
+  auto button = [this](const char* name, const char* text) {
+    QPushButton* b = make<QPushButton>(name, this);
+    b->setText(QString::fromLatin1(text));
+    return b;
+  };
+  ACButton = button("ACButton", "<< Add to Control");
+  DelButton = button("DelButton", "Delete");
+  MinLabel = make<QLabel>("MinLabel", this);
+  MinLabel->setText(QStringLiteral("Min:"));
+  MinEdit = make<QSpinBox>("MinEdit", this);
+  MinEdit->setRange(0, kMaxPauseMinutes);
+  MinEdit->setValue(1);
+  SecLabel = make<QLabel>("SecLabel", this);
+  SecLabel->setText(QStringLiteral("Sec:"));
+  SecEdit = make<QSpinBox>("SecEdit", this);
+  SecEdit->setRange(0, kMaxPauseSeconds);
+  SecEdit->setValue(0);
+  APButton = button("APButton", "Add Pause");
+  AWButton = button("AWButton", "Add Wait");
+  NewButton = button("NewButton", "New Program");
+  TestButton = button("TestButton", "Test");
+  FlagImage = make<QLabel>("FlagImage", this);
+  FlagImage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  FlagImage->setCursor(Qt::PointingHandCursor);
+  FlagImage->installEventFilter(this);
+  DlButton = button("DlButton", "Download");
+  OrderRG = make<QGroupBox>("OrderRG", this);
+  OrderRG->setTitle(QStringLiteral(" List Order "));
+  OrderRGItem0 = make<QRadioButton>("OrderRGItem0", OrderRG);
+  OrderRGItem0->setText(QStringLiteral("Numerical"));
+  OrderRGItem0->setChecked(true);
+  OrderRGItem1 = make<QRadioButton>("OrderRGItem1", OrderRG);
+  OrderRGItem1->setText(QStringLiteral("Alphabetical"));
+  StatButton = button("StatButton", "Status");
+  ExitButton = button("ExitButton", "Exit");
+  ExitButton->setToolTip(QStringLiteral("Exits from the program."));
+}
+
+void TKTForm::connectHandlers() {
+  connect(ProtocolTW, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+    shell_.protocolClick(item != nullptr ? std::optional<int>(item->data(0, kNodeRole).toInt())
+                                         : std::nullopt);
+  });
+  connect(ProtocolTW, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+    shell_.protocolDoubleClick(
+        item != nullptr ? std::optional<int>(item->data(0, kNodeRole).toInt()) : std::nullopt);
+  });
+  connect(ProgLB, &QListWidget::itemDoubleClicked, this,
+          [this] { shell_.programDoubleClick(selectedRow(ProgLB)); });
+  connect(ACButton, &QPushButton::clicked, this, [this] {
+    shell_.addToControl(
+        ProgPC->activePageIndex() == 1 ? LibraryPage::Programs : LibraryPage::Protocols,
+        selectedRow(ProgLB));
+  });
+  connect(OrderRGItem0, &QRadioButton::clicked, this,
+          [this] { shell_.orderClick(ListOrder::Numerical); });
+  connect(OrderRGItem1, &QRadioButton::clicked, this,
+          [this] { shell_.orderClick(ListOrder::Alphabetical); });
+  connect(ControlLB, &QListWidget::currentRowChanged, this, [this](int row) {
+    shell_.controlSelect(row >= 0 ? std::optional<int>(row) : std::nullopt);
+  });
+  connect(APButton, &QPushButton::clicked, this,
+          [this] { shell_.addPause(MinEdit->value(), SecEdit->value()); });
+  connect(AWButton, &QPushButton::clicked, this, [this] { shell_.addWait(); });
+  connect(DelButton, &QPushButton::clicked, this, [this] { shell_.deleteItem(); });
+  connect(NewButton, &QPushButton::clicked, this, [this] { shell_.newProgram(); });
+  connect(DlButton, &QPushButton::clicked, this, [this] { DlButtonClick(); });
+  connect(StatButton, &QPushButton::clicked, this, [this] { StatButtonClick(); });
+  connect(TestButton, &QPushButton::clicked, this, [this] { TestButtonClick(); });
+  connect(ExitButton, &QPushButton::clicked, this, [this] { close(); });
+}
+
+void TKTForm::addDialog(QWidget* dialog, DialogId id) {
+  dialogs_.emplace_back(dialog, id);
+  vamo::applyDialogTexts(*dialog, id, world_.texts);
+}
+
+QSize TKTForm::frameDifference() const {
+  // The offscreen platform draws no frame yet reports a thin one; a window not yet shown has
+  // none either: both take the designed frame.
+  const QSize frame = frameGeometry().size() - size();
+  const bool noFrame = frame.width() <= 0 && frame.height() <= 0;
+  if (noFrame || QGuiApplication::platformName() == QLatin1String("offscreen")) {
+    return {kDesignedFrameWidth, kDesignedFrameHeight};
+  }
+  return frame;
+}
+
+void TKTForm::updateMinimumSize() {
+  const QSize frame = frameDifference();
+  setMinimumSize(kMinWindowWidth - frame.width(), kMinWindowHeight - frame.height());
+}
+
+OuterSize TKTForm::outerSize() const {
+  const QSize outer = size() + frameDifference();
+  return {outer.width(), outer.height()};
+}
+
+void TKTForm::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (!started_ || closed_) {
+    return;
+  }
+  updateMinimumSize();  // the window manager's frame is known once the window is shown
+  const QSize frame = frameDifference();
+  shell_.resized(outerSize(), frame.width(), frame.height());
+}
+
+void TKTForm::closeEvent(QCloseEvent* event) {
+  if (started_ && !closed_) {
+    closed_ = true;
+    shell_.close(outerSize(), isMinimized() || isMaximized());
+  }
+  event->accept();
+}
+
+bool TKTForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == FlagImage && event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    shell_.switchLanguage();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TKTForm::showError(const std::u16string& text, const std::u16string& caption) {
+  QWidget* owner = QApplication::activeWindow();
+  modals_.showError(owner != nullptr ? owner : this, toQString(text), toQString(caption));
+}
+
+bool TKTForm::loadFlag(const std::filesystem::path& file) {
+  QPixmap picture;
+  if (!picture.load(QString::fromStdString(file.string()))) {
+    return false;
+  }
+  FlagImage->setPixmap(picture);
+  return true;
+}
+
+void TKTForm::setMainTexts(const std::array<std::u16string, kMainWindowLines>& lines) {
+  applyTexts(*this, mainWindowTextTargets(), [&lines](int number) -> std::u16string_view {
+    return lines[static_cast<size_t>(number)];
+  });
+}
+
+void TKTForm::setListOrder(ListOrder order) {
+  const QSignalBlocker block0(OrderRGItem0);
+  const QSignalBlocker block1(OrderRGItem1);
+  (order == ListOrder::Alphabetical ? OrderRGItem1 : OrderRGItem0)->setChecked(true);
+}
+
+void TKTForm::setOuterSize(OuterSize size) {
+  const QSize frame = frameDifference();
+  resize(size.width - frame.width(), size.height - frame.height());
+}
+
+void TKTForm::applyLayout(const std::vector<ControlRect>& layout) {
+  for (const ControlRect& c : layout) {
+    QWidget* control =
+        controls_.value(QString::fromLatin1(c.name.data(), static_cast<qsizetype>(c.name.size())));
+    if (control != nullptr) {
+      control->setGeometry(c.rect.x, c.rect.y, c.rect.width, c.rect.height);
+    }
+  }
+}
+
+void TKTForm::showProtocolTree(const std::vector<TreeRow>& rows) {
+  QList<QTreeWidgetItem*> items;
+  items.reserve(static_cast<qsizetype>(rows.size()));
+  for (const TreeRow& row : rows) {
+    auto* item = new QTreeWidgetItem(QStringList(toQString(row.text)));
+    item->setData(0, kNodeRole, row.node);
+    for (const TreeRow::Child& child : row.children) {
+      auto* leaf = new QTreeWidgetItem(item, QStringList(toQString(child.text)));
+      leaf->setData(0, kNodeRole, child.node);
+    }
+    items.append(item);
+  }
+  const QSignalBlocker block(ProtocolTW);
+  ProtocolTW->setUpdatesEnabled(false);
+  ProtocolTW->clear();
+  ProtocolTW->addTopLevelItems(items);
+  ProtocolTW->setUpdatesEnabled(true);
+}
+
+void TKTForm::showProgramList(const std::vector<std::u16string>& lines) {
+  fillList(ProgLB, lines);
+}
+
+void TKTForm::showProtocolDetails(const ProtocolDetails& details) {
+  fillList(ProtocolProgLB, details.programLines);
+  QListWidget* electrodes[] = {ElectrodeALB, ElectrodeBLB, ElectrodeCLB};
+  for (size_t i = 0; i < 3; ++i) {
+    fillList(electrodes[i], details.hasVariant ? std::vector<std::u16string>{details.electrodes[i]}
+                                               : std::vector<std::u16string>{});
+  }
+}
+
+void TKTForm::showControlList(const ControlListView& view) {
+  fillList(ControlLB, view.lines);
+  {
+    const QSignalBlocker block(ControlLB);
+    ControlLB->setCurrentRow(view.selectedLine);
+  }
+  fillList(TimeLB, view.total.empty() ? std::vector<std::u16string>{}
+                                      : std::vector<std::u16string>{view.total});
+  NewButton->setEnabled(view.newEnabled);
+  DlButton->setEnabled(view.downloadEnabled);
+  DelButton->setEnabled(view.deleteEnabled);
+  ACButton->setEnabled(view.addEnabled);
+  APButton->setEnabled(view.addEnabled);
+  AWButton->setEnabled(view.addEnabled);
+}
+
+void TKTForm::setDeleteEnabled(bool enabled) {
+  DelButton->setEnabled(enabled);
+}
+
+void TKTForm::setSecondsEditor(int seconds) {
+  SecEdit->setValue(seconds);
+}
+
+std::optional<LanguageChoice> TKTForm::chooseLanguage() {
+  if (!langForm_) {
+    return std::nullopt;
+  }
+  langForm_->clearChoice();
+  modals_.runDialog(*langForm_);
+  return langForm_->choice();
+}
+
+void TKTForm::applyDialogTexts(const LanguageTexts& texts) {
+  for (const auto& [dialog, id] : dialogs_) {
+    if (dialog) {
+      vamo::applyDialogTexts(*dialog, id, texts);
+    }
+  }
+}
+
+}  // namespace vamo

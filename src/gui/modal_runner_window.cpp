@@ -1,0 +1,25 @@
+#include "gui/modal_runner_window.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+
+#include "gui/form_texts_window.h"
+
+namespace vamo {
+
+void QtModalRunner::showError(QWidget* owner, const QString& text, const QString& caption) {
+  QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, owner);
+  box.exec();
+}
+
+int QtModalRunner::runDialog(QDialog& dialog) {
+  return dialog.exec();
+}
+
+void ModalMessageSink::showError(const std::u16string& text, const std::u16string& caption) {
+  QWidget* owner = QApplication::activeWindow();
+  modals_.showError(owner != nullptr ? owner : fallbackOwner_, toQString(text), toQString(caption));
+}
+
+}  // namespace vamo

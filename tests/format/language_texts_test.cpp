@@ -1,0 +1,169 @@
+#include "format/language_texts.h"
+
+#include <gtest/gtest.h>
+
+#include "base/u16.h"
+#include "support/bytes_builder.h"
+
+namespace vamo {
+namespace {
+
+// A language file image: byte-order mark, then the lines, each ended by CR LF.
+std::vector<uint8_t> fileOf(const std::vector<std::u16string>& lines, bool bom = true) {
+  std::u16string units = bom ? u"\xFEFF" : u"";
+  for (const auto& l : lines) units += l + u"\r\n";
+  return test::utf16Bytes(units);
+}
+
+// Section C with the 37 main-window lines and the given dialog texts, then M..E, then T.
+std::vector<std::u16string> fullFile(std::vector<std::u16string> dialog,
+                                     std::vector<std::u16string> programs) {
+  std::vector<std::u16string> lines{u"header text is ignored", u"#C main window"};
+  for (int i = 1; i <= 37; ++i) lines.push_back(u"main " + fromAscii(std::to_string(i)));
+  lines.insert(lines.end(), dialog.begin(), dialog.end());
+  for (auto l :
+       {u"#M", u"Error", u"m1", u"m2", u"Bad header", u"#L", u"<end>", u"Pause", u"l2", u"Wait",
+        u"#S", u"Variant A", u"#P", u"Protocol 1", u"#E", u"Hands", u"Feet", u"#T"}) {
+    lines.push_back(l);
+  }
+  lines.insert(lines.end(), programs.begin(), programs.end());
+  return lines;
+}
+
+TEST(LanguageTexts, ReadsEverySection) {
+  LanguageTexts texts;
+  texts.reserveProgramNames(300);
+  LanguageFile file = parseLanguageFile(
+      fileOf(fullFile({u"d0", u"d1", u"Download"}, {u"12 Headache", u"7 Name", u"12 Again"})), 300);
+  ASSERT_TRUE(file.hasByteOrderMark);
+  ASSERT_TRUE(file.mainWindowRead);
+  EXPECT_EQ(file.mainWindow[0], u"main 1");
+  EXPECT_EQ(file.mainWindow[36], u"main 37");
+  applyLanguageFile(texts, file);
+  EXPECT_EQ(texts.dialogTexts[2], u"Download");
+  EXPECT_EQ(texts.messages[3], u"Bad header");
+  EXPECT_EQ(texts.listTexts[3], u"Wait");
+  EXPECT_EQ(texts.variantNames[0], u"Variant A");
+  EXPECT_EQ(texts.protocolNames[0], u"Protocol 1");
+  EXPECT_EQ(texts.electrodeNames[1], u"Feet");
+  ASSERT_EQ(texts.programNameCount(), 3);
+  // The name keeps the separating space.
+  EXPECT_EQ(texts.programNames[0].name, u" Headache");
+  EXPECT_EQ(texts.programNames[1].name, u" Name");
+  // A number that stands twice: the index points to the later entry, the search to the first.
+  EXPECT_EQ(texts.nameIndexByNumber[11], 2);
+  EXPECT_EQ(*texts.firstNameOf(12), u" Headache");
+  EXPECT_EQ(texts.indexedName(12)->name, u" Again");
+  EXPECT_EQ(texts.nameIndexByNumber[6], 1);
+  EXPECT_EQ(texts.nameIndexByNumber[0], -1);
+}
+
+TEST(LanguageTexts, WithoutByteOrderMarkNothingIsApplied) {
+  LanguageTexts texts;
+  texts.messages[0] = u"kept";
+  LanguageFile file = parseLanguageFile(fileOf(fullFile({}, {}), false), 10);
+  EXPECT_FALSE(file.hasByteOrderMark);
+  applyLanguageFile(texts, file);
+  EXPECT_EQ(texts.messages[0], u"kept");
+  EXPECT_FALSE(parseLanguageFile({}, 10).hasByteOrderMark);
+}
+
+TEST(LanguageTexts, PlacesTheFileDoesNotFillKeepEarlierTexts) {
+  LanguageTexts texts;
+  texts.reserveProgramNames(10);
+  texts.dialogTexts[42] = u"Wait";
+  texts.messages[5] = u"old message";
+  applyLanguageFile(texts, parseLanguageFile(fileOf(fullFile({}, {u"1 One"})), 10));
+  // Section C held only the main-window lines: no dialog text is filled.
+  EXPECT_EQ(texts.dialogTexts[42], u"Wait");
+  EXPECT_EQ(texts.messages[5], u"old message");
+  EXPECT_EQ(texts.messages[0], u"Error");
+}
+
+TEST(LanguageTexts, AMissingSectionLetterStopsTheLaterSections) {
+  // Section L is missing: L, S, P, E and T are not read, M still is.
+  std::vector<std::u16string> lines{u"#C"};
+  for (int i = 0; i < 37; ++i) lines.push_back(u"x");
+  for (auto l :
+       {u"#M", u"Error", u"#S", u"Variant", u"#P", u"Proto", u"#E", u"Hand", u"#T", u"1 A"}) {
+    lines.push_back(l);
+  }
+  LanguageFile file = parseLanguageFile(fileOf(lines), 10);
+  EXPECT_EQ(file.messages, (std::vector<std::u16string>{u"Error"}));
+  EXPECT_TRUE(file.listTexts.empty());
+  EXPECT_TRUE(file.variantNames.empty());
+  EXPECT_TRUE(file.electrodeNames.empty());
+  EXPECT_FALSE(file.programNamesRead);
+
+  // Without a section C the walk skips to the header after the first one, so it finds nothing.
+  LanguageFile noC = parseLanguageFile(fileOf({u"#M", u"Only", u"#L", u"end"}), 10);
+  EXPECT_FALSE(noC.mainWindowRead);
+  EXPECT_TRUE(noC.messages.empty());
+  EXPECT_TRUE(noC.listTexts.empty());
+}
+
+TEST(LanguageTexts, LimitsAreEnforcedWhereTheDataEnters) {
+  std::u16string longLine(300, u'a');
+  std::u16string longMessage(200, u'm');
+  std::vector<std::u16string> dialog(90, u"d");  // 90 dialog texts: 80 places
+  std::vector<std::u16string> lines = fullFile(dialog, {});
+  // Make message 0 and list text 0 too long.
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i] == u"Error") lines[i] = longMessage;
+    if (lines[i] == u"<end>") lines[i] = longLine;
+  }
+  lines.push_back(u"551 Beyond the table");
+  lines.push_back(u"0 Zero");
+  lines.push_back(u"-3 Negative");
+  lines.push_back(u"");                     // names nothing
+  lines.push_back(u"word without number");  // names nothing
+  lines.push_back(u"5 " + std::u16string(400, u'n'));
+  lines.push_back(u"99999999999999999999999 Huge");
+  lines.push_back(u"6 Over the capacity");
+  LanguageTexts texts;
+  texts.reserveProgramNames(5);
+  applyLanguageFile(texts, parseLanguageFile(fileOf(lines), texts.programCapacity));
+  EXPECT_EQ(texts.messages[0].size(), 119u);
+  EXPECT_EQ(texts.listTexts[0].size(), 256u);
+  EXPECT_EQ(texts.dialogTexts[79], u"d");
+  ASSERT_EQ(texts.programNameCount(), 5);  // the capacity
+  EXPECT_EQ(texts.programNames[0].number, 551);
+  EXPECT_EQ(texts.programNames[3].name.size(), 199u);
+  EXPECT_EQ(texts.programNames[4].number, INT32_MAX);
+  // Numbers outside 1 to 550 are not indexed.
+  int indexed = 0;
+  for (int32_t at : texts.nameIndexByNumber) indexed += at >= 0;
+  EXPECT_EQ(indexed, 1);
+  EXPECT_EQ(texts.nameIndexByNumber[4], 3);
+}
+
+TEST(LanguageTexts, DataEndsAtTheUnitLimitAndAtAnEndMarker) {
+  // A file far beyond 65535 units: the excess is not data.
+  std::vector<std::u16string> lines{u"#C"};
+  for (int i = 0; i < 37; ++i) lines.push_back(u"x");
+  lines.push_back(u"#M");
+  lines.push_back(std::u16string(70000, u'z'));
+  auto bytes = fileOf(lines);
+  LanguageFile big = parseLanguageFile(bytes, 10);
+  EXPECT_EQ(big.messages.size(), 1u);
+
+  // A 0xFFFF unit inside the file ends the data; a last odd byte is no harm.
+  std::u16string units = u"\xFEFF#C\r\n";
+  units +=
+      u"a\xFFFF"
+      u"b\r\n";
+  auto withMarker = test::utf16Bytes(units);
+  withMarker.push_back(0x41);
+  LanguageFile cut = parseLanguageFile(withMarker, 10);
+  EXPECT_EQ(cut.mainWindow[0], u"a");
+  EXPECT_EQ(cut.mainWindow[1], u"");
+}
+
+TEST(LanguageTexts, FileNamesFromTheCode) {
+  EXPECT_EQ(languageTextPath("/d", "Deu"), std::filesystem::path("/d/Deu.txt"));
+  EXPECT_EQ(languageFlagPath("/d", "Deu"), std::filesystem::path("/d/Deu_flag.bmp"));
+  EXPECT_FALSE(readLanguageFile("/nonexistent", "Eng").has_value());
+}
+
+}  // namespace
+}  // namespace vamo

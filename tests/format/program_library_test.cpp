@@ -1,0 +1,153 @@
+#include "format/program_library.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "support/bytes_builder.h"
+
+namespace vamo {
+namespace {
+
+using test::Bytes;
+
+struct StepSpec {
+  int16_t seconds;
+  uint8_t param0;
+  int32_t frequency;
+  int32_t span;
+  uint8_t pad = 0;
+};
+
+Bytes& addStep(Bytes& b, const StepSpec& s) {
+  b.u16(static_cast<uint16_t>(s.seconds))
+      .u8(s.param0)
+      .zeros(8)
+      .u8(s.pad)
+      .i32(s.frequency)
+      .i32(s.span);
+  return b;
+}
+
+// Header with programCount, then one record per program (step offset in bytes, seconds).
+Bytes header(uint16_t programCount, const std::vector<std::pair<int32_t, int32_t>>& records) {
+  Bytes b;
+  b.zeros(6).u16(programCount).zeros(8);
+  for (auto [offset, seconds] : records) b.i32(offset).i32(seconds);
+  return b;
+}
+
+const StepSpec X{10, 1, 100, 0}, Y{20, 2, 200, 5}, Z{30, 3, 300, 7};
+
+TEST(ProgramLibrary, ReadsProgramsAndDistinctSteps) {
+  Bytes b = header(2, {{0, 300}, {3 * 20, 600}});
+  for (const auto& s : {X, Y, X, Z, Y}) addStep(b, s);
+  ProgramLibrary lib = parseProgramLibrary(b.data);
+
+  ASSERT_EQ(lib.programCount, 2);
+  EXPECT_EQ(lib.totalSteps, 5);
+  ASSERT_EQ(lib.programs.size(), 3u);
+  EXPECT_EQ(lib.programs[0].firstStep, 0);
+  EXPECT_EQ(lib.programs[0].stepCount, 3);
+  EXPECT_EQ(lib.programs[0].seconds, 300);
+  // The last program runs to the end of the step table.
+  EXPECT_EQ(lib.programs[1].firstStep, 3);
+  EXPECT_EQ(lib.programs[1].stepCount, 2);
+  EXPECT_EQ(lib.programs[2].firstStep, 5);
+
+  ASSERT_EQ(lib.uniqueStepCount(), 3);
+  EXPECT_EQ(lib.uniqueSteps[0].seconds, 10);
+  EXPECT_EQ(lib.uniqueSteps[1].seconds, 20);
+  EXPECT_EQ(lib.uniqueSteps[2].seconds, 30);
+  EXPECT_EQ(lib.stepToUnique, (std::vector<int32_t>{0, 1, 0, 2, 1}));
+  EXPECT_EQ(lib.step(3).frequency, 300);
+}
+
+TEST(ProgramLibrary, EndMarkerStopsTheStepTable) {
+  Bytes b = header(1, {{0, 60}});
+  for (const auto& s : {X, Y, Z}) addStep(b, s);
+  addStep(b, {-1, 0, 0, 0});
+  addStep(b, {40, 4, 400, 0});  // behind the marker: ignored
+  ProgramLibrary lib = parseProgramLibrary(b.data);
+  EXPECT_EQ(lib.totalSteps, 3);
+  EXPECT_EQ(lib.programs[0].stepCount, 3);
+}
+
+TEST(ProgramLibrary, PadByteIsNotComparedAndTheFirstOneIsKept) {
+  Bytes b = header(1, {{0, 60}});
+  addStep(b, {10, 1, 100, 0, 0xAA});
+  addStep(b, {10, 1, 100, 0, 0xBB});
+  ProgramLibrary lib = parseProgramLibrary(b.data);
+  ASSERT_EQ(lib.uniqueStepCount(), 1);
+  EXPECT_EQ(lib.uniqueSteps[0].pad, 0xAA);
+  EXPECT_EQ(lib.stepToUnique, (std::vector<int32_t>{0, 0}));
+}
+
+TEST(ProgramLibrary, ShortFilesReadAsFarAsTheyGo) {
+  // Program records cut off: the missing bytes read as 0.
+  Bytes cut = header(3, {{0, 300}});
+  cut.i32(40);  // second record without its seconds; third record missing
+  ProgramLibrary lib = parseProgramLibrary(cut.data);
+  ASSERT_EQ(lib.programCount, 3);
+  EXPECT_EQ(lib.totalSteps, 0);
+  EXPECT_EQ(lib.programs[1].firstStep, 2);
+  EXPECT_EQ(lib.programs[1].seconds, 0);
+  EXPECT_EQ(lib.programs[2].firstStep, 0);
+  // Step counts reaching past the table are kept as computed.
+  EXPECT_EQ(lib.programs[1].stepCount, -2);
+
+  // A trailing piece of a step shorter than 20 bytes is no step.
+  Bytes piece = header(1, {{0, 60}});
+  addStep(piece, X);
+  piece.zeros(19);
+  EXPECT_EQ(parseProgramLibrary(piece.data).totalSteps, 1);
+
+  // Not even a header.
+  ProgramLibrary empty = parseProgramLibrary(std::vector<uint8_t>{1, 2, 3});
+  EXPECT_EQ(empty.programCount, 0);
+  ASSERT_EQ(empty.programs.size(), 1u);
+  EXPECT_EQ(empty.programs[0].firstStep, 0);
+}
+
+TEST(ProgramLibrary, NoProgramsAndUnalignedOffsets) {
+  Bytes none = header(0, {});
+  addStep(none, X);
+  ProgramLibrary lib = parseProgramLibrary(none.data);
+  EXPECT_EQ(lib.totalSteps, 1);
+  ASSERT_EQ(lib.programs.size(), 1u);
+  EXPECT_EQ(lib.programs[0].firstStep, 1);
+
+  Bytes odd = header(1, {{45, 60}});  // inside step 2: truncated to it
+  for (const auto& s : {X, Y, Z}) addStep(odd, s);
+  EXPECT_EQ(parseProgramLibrary(odd.data).programs[0].firstStep, 2);
+}
+
+TEST(ProgramLibrary, HashedSearchMatchesThePairwiseReference) {
+  std::mt19937 rng(7);
+  std::vector<LibraryStep> steps(3000);
+  for (auto& s : steps) {
+    // Few distinct values, so many steps repeat, some differing only in one param byte or pad.
+    s.seconds = static_cast<int16_t>(rng() % 3);
+    s.frequency = static_cast<int32_t>(rng() % 4);
+    s.span = static_cast<int32_t>(rng() % 2);
+    s.params[rng() % 9] = static_cast<uint8_t>(rng() % 2);
+    s.pad = static_cast<uint8_t>(rng());
+  }
+  std::vector<LibraryStep> uHashed, uPairwise;
+  std::vector<int32_t> mHashed, mPairwise;
+  findDistinctSteps(steps, uHashed, mHashed);
+  findDistinctStepsPairwise(steps, uPairwise, mPairwise);
+  EXPECT_EQ(mHashed, mPairwise);
+  ASSERT_EQ(uHashed.size(), uPairwise.size());
+  for (size_t i = 0; i < uHashed.size(); ++i) {
+    EXPECT_TRUE(uHashed[i].sameStep(uPairwise[i]));
+    EXPECT_EQ(uHashed[i].pad, uPairwise[i].pad);
+  }
+}
+
+TEST(ProgramLibrary, MissingFileIsReported) {
+  EXPECT_FALSE(loadProgramLibrary("/nonexistent/vamo.mcb").has_value());
+}
+
+}  // namespace
+}  // namespace vamo

@@ -1,0 +1,140 @@
+#include "format/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace vamo {
+namespace {
+
+TEST(Settings, DefaultsWithoutAFile) {
+  Settings s = loadSettings("/nonexistent/vamo.cff");
+  EXPECT_EQ(s.listOrder, ListOrder::Numerical);
+  EXPECT_EQ(s.code(), "Eng");
+  EXPECT_EQ(s.charWidth, 78);
+  EXPECT_EQ(s.windowHeight, 590);
+  EXPECT_EQ(s.windowWidth, 807);
+  EXPECT_EQ(s.productId, 0xFC4C);
+  EXPECT_EQ(formatSettings(s), "Num\r\nEng\r\n78\r\n590\r\n807\r\n948\r\n");
+}
+
+TEST(Settings, ReadsEveryLine) {
+  Settings s = parseSettings("Alpha\r\nDeu\r\n65\r\n700\r\n1000\r\n948\r\n");
+  EXPECT_EQ(s.listOrder, ListOrder::Alphabetical);
+  EXPECT_EQ(s.languageCode, "Deu");
+  EXPECT_EQ(s.charWidth, 65);
+  EXPECT_EQ(s.windowHeight, 700);
+  EXPECT_EQ(s.windowWidth, 1000);
+  EXPECT_EQ(s.productId, 0xFC4C);
+  // LF alone reads the same, and writing gives the file back with CR LF.
+  EXPECT_EQ(formatSettings(parseSettings("Alpha\nDeu\n65\n700\n1000\n948\n")),
+            "Alpha\r\nDeu\r\n65\r\n700\r\n1000\r\n948\r\n");
+}
+
+TEST(Settings, ClampsAndConversions) {
+  Settings small = parseSettings("Num\nEng\n78\n100\n100\n1\n");
+  EXPECT_EQ(small.windowHeight, 590);
+  EXPECT_EQ(small.windowWidth, 807);
+  EXPECT_EQ(small.productId, 65535);
+  EXPECT_TRUE(formatSettings(small).ends_with("\r\n1\r\n"));
+  // No upper limit on the size.
+  EXPECT_EQ(parseSettings("Num\nEng\n78\n5000\n9000\n948\n").windowWidth, 9000);
+}
+
+TEST(Settings, FirstLineMustBeExactlyAlphaWithItsLineEnd) {
+  EXPECT_EQ(parseSettings("Alpha").listOrder, ListOrder::Numerical);
+  EXPECT_EQ(parseSettings("Alphabetical\n").listOrder, ListOrder::Numerical);
+  EXPECT_EQ(parseSettings("alpha\n").listOrder, ListOrder::Numerical);
+  EXPECT_EQ(parseSettings("Alpha\r\n").listOrder, ListOrder::Alphabetical);
+}
+
+TEST(Settings, LongLinesAreSplitIntoTheNextLine) {
+  // Line 1 holds at most 8 characters before its line end: the 9 characters of "Numerical"
+  // fill the buffer and its line end is read as line 2.
+  Settings s = parseSettings("Numerical\nDeu\n65\n700\n1000\n948\n");
+  EXPECT_EQ(s.code(), "Eng");      // line 2 was the empty rest of line 1
+  EXPECT_EQ(s.charWidth, 78);      // "Deu" holds no number
+  EXPECT_EQ(s.windowHeight, 590);  // 65
+  EXPECT_EQ(s.windowWidth, 807);   // 700
+  EXPECT_EQ(s.productId, 65536 - 1000);
+
+  // A language line of 7 characters is cut by its buffer: only its code is kept, and it is
+  // written with a line end so that the later lines stay in place.
+  Settings cut = parseSettings("Num\nDeutsch\n65\n");
+  EXPECT_EQ(cut.languageCode, "Deu");
+  EXPECT_EQ(cut.charWidth, 78);  // the cut line's line end came as line 3
+  EXPECT_EQ(formatSettings(cut).substr(0, 10), "Num\r\nDeu\r\n");
+}
+
+TEST(Settings, LanguageLineKeepsItsTailAndBadCodesFallBack) {
+  Settings tail = parseSettings("Num\nRusxyz\n");
+  EXPECT_EQ(tail.code(), "Rus");
+  tail.setCode("Deu");
+  EXPECT_EQ(tail.languageCode, "Deuxyz");
+  // The file's last line, read without a line end.
+  EXPECT_EQ(parseSettings("Num\nDeu").languageCode, "Deu");
+  for (const char* bad : {"Num\n../\n", "Num\nEn\n", "Num\n\n", "Num\nE g\n", "Num\n\xC3\xA9t\n"}) {
+    EXPECT_EQ(parseSettings(bad).languageCode, "Eng") << bad;
+  }
+}
+
+TEST(Settings, MissingOrNonNumericLinesKeepTheirDefaults) {
+  Settings s = parseSettings("Num\nEng\nwide\n\n-\n");
+  EXPECT_EQ(s.charWidth, 78);
+  EXPECT_EQ(s.windowHeight, 590);
+  EXPECT_EQ(s.windowWidth, 807);
+  EXPECT_EQ(s.productId, 0xFC4C);
+  // Numbers as "%d" reads them: leading blanks and a sign; huge values are clamped.
+  Settings n = parseSettings("Num\nEng\n  -5x\n99999999\n");
+  EXPECT_EQ(n.charWidth, -5);
+  EXPECT_EQ(n.windowHeight, 9999999);  // the buffer takes seven digits; the eighth is line 5
+  EXPECT_EQ(n.windowWidth, 807);       // "9" and its line end
+}
+
+TEST(Settings, SaveReplacesTheFileWholeAndReadsBack) {
+  auto dir = std::filesystem::temp_directory_path() /
+             ("vamo-settings-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  std::filesystem::create_directories(dir);
+  auto path = dir / "vamo.cff";
+  {
+    std::ofstream old(path);
+    old << "old contents that are much longer than the new file will be\n";
+  }
+  Settings s;
+  s.listOrder = ListOrder::Alphabetical;
+  s.languageCode = "Rus";
+  s.charWidth = 70;
+  s.windowHeight = 800;
+  s.windowWidth = 1200;
+  s.productId = 1234;
+  ASSERT_TRUE(saveSettings(path, s));
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "Alpha\r\nRus\r\n70\r\n800\r\n1200\r\n64302\r\n");
+  Settings back = loadSettings(path);
+  EXPECT_EQ(formatSettings(back), text.str());
+  // Nothing is left beside it.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+  // An unwritable place writes nothing and says so.
+  EXPECT_FALSE(saveSettings(dir / "missing-folder" / "vamo.cff", s));
+  std::filesystem::remove_all(dir);
+}
+
+// A number longer than a line holds would push its line end into the next line.
+TEST(Settings, WritesNumbersThatReadBackOnTheirOwnLines) {
+  Settings s;
+  s.charWidth = 12345678;  // a language list may give any width
+  s.windowWidth = 2000000;
+  s.productId = -70000;
+  const std::string text = formatSettings(s);
+  EXPECT_EQ(text, "Num\r\nEng\r\n999999\r\n590\r\n999999\r\n135536\r\n");
+  const Settings back = parseSettings(text);
+  EXPECT_EQ(back.charWidth, 999999);
+  EXPECT_EQ(back.windowWidth, 999999);
+  EXPECT_EQ(back.productId, -70000);
+}
+
+}  // namespace
+}  // namespace vamo

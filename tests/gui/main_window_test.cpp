@@ -1,0 +1,403 @@
+#include "gui/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTest>
+#include <QTreeWidget>
+#include <fstream>
+#include <sstream>
+
+#include "gui/form_texts_window.h"
+#include "gui/language_dialog.h"
+#include "gui/page_control_window.h"
+#include "window_test_support.h"
+
+namespace vamo {
+namespace {
+
+namespace fs = std::filesystem;
+
+QRect qrect(const Rect& r) {
+  return {r.x, r.y, r.width, r.height};
+}
+
+QStringList linesOf(const QListWidget* list) {
+  QStringList lines;
+  for (int i = 0; i < list->count(); ++i) lines.append(list->item(i)->text());
+  return lines;
+}
+
+std::string readAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  MainWindowTest() {
+    test::application();
+    test::writeWindowWorld(dir.path());
+    world.dir = dir.path();
+  }
+  TKTForm& open() {
+    form = std::make_unique<TKTForm>(world, modals);
+    form->show();
+    return *form;
+  }
+  // Every control of the layout stands where the layout puts it.
+  void expectLayout(TKTForm& f, OuterSize outer) {
+    EXPECT_EQ(f.size(), QSize(outer.width - 16, outer.height - 38));
+    for (const ControlRect& c : mainLayout(outer)) {
+      const auto* w = f.findChild<QWidget*>(QString::fromLatin1(c.name.data(), c.name.size()));
+      ASSERT_NE(w, nullptr) << c.name;
+      EXPECT_EQ(w->geometry(), qrect(c.rect)) << c.name;
+      const QString parent = QString::fromLatin1(c.parent.data(), c.parent.size());
+      EXPECT_EQ(w->parentWidget()->objectName(),
+                parent.isEmpty() ? QStringLiteral("KTForm") : parent)
+          << c.name;
+    }
+    const Rect pc = rectOf(mainLayout(outer), "ProgPC");
+    EXPECT_EQ(f.ProtocolTS->geometry(), qrect(pageRect(pc.width, pc.height)));
+    EXPECT_EQ(f.ProgTS->geometry(), qrect(pageRect(pc.width, pc.height)));
+  }
+  void clickNode(QTreeWidgetItem* item, bool twice = false) {
+    QTreeWidget* tree = form->ProtocolTW;
+    tree->scrollToItem(item);
+    const QPoint at = tree->visualItemRect(item).center();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+    if (twice) QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+  }
+  void doubleClickLine(QListWidget* list, int row) {
+    const QPoint at = list->visualItemRect(list->item(row)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+  }
+  void clickLine(QListWidget* list, int row) {
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(row)).center());
+  }
+
+  test::TempDir dir;
+  World world;
+  test::RecordingModals modals;
+  std::unique_ptr<TKTForm> form;
+};
+
+TEST_F(MainWindowTest, DesignedGeometryAtTheMinimumSizeAndAfterAResize) {
+  TKTForm& f = open();
+  ASSERT_TRUE(f.started());
+  EXPECT_EQ(f.outerSize(), (OuterSize{807, 590}));
+  EXPECT_EQ(f.minimumSize(), QSize(791, 552));
+  expectLayout(f, {807, 590});
+  EXPECT_EQ(f.palette().color(QPalette::Window), QColor(64, 160, 208));
+  EXPECT_EQ(f.ProgPC->tabBar()->shape(), QTabBar::RoundedSouth);
+  EXPECT_GT(f.ProgPC->tabBar()->geometry().top(), f.ProtocolTS->geometry().bottom());
+  EXPECT_EQ(f.ProgPC->activePageIndex(), 0);
+  EXPECT_EQ(f.font().pixelSize(), 13);
+  EXPECT_EQ(f.ExitButton->toolTip(), QStringLiteral("Eng 2"));
+  EXPECT_EQ(f.MinEdit->minimum(), 0);
+  EXPECT_EQ(f.MinEdit->maximum(), 100);
+  EXPECT_EQ(f.MinEdit->value(), 1);
+  EXPECT_EQ(f.SecEdit->maximum(), 59);
+  EXPECT_EQ(f.SecEdit->value(), 0);
+  EXPECT_EQ(f.LabelA->text(), QStringLiteral("Input A"));
+
+  f.resize(1007 - 16, 690 - 38);
+  expectLayout(f, {1007, 690});
+  f.resize(500, 400);  // below the minimum: snaps back
+  EXPECT_EQ(f.outerSize(), (OuterSize{807, 590}));
+}
+
+TEST_F(MainWindowTest, SettingsGiveTheWindowItsSizeAndOrder) {
+  test::writeText(dir.path() / "vamo.cff", "Alpha\r\nEng\r\n78\r\n700\r\n1000\r\n948\r\n");
+  TKTForm& f = open();
+  EXPECT_EQ(f.outerSize(), (OuterSize{1000, 700}));
+  expectLayout(f, {1000, 700});
+  EXPECT_TRUE(f.OrderRGItem1->isChecked());
+  EXPECT_EQ(f.ProgLB->item(0)->text(), QStringLiteral(" Seven (7) [7:00]"));
+}
+
+TEST_F(MainWindowTest, StartUpFailuresShowTheirBoxAndWriteNoSettings) {
+  struct Case {
+    const char* file;
+    const char* text;
+  };
+  const Case cases[] = {{"vamo.mcb", "Not find data file"},
+                        {"ktprot2.spb", "Not find protocol information file"},
+                        {"Eng.txt", "Not find language information file"},
+                        {"Eng_flag.bmp", "Cannot open file \"Eng_flag.bmp\"."}};
+  for (const Case& c : cases) {
+    test::TempDir own;
+    test::writeWindowWorld(own.path());
+    fs::remove(own.path() / c.file);
+    World w;
+    w.dir = own.path();
+    test::RecordingModals m;
+    {
+      TKTForm f(w, m);
+      EXPECT_FALSE(f.started()) << c.file;
+      f.close();
+    }
+    ASSERT_EQ(m.errors.size(), 1u) << c.file;
+    EXPECT_EQ(m.errors[0].first, QString::fromUtf8(c.text));
+    EXPECT_FALSE(fs::exists(own.path() / "vamo.cff")) << c.file;
+  }
+}
+
+TEST_F(MainWindowTest, WrongProtocolHeaderIsReportedAndTheWindowOpensWithoutProtocols) {
+  test::writeFile(dir.path() / "ktprot2.spb", test::protocolBytes({{{{1}}}}, "QVA", 3));
+  TKTForm& f = open();
+  ASSERT_TRUE(f.started());
+  ASSERT_EQ(modals.errors.size(), 1u);
+  EXPECT_EQ(modals.errors[0].second, QStringLiteral("Error"));
+  EXPECT_EQ(f.ProtocolTW->topLevelItemCount(), 0);
+}
+
+TEST_F(MainWindowTest, CompositionThroughClicksAndDoubleClicks) {
+  TKTForm& f = open();
+  ASSERT_EQ(f.ProtocolTW->topLevelItemCount(), 2);
+  EXPECT_EQ(f.ProtocolTW->topLevelItem(1)->childCount(), 3);
+  EXPECT_EQ(linesOf(f.ControlLB), QStringList{"--- end ---"});
+  EXPECT_FALSE(f.DlButton->isEnabled());
+  EXPECT_FALSE(f.NewButton->isEnabled());
+  EXPECT_FALSE(f.DelButton->isEnabled());
+  EXPECT_TRUE(f.StatButton->isEnabled());
+  EXPECT_TRUE(f.TestButton->isEnabled());
+
+  // The single variant: a click shows it, "<< Add to Control" replaces the list with it.
+  clickNode(f.ProtocolTW->topLevelItem(0));
+  EXPECT_EQ(linesOf(f.ProtocolProgLB), (QStringList{"  7  Seven [7:00]", "  3  Three [3:00]"}));
+  EXPECT_EQ(linesOf(f.ElectrodeALB), QStringList{"Hands"});
+  EXPECT_EQ(linesOf(f.ElectrodeCLB), QStringList{"Neck"});
+  QTest::mouseClick(f.ACButton, Qt::LeftButton);
+  EXPECT_EQ(linesOf(f.ControlLB), (QStringList{"  7  Seven", "  3  Three", "--- end ---"}));
+  EXPECT_EQ(linesOf(f.TimeLB), QStringList{" 10:00"});
+  EXPECT_TRUE(f.DlButton->isEnabled());
+
+  // A parent node clears the details, its double click changes nothing.
+  QTreeWidgetItem* triple = f.ProtocolTW->topLevelItem(1);
+  clickNode(triple, true);
+  EXPECT_EQ(f.ProtocolProgLB->count(), 0);
+  EXPECT_EQ(f.ElectrodeALB->count(), 0);
+  EXPECT_EQ(f.ControlLB->count(), 3);
+
+  // Double click on the second variant replaces the list.
+  triple->setExpanded(true);
+  clickNode(triple->child(1), true);
+  EXPECT_EQ(linesOf(f.ControlLB),
+            (QStringList{"  2  Two", " 12  Twelve", "  5  Five", "--- end ---"}));
+  EXPECT_EQ(f.ControlLB->currentRow(), 3);
+
+  // Programs page: a double click adds in front of the selected line.
+  f.ProgPC->setActivePageIndex(1);
+  clickLine(f.ControlLB, 1);
+  EXPECT_TRUE(f.DelButton->isEnabled());
+  doubleClickLine(f.ProgLB, 0);  // program 1
+  EXPECT_EQ(f.ControlLB->item(1)->text(), QStringLiteral("  1  One"));
+  EXPECT_EQ(f.ControlLB->currentRow(), 2);
+  clickLine(f.ProgLB, 2);  // program 3
+  QTest::mouseClick(f.ACButton, Qt::LeftButton);
+  EXPECT_EQ(f.ControlLB->item(2)->text(), QStringLiteral("  3  Three"));
+
+  // Pause and wait; an empty pause becomes one second.
+  f.MinEdit->setValue(0);
+  QTest::mouseClick(f.APButton, Qt::LeftButton);
+  EXPECT_EQ(f.SecEdit->value(), 1);
+  EXPECT_EQ(f.ControlLB->item(3)->text(), QStringLiteral("Pause 0:01"));
+  QTest::mouseClick(f.AWButton, Qt::LeftButton);
+  EXPECT_EQ(f.ControlLB->item(4)->text(), QStringLiteral("Wait for key"));
+  EXPECT_EQ(linesOf(f.TimeLB), QStringList{" 23:01"});
+
+  // Delete the selected line, then the end line leaves Delete disabled.
+  clickLine(f.ControlLB, 0);
+  QTest::mouseClick(f.DelButton, Qt::LeftButton);
+  EXPECT_EQ(f.ControlLB->item(0)->text(), QStringLiteral("  1  One"));
+  clickLine(f.ControlLB, f.ControlLB->count() - 1);
+  EXPECT_FALSE(f.DelButton->isEnabled());
+
+  // Filling up to 20 disables the add buttons; New Program enables them again.
+  while (world.controlList.count < 20) QTest::mouseClick(f.AWButton, Qt::LeftButton);
+  EXPECT_FALSE(f.ACButton->isEnabled());
+  EXPECT_FALSE(f.APButton->isEnabled());
+  EXPECT_FALSE(f.AWButton->isEnabled());
+  QTest::mouseClick(f.NewButton, Qt::LeftButton);
+  EXPECT_EQ(linesOf(f.ControlLB), QStringList{"--- end ---"});
+  EXPECT_EQ(f.TimeLB->count(), 0);
+  EXPECT_TRUE(f.AWButton->isEnabled());
+  EXPECT_FALSE(f.DlButton->isEnabled());
+}
+
+TEST_F(MainWindowTest, OrderRadioGroupRefillsTheProgramList) {
+  TKTForm& f = open();
+  EXPECT_EQ(f.ProgLB->item(0)->text(), QStringLiteral("  1.  One [1:00]"));
+  f.ProgPC->setActivePageIndex(1);
+  QTest::mouseClick(f.OrderRGItem1, Qt::LeftButton);
+  EXPECT_EQ(linesOf(f.ProgLB).first(), QStringLiteral(" Seven (7) [7:00]"));
+  EXPECT_EQ(f.ProgLB->count(), 6);
+}
+
+TEST_F(MainWindowTest, LanguageSwitchThroughTheFlagAndTheDialog) {
+  TKTForm& f = open();
+  // A dialog made later registers and gets its texts now and on each switch.
+  QDialog download(&f);
+  auto* start = new QPushButton(&download);
+  start->setObjectName(QStringLiteral("StartButton"));
+  f.addDialog(&download, DialogId::Download);
+  EXPECT_EQ(download.windowTitle(), QStringLiteral("Download"));
+
+  clickNode(f.ProtocolTW->topLevelItem(0));
+  doubleClickLine(f.ProgLB, 0);
+  ASSERT_EQ(f.ProtocolProgLB->count(), 2);
+
+  TLangForm* lang = f.langForm();
+  ASSERT_NE(lang, nullptr);
+  EXPECT_EQ(lang->LanguageBox->count(), 3);
+  EXPECT_EQ(lang->LanguageBox->itemText(2), QString::fromUtf8("Fran\u00E7ais"));
+  EXPECT_EQ(lang->LanguageBox->currentIndex(), 0);
+
+  // Cancel changes nothing.
+  modals.answer = [](QDialog& d) {
+    QTest::mouseClick(static_cast<TLangForm&>(d).CancelButton, Qt::LeftButton);
+  };
+  QTest::mouseClick(f.FlagImage, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(modals.dialogsRun, 1);
+  EXPECT_EQ(f.ExitButton->text(), QStringLiteral("Eng 1"));
+  EXPECT_EQ(f.ProtocolProgLB->count(), 2);
+
+  modals.answer = [](QDialog& d) {
+    auto& l = static_cast<TLangForm&>(d);
+    l.LanguageBox->setCurrentIndex(1);
+    QTest::mouseClick(l.OKButton, Qt::LeftButton);
+  };
+  QTest::mouseClick(f.FlagImage, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(f.ExitButton->text(), QStringLiteral("Deu 1"));
+  EXPECT_EQ(f.ExitButton->toolTip(), QStringLiteral("Deu 2"));
+  EXPECT_EQ(f.OrderRGItem1->text(), QStringLiteral("Deu 37"));
+  EXPECT_EQ(f.ProgPC->tabBar()->tabText(1), QStringLiteral("Deu 29"));
+  EXPECT_EQ(f.ControlGB->title(), QStringLiteral("Deu 24"));
+  EXPECT_EQ(f.windowTitle(), QStringLiteral("vamo " VAMO_VERSION));
+  EXPECT_EQ(f.LabelA->text(), QStringLiteral("Input A"));
+  EXPECT_EQ(f.FlagImage->pixmap().toImage().pixelColor(1, 1), QColor(Qt::yellow));
+  EXPECT_EQ(f.ProtocolTW->topLevelItem(0)->text(0), QStringLiteral("Einzeln"));
+  EXPECT_EQ(f.ProtocolProgLB->count(), 0);
+  EXPECT_EQ(f.ElectrodeALB->count(), 0);
+  EXPECT_EQ(linesOf(f.ControlLB), (QStringList{"  1  Eins", "--- Ende ---"}));
+  EXPECT_EQ(download.windowTitle(), QStringLiteral("Herunterladen"));
+  EXPECT_EQ(start->text(), QString());
+  EXPECT_EQ(world.settings.code(), "Deu");
+  EXPECT_EQ(world.settings.charWidth, 60);
+  EXPECT_TRUE(modals.errors.empty());
+
+  f.close();
+  EXPECT_EQ(readAll(dir.path() / "vamo.cff"), "Num\r\nDeu\r\n60\r\n590\r\n807\r\n948\r\n");
+}
+
+TEST_F(MainWindowTest, LanguageDialogWithoutAListOffersNothing) {
+  fs::remove(dir.path() / "language.def");
+  TKTForm& f = open();
+  TLangForm* lang = f.langForm();
+  EXPECT_EQ(lang->LanguageBox->count(), 0);
+  EXPECT_FALSE(lang->OKButton->isEnabled());
+  EXPECT_EQ(lang->windowTitle(), QStringLiteral("Select language"));
+  modals.answer = [](QDialog& d) {
+    QTest::mouseClick(static_cast<TLangForm&>(d).OKButton, Qt::LeftButton);  // disabled
+  };
+  QTest::mouseClick(f.FlagImage, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(modals.dialogsRun, 1);
+  EXPECT_EQ(world.settings.code(), "Eng");
+}
+
+TEST_F(MainWindowTest, LanguageDialogWithNoEntrySelectedChoosesNothing) {
+  test::writeText(dir.path() / "language.def", "Deu Deutsch 60\r\n");
+  TKTForm& f = open();
+  EXPECT_EQ(f.langForm()->LanguageBox->currentIndex(), -1);
+  modals.answer = [](QDialog& d) {
+    QTest::mouseClick(static_cast<TLangForm&>(d).OKButton, Qt::LeftButton);
+  };
+  QTest::mouseClick(f.FlagImage, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_FALSE(f.langForm()->choice().has_value());
+  EXPECT_EQ(f.ExitButton->text(), QStringLiteral("Eng 1"));
+}
+
+TEST(MainWindowOnSampleData, StartsWithoutAnyMessage) {
+  test::application();
+  const fs::path data = VAMO_SAMPLE_DATA_DIR;
+  test::TempDir dir;
+  for (const auto& entry : fs::directory_iterator(data)) {
+    if (entry.is_regular_file()) fs::copy_file(entry.path(), dir.path() / entry.path().filename());
+  }
+  World world;
+  world.dir = dir.path();
+  test::RecordingModals modals;
+  TKTForm form(world, modals);
+  form.show();
+  ASSERT_TRUE(form.started());
+  EXPECT_TRUE(modals.errors.empty());
+  EXPECT_GT(form.ProtocolTW->topLevelItemCount(), 0);
+  EXPECT_GT(form.ProgLB->count(), 0);
+  EXPECT_FALSE(form.FlagImage->pixmap().isNull());
+  EXPECT_GT(form.langForm()->LanguageBox->count(), 1);
+}
+
+TEST_F(MainWindowTest, DialogTextsGoToTheirControlsByNumber) {
+  test::application();
+  LanguageTexts texts;
+  for (int n = 0; n < kDialogTextCount; ++n) {
+    texts.dialogTexts[static_cast<size_t>(n)] = u"t" + fromAscii(std::to_string(n));
+  }
+  QDialog status;
+  auto* label1 = new QLabel(QStringLiteral("Total time:"), &status);
+  label1->setObjectName(QStringLiteral("Label1"));
+  auto* label3 = new QLabel(&status);
+  label3->setObjectName(QStringLiteral("Label3"));
+  auto* group = new QGroupBox(&status);
+  group->setObjectName(QStringLiteral("GroupBox3"));
+  auto* close = new QPushButton(&status);
+  close->setObjectName(QStringLiteral("CloseButton"));
+  auto* wrc = new QPushButton(QStringLiteral("Wait"), &status);
+  wrc->setObjectName(QStringLiteral("WRCButton"));
+  applyDialogTexts(status, DialogId::Status, texts);
+  EXPECT_EQ(status.windowTitle(), QStringLiteral("t23"));
+  EXPECT_EQ(label1->text(), QStringLiteral("t27"));
+  EXPECT_EQ(label3->text(), QStringLiteral("t27"));
+  EXPECT_EQ(group->title(), QStringLiteral("t29"));
+  EXPECT_EQ(close->text(), QStringLiteral("t38"));
+  EXPECT_EQ(close->toolTip(), QStringLiteral("t39"));
+  EXPECT_EQ(wrc->text(), QStringLiteral("Wait"));  // the status dialog sets it as it runs
+
+  // A language without dialog texts leaves them empty.
+  applyDialogTexts(status, DialogId::Status, LanguageTexts{});
+  EXPECT_EQ(status.windowTitle(), QString());
+  EXPECT_EQ(label1->text(), QString());
+}
+
+TEST_F(MainWindowTest, ClosingWritesTheSettings) {
+  struct Case {
+    bool maximised;
+    const char* file;
+  };
+  const Case cases[] = {{false, "Num\r\nEng\r\n78\r\n650\r\n900\r\n948\r\n"},
+                        {true, "Num\r\nEng\r\n78\r\n590\r\n807\r\n948\r\n"}};
+  for (const Case& c : cases) {
+    fs::remove(dir.path() / "vamo.cff");
+    TKTForm& f = open();
+    f.resize(900 - 16, 650 - 38);
+    if (c.maximised) f.showMaximized();
+    QTest::mouseClick(f.ExitButton, Qt::LeftButton);
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(readAll(dir.path() / "vamo.cff"), c.file) << c.maximised;
+  }
+}
+
+}  // namespace
+}  // namespace vamo
