@@ -17,9 +17,9 @@ TEST(NameOrder, EachLanguageSortsAsItsDictionariesDo) {
     std::vector<const char*> names;
   } cases[] = {
       {"Eng",
-       {" abc", " Abc", " Abc def", " Abcdef", " café", " cafe2", " Day's end", " Days",
-        " Deep focus II", " Deep focus III", " Deep focus IV", " Deep focus V", " Naive", " naïve",
-        " Zebra", " Ёлка"}},
+       {" abc", " Abc", " Abc def", " Abcdef", " Aether", " \u00C6ther", " café", " cafe2",
+        " Day's end", " Days", " Deep focus II", " Deep focus III", " Deep focus IV",
+        " Deep focus V", " Naive", " naïve", " Zebra", " Ёлка"}},
       {"Deu",
        {" Abendruhe", " Ährenfeld", " Aktiver Tag", " Masse", " Maße", " Mast", " Muller",
         " Müller", " Mumm", " Straße", " Strasse2", " Übung", " Ufer", " Uhr", " Zelt"}},
