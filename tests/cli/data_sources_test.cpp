@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "base/file_bytes.h"
+#include "cli/commands.h"
 #include "cli/data_commands.h"
 #include "format/language_texts.h"
 #include "format/program_library.h"
@@ -249,6 +250,33 @@ TEST_F(BuildSources, LanguageKeepsItsOrderUnlessSorted) {
               units(u"head\r\n#C\r\nZ\r\n#T\r\n1 Abend\r\n3 \u00DCber\r\n4 Ufer\r\n2 Zelt\r\n"))
         << output;
   }
+}
+
+TEST_F(BuildSources, SortIsAnOptionOfTheLanguageBuildOnly) {
+  const auto run = [](std::vector<std::string> args) {
+    CLI::App app;
+    int exitCode = -1;
+    registerDataCommands(app, exitCode);
+    args.insert(args.begin(), "vamo-cli");
+    std::vector<const char*> argv;
+    for (const auto& a : args) argv.push_back(a.c_str());
+    try {
+      app.parse(static_cast<int>(argv.size()), argv.data());
+    } catch (const CLI::ParseError&) {
+      return -2;
+    }
+    return exitCode;
+  };
+  const fs::path source = dir_ / "Rus.src";
+  const std::string text = "#T\n2 \xD0\xAF\n1 \xD0\x81\n";  // Я, Ё
+  ASSERT_TRUE(writeFileAtomically(source, {text.begin(), text.end()}));
+  const fs::path out = dir_ / "Rus.txt";
+  ASSERT_EQ(run({"build", "lang", source.string(), "-o", out.string(), "--sort"}), 0);
+  const auto bytes = readFileBytes(out, 1 << 16).value();
+  EXPECT_EQ(std::string(bytes.begin() + 10, bytes.end()), std::string("1\0 \0\x01\x04\r\0\n\0"
+                                                                      "2\0 \0\x2F\x04\r\0\n\0",
+                                                                      20));
+  EXPECT_EQ(run({"build", "library", source.string(), "-o", out.string(), "--sort"}), -2);
 }
 
 TEST_F(BuildSources, FlagRefusalsAndRowOrder) {
