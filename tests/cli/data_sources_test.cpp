@@ -268,13 +268,13 @@ TEST_F(BuildSources, SortIsAnOptionOfTheLanguageBuildOnly) {
     return exitCode;
   };
   const fs::path source = dir_ / "Rus.src";
-  const std::string text = "#T\n2 \xD0\xAF\n1 \xD0\x81\n";  // Я, Ё
+  const std::string text = "#T\n2 \xD1\x8F\n1 \xD1\x91\n";  // я, then ё, sorted as е
   ASSERT_TRUE(writeFileAtomically(source, {text.begin(), text.end()}));
   const fs::path out = dir_ / "Rus.txt";
   ASSERT_EQ(run({"build", "lang", source.string(), "-o", out.string(), "--sort"}), 0);
   const auto bytes = readFileBytes(out, 1 << 16).value();
-  EXPECT_EQ(std::string(bytes.begin() + 10, bytes.end()), std::string("1\0 \0\x01\x04\r\0\n\0"
-                                                                      "2\0 \0\x2F\x04\r\0\n\0",
+  EXPECT_EQ(std::string(bytes.begin() + 10, bytes.end()), std::string("1\0 \0\x51\x04\r\0\n\0"
+                                                                      "2\0 \0\x4F\x04\r\0\n\0",
                                                                       20));
   EXPECT_EQ(run({"build", "library", source.string(), "-o", out.string(), "--sort"}), -2);
 }
