@@ -2,6 +2,9 @@
 # documents) and the Debian package CPack makes of it: scripts/package, or
 #   cmake --build --preset release --target package
 
+# Placeholders under the reserved .example domain until the project has an address of its own:
+# the web page is where docs/main-window.png is published for the metainfo's screenshot, and the
+# AppStream id is a reverse domain name that stays the same for good once released.
 set(VAMO_PACKAGE_MAINTAINER "vamo maintainers <maintainers@vamo.example>"
     CACHE STRING "The Maintainer of the Debian package")
 set(VAMO_WEB_URL "https://vamo.example"
