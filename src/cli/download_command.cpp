@@ -7,7 +7,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #ifndef _WIN32
@@ -27,6 +26,7 @@
 #include "device/socket_backend.h"
 #include "dialogs/download_conversation.h"
 #include "dialogs/process_values.h"
+#include "dialogs/real_time_timer.h"
 #include "dialogs/sound_player.h"
 #include "dialogs/version_check.h"
 #include "format/language_texts.h"
@@ -37,7 +37,6 @@ namespace vamo::cli {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 constexpr const char* kName = "vamo-cli download";
 constexpr int kInterrupted = 130;
@@ -347,21 +346,18 @@ int runDownload(const DownloadOptions& o) {
   // The dialog's timer: armed after every call into the conversation from the conversation's
   // interval, as a single-shot timer would be.
   conversation.FormActivate();
-  Clock::time_point armed = Clock::now();
+  RealTimeTimer timer;
+  timer.arm();
   bool startAsked = false;
   bool startDeclined = false;
+  const auto interrupted = [] { return gInterrupted != 0; };
   while (!conversation.closeRequested() && !gInterrupted) {
     if (conversation.timerEnabled()) {
-      const auto due = armed + std::chrono::milliseconds(conversation.timerIntervalMs());
-      // In short slices, so that Ctrl-C closes without waiting out an 800 ms interval.
-      for (auto now = Clock::now(); now < due && !gInterrupted; now = Clock::now()) {
-        std::this_thread::sleep_until(std::min(due, now + std::chrono::milliseconds(20)));
-      }
-      if (gInterrupted) {
+      if (!timer.sleepToDue(conversation.timerIntervalMs(), interrupted)) {
         break;
       }
       conversation.tick();
-      armed = Clock::now();
+      timer.arm();
     } else if (conversation.startEnabled() && !startAsked) {
       startAsked = true;
       view.endBar();
@@ -371,7 +367,7 @@ int runDownload(const DownloadOptions& o) {
       }
       if (press) {
         conversation.StartButtonClick();
-        armed = Clock::now();
+        timer.arm();
       } else {
         startDeclined = true;
         conversation.CloseButtonClick();
