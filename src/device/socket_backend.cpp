@@ -110,7 +110,7 @@ bool SocketBackend::open(int /*vendorId*/, int /*productId*/) {
   if (fd_ < 0) {
     return false;
   }
-  const auto deadline = Clock::now() + std::chrono::milliseconds(kSocketWriteTimeoutMs);
+  const auto deadline = Clock::now() + std::chrono::milliseconds(kSocketTimeLimitMs);
   for (;;) {
     if (::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
       return true;

@@ -10,8 +10,8 @@
 
 namespace vamo {
 
-// How long a connect or a write may take before it counts as failed.
-inline constexpr int kSocketWriteTimeoutMs = 1000;
+// How long a connect or a write may take before it counts as failed: the link's second.
+inline constexpr int kSocketTimeLimitMs = 1000;
 
 class SocketBackend : public HidBackend {
  public:
@@ -36,7 +36,7 @@ class SocketBackend : public HidBackend {
 // Writes all of the bytes within timeoutMs in all, going on after partial writes and
 // interruptions; false on failure or time-out. Never raises SIGPIPE. A readable stopFd ends
 // the wait early, as a failure.
-bool writeAll(int fd, const uint8_t* bytes, size_t count, int timeoutMs = kSocketWriteTimeoutMs,
+bool writeAll(int fd, const uint8_t* bytes, size_t count, int timeoutMs = kSocketTimeLimitMs,
               int stopFd = -1);
 // Reads exactly count bytes within timeoutMs in all; false on time-out, end of stream, error,
 // or a readable stopFd.
