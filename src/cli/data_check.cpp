@@ -82,8 +82,8 @@ std::optional<std::string> bitmapDamage(const std::vector<uint8_t>& b, uint64_t 
     return "its colour table of " + std::to_string(colours) + " colours runs past the file's end";
   const uint64_t offset = u32(10);
   if (offset < 14 + infoSize || offset >= fileSize)
-    return "its pixel data offset " + std::to_string(offset) + " lies outside the file's " +
-           std::to_string(fileSize) + " bytes behind the headers";
+    return "its pixel data offset " + std::to_string(offset) + " lies in its headers or past " +
+           "the file's end at " + std::to_string(fileSize);
   if (rle) return std::nullopt;  // compressed rows have no fixed size
   const uint64_t stride = (static_cast<uint64_t>(width) * bits + 31) / 32 * 4;
   const uint64_t rows = static_cast<uint64_t>(height < 0 ? -height : height);
