@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 
 namespace vamo {
 namespace {
@@ -45,6 +46,12 @@ bool again(int error) {
 }
 
 }  // namespace
+
+std::string socketLockName(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path full = std::filesystem::weakly_canonical(path, ec);
+  return ec ? path : full.string();
+}
 
 bool writeAll(int fd, const uint8_t* bytes, size_t count, int timeoutMs, int stopFd) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -106,8 +113,12 @@ bool SocketBackend::open(int /*vendorId*/, int /*productId*/) {
     return false;
   }
   std::memcpy(address.sun_path, path_.c_str(), path_.size() + 1);
+  if (!lock_.acquire(socketLockName(path_))) {
+    return false;  // another program talks to this device
+  }
   fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd_ < 0) {
+    close();
     return false;
   }
   const auto deadline = Clock::now() + std::chrono::milliseconds(kSocketTimeLimitMs);
@@ -163,6 +174,7 @@ void SocketBackend::close() {
     ::close(fd_);
   }
   fd_ = -1;
+  lock_.release();
 }
 
 }  // namespace vamo

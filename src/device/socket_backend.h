@@ -1,11 +1,14 @@
 #pragma once
 // The device as a peer on a local stream socket: every report, either way, is 65 bytes (the
 // report ID 0 and the payload). A refused connection is no device; a closed one a failed write
-// or a read that times out. Nothing here holds the caller past the link's time limit: a connect
-// or a write that can't complete within it fails, and a report that doesn't start with the
-// report ID means the stream is out of step, so the link is closed rather than misread.
+// or a read that times out. While connected it holds the lock named after the socket's path, so
+// a second host finds the device absent. Nothing here holds the caller past the link's time
+// limit: a connect or a write that can't complete within it fails, and a report that doesn't
+// start with the report ID means the stream is out of step, so the link is closed rather than
+// misread.
 #include <string>
 
+#include "device/device_lock.h"
 #include "device/hid_backend.h"
 
 namespace vamo {
@@ -31,7 +34,12 @@ class SocketBackend : public HidBackend {
  private:
   std::string path_;
   int fd_ = -1;
+  DeviceLock lock_;
 };
+
+// The name the lock of the socket at path goes by: its full path, so that "dev.sock" and
+// "./dev.sock" are one device.
+std::string socketLockName(const std::string& path);
 
 // Writes all of the bytes within timeoutMs in all, going on after partial writes and
 // interruptions; false on failure or time-out. Never raises SIGPIPE. A readable stopFd ends
