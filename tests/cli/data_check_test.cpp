@@ -527,6 +527,22 @@ TEST_F(DataCheck, EveryFindingFiresAndAgreesWithWhatTheProgramReads) {
        },
        "Deu_flag.bmp: is 40 x 25 pixels, the flag's place is 38 x 25", nullptr},
 
+      {"flag colour table past the end",
+       [](const fs::path& d) {
+         auto bytes = readBytes(d / "Deu_flag.bmp");
+         bytes[28] = 8;  // 8 bits per pixel: 256 colours follow the headers
+         bytes.resize(600);
+         writeBytes(d / "Deu_flag.bmp", bytes);
+       },
+       "Deu_flag.bmp: its colour table of 256 colours runs past the file's end", nullptr},
+      {"flag without width",
+       [](const fs::path& d) {
+         auto bytes = readBytes(d / "Deu_flag.bmp");
+         put32(bytes, 18, 0);
+         writeBytes(d / "Deu_flag.bmp", bytes);
+       },
+       "Deu_flag.bmp: is 0 x 25 pixels", nullptr},
+
       // The language list.
       {"language list missing", [](const fs::path& d) { fs::remove(d / "language.def"); },
        "language.def: can't be opened; the language dialog would list nothing",
