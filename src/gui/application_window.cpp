@@ -102,9 +102,10 @@ int runApplication(int argc, char** argv, const DeviceChoice& device, RunMode mo
     if (device.makeBackend) {
       world.useBackend(device.makeBackend());
     }
-    // Joined before World goes, after the windows that post to it.
-    DeviceThread deviceThread;
+    // The player outlives the device thread that may still call it; the thread is joined
+    // before World goes, after the windows that post to it.
     QtSoundPlayer sounds(world.dir);
+    DeviceThread deviceThread;
     TKTForm form(world, modals, &deviceThread, &sounds);
     if (!form.started()) {
       return 1;

@@ -17,7 +17,6 @@ int ConversationDialog::runConversation(std::shared_ptr<Conversation> conversati
   running_ = true;
   closing_ = false;
   closedThere_ = false;
-  for (QAbstractButton* b : buttons_) b->setEnabled(true);
   QPointer<ConversationDialog> self(this);
   DeviceWorker& worker = device_.worker();
   device_.post([&worker, conversation, self, activate = std::move(activate)] {
