@@ -8,6 +8,7 @@ int main(int argc, char** argv) {
   int exitCode = 0;
   vamo::cli::registerDataCommands(app, exitCode);
   vamo::cli::registerDeviceCommands(app, exitCode);
+  vamo::cli::registerDownloadCommand(app, exitCode);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

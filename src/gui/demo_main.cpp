@@ -47,8 +47,7 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(0, 255))
       ->capture_default_str();
   cli.add_option("--power", power, "power value")->check(CLI::Range(0, 255))->capture_default_str();
-  cli.add_option("--fault", faults,
-                 std::string("faults to switch on: ") + vamo::simulatedFaultNames());
+  cli.add_option("--fault", faults, std::string("faults to switch on: ") + vamo::kDeviceFaultHelp);
   cli.add_option("--socket", socket, "talk to the device served on this unix socket instead");
   try {
     cli.parse(argc, argv);
@@ -57,7 +56,7 @@ int main(int argc, char** argv) {
   }
 
   vamo::SimulatedDeviceConfig config;
-  const auto parsed = vamo::parseFirmwareVersion(version);
+  const auto parsed = vamo::parseDeviceVersion(version);
   if (!parsed) {
     std::cerr << "vamo-demo: not a version A.B.C.D: " << version << "\n";
     return 2;
@@ -68,7 +67,7 @@ int main(int argc, char** argv) {
   config.speed = speed;
   vamo::DeviceFaults deviceFaults;
   for (const std::string& fault : faults) {
-    if (!vamo::applySimulatedFault(fault, deviceFaults)) {
+    if (!vamo::applyDeviceFault(fault, deviceFaults)) {
       std::cerr << "vamo-demo: no such fault: " << fault << "\n";
       return 2;
     }
