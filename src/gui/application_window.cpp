@@ -117,7 +117,10 @@ int runApplication(int argc, char** argv, const DeviceChoice& device, RunMode mo
       new CloseWhenPainted(&form);
     }
     form.show();
-    return QApplication::exec();
+    const int result = QApplication::exec();
+    // Whatever still runs on the device ends before the windows it posts to go.
+    deviceThread.stop();
+    return result;
   } catch (const std::exception& e) {
     // What the window system does with an error while the forms are made: report and end.
     modals.showError(nullptr, QString::fromLocal8Bit(e.what()), QStringLiteral("vamo"));

@@ -251,6 +251,15 @@ DeviceThread::DeviceThread(double timeScale)
 }
 
 DeviceThread::~DeviceThread() {
+  stop();
+  delete thread_;
+}
+
+void DeviceThread::stop() {
+  if (stopped_) {
+    return;
+  }
+  stopped_ = true;
   if (worker_) {
     DeviceWorker* w = worker_.data();
     QMetaObject::invokeMethod(
@@ -259,11 +268,10 @@ DeviceThread::~DeviceThread() {
     thread_->quit();
   }
   thread_->wait();
-  delete thread_;
 }
 
 void DeviceThread::post(std::function<void()> fn) {
-  if (worker_) {
+  if (!stopped_ && worker_) {
     QMetaObject::invokeMethod(worker_.data(), std::move(fn), Qt::QueuedConnection);
   }
 }
