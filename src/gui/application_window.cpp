@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <exception>
 #include <filesystem>
+#include <iostream>
+#include <string_view>
 #include <system_error>
 
 #include "app/user_data.h"
@@ -85,10 +87,31 @@ void useDesignedFont(QApplication& app) {
 }
 
 DeviceChoice hidDevice() {
-  return {[] { return makeHidapiBackend(); }, {}};
+  return {[] { return makeHidapiBackend(); }, {}, "vamo"};
+}
+
+bool printVersionIfAsked(int argc, char** argv, const char* program, bool versionTakesValue) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) != "--version") {
+      continue;
+    }
+    // vamo-demo's --version A.B.C.D sets the simulated firmware; alone it asks for ours.
+    const bool valueFollows = i + 1 < argc && argv[i + 1][0] != '-';
+    if (versionTakesValue && valueFollows) {
+      ++i;
+      continue;
+    }
+    std::cout << program << " " << VAMO_VERSION << "\n";
+    return true;
+  }
+  return false;
 }
 
 int runApplication(int argc, char** argv, const DeviceChoice& device, RunMode mode) {
+  // Answered before the application object is made, so it needs no display.
+  if (printVersionIfAsked(argc, argv, device.programName, device.versionTakesValue)) {
+    return 0;
+  }
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("vamo"));
   if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {

@@ -31,6 +31,9 @@ class OwnedSimulatedBackend final : private DeviceHolder, public vamo::Simulated
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (vamo::printVersionIfAsked(argc, argv, "vamo-demo", true)) {
+    return 0;
+  }
   CLI::App cli{"vamo-demo: the companion program in front of a simulated device"};
   cli.allow_extras();  // the window system's own options go on to Qt
   int speed = 1;
@@ -74,6 +77,8 @@ int main(int argc, char** argv) {
   }
 
   vamo::DeviceChoice device;
+  device.programName = "vamo-demo";
+  device.versionTakesValue = true;
   if (!socket.empty()) {
     device.makeBackend = [socket] { return std::make_unique<vamo::SocketBackend>(socket); };
     device.titleNote =
