@@ -192,8 +192,8 @@ void DeviceWorker::closeEntry(Entry& entry) {
   QTimer* timer = entry.timer;
   const auto at = std::find_if(stack_.begin(), stack_.end(),
                                [&entry](const auto& e) { return e.get() == &entry; });
-  // A busy entry (closed from a nested loop while its call is still on the stack) stays until
-  // that call has unwound; run() finds it closed and does nothing more.
+  // Close requests and stops wait until no call into the conversation is on the stack, so
+  // the entry can go; the guard keeps a call that is still running from losing it.
   if (at != stack_.end() && !entry.busy) {
     stack_.erase(at);
   }
