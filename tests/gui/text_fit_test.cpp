@@ -15,10 +15,13 @@
 #include <QTabBar>
 
 #include "app/form_texts.h"
+#include "gui/download_dialog.h"
 #include "gui/form_texts_window.h"
 #include "gui/language_dialog.h"
 #include "gui/main_window.h"
 #include "gui/page_control_window.h"
+#include "gui/version_dialog.h"
+#include "gui/warning_dialog.h"
 #include "window_test_support.h"
 
 namespace vamo {
@@ -91,9 +94,9 @@ QFont designedFont(int pixels = 13, bool bold = false) {
   return font;
 }
 
-// The dialogs' controls at their designed widths within the dialogs' client areas (download
-// 277 x 303, warning 340 x 137, self-test warning 523 x 185, status 385 x 483, version
-// 348 x 176). A dialog whose form exists is better measured on the form itself.
+// The controls of the dialogs whose forms aren't built yet, at designed widths within their
+// client areas (self-test warning 523 x 185, status 385 x 483). When a form is built, its dialog
+// goes to liveDialogs() below and its rows here go.
 struct DesignedControl {
   DialogId dialog;
   const char* control;  // "" for the title bar
@@ -108,15 +111,6 @@ struct DesignedControl {
 
 const std::vector<DesignedControl>& designedDialogControls() {
   static const std::vector<DesignedControl> controls = {
-      {DialogId::Download, "", Kind::Title, 277, {2}},
-      {DialogId::Download, "ListBox1", Kind::ListLine, 225, {}, {4, 5, 6, 7, 8, 9}},
-      {DialogId::Download, "StartButton", Kind::Button, 97, {5}},
-      {DialogId::Download, "CloseButton", Kind::Button, 97, {7}},
-      {DialogId::Warning, "", Kind::Title, 340, {9}},
-      {DialogId::Warning, "Label1", Kind::Label, 262, {10}},  // right of the 51-pixel picture
-      {DialogId::Warning, "Label2", Kind::Label, 262, {11}},
-      {DialogId::Warning, "AbortButton", Kind::Button, 100, {12}},
-      {DialogId::Warning, "ContButton", Kind::Button, 150, {14}},
       {DialogId::SelfTest, "", Kind::Title, 523, {16}},
       {DialogId::SelfTest, "Label1", Kind::Label, 507, {17}, {}, {}, 16, true},
       {DialogId::SelfTest, "Label2", Kind::Label, 507, {18}, {}, {}, 16, true},
@@ -133,12 +127,20 @@ const std::vector<DesignedControl>& designedDialogControls() {
       {DialogId::Status, "ListBox6", Kind::ListLine, 280, {}, {0, 13, 14, 15, 16}},
       {DialogId::Status, "CloseButton", Kind::Button, 100, {38}},
       {DialogId::Status, "WRCButton", Kind::Button, 100, {42, 44, 46}},
-      {DialogId::Version, "", Kind::Title, 348, {48}},
-      {DialogId::Version, "Label1", Kind::Label, 150, {49, 50}},
-      {DialogId::Version, "CloseButton", Kind::Button, 100, {51}},
   };
   return controls;
 }
+
+// The lines a built dialog's list shows, besides the captions its text table gives.
+struct ListLines {
+  DialogId dialog;
+  const char* list;
+  std::vector<int> listTexts;
+};
+
+const ListLines kDialogListLines[] = {
+    {DialogId::Download, "ListBox1", {4, 5, 6, 7, 8, 9}},
+};
 
 const char* dialogName(DialogId id) {
   switch (id) {
@@ -216,6 +218,37 @@ void measureLanguageDialog(TLangForm& dialog, Fit& fit) {
               box->width() - arrow, box);
 }
 
+// The dialogs whose forms are built, as the main window made them.
+std::vector<std::pair<QWidget*, DialogId>> liveDialogs(TKTForm& form) {
+  return {{form.dlForm(), DialogId::Download},
+          {form.wForm(), DialogId::Warning},
+          {form.versionForm(), DialogId::Version}};
+}
+
+void measureLiveDialog(QWidget& dialog, DialogId id, const LanguageTexts& texts, Fit& fit) {
+  const std::string form = dialogName(id);
+  for (const TextTarget& target : dialogTextTargets(id)) {
+    if (target.role != TextRole::Caption) continue;
+    if (target.control.empty()) {
+      fit.check(form, dialog.windowTitle(), dialog.font(), Kind::Title, dialog.width());
+      continue;
+    }
+    const QString name = QString::fromLatin1(target.control.data(), target.control.size());
+    const auto* w = dialog.findChild<QWidget*>(name);
+    ASSERT_NE(w, nullptr) << form << "." << target.control;
+    fit.check(form + "." + std::string(target.control), textOf(w), w->font(), kindOf(w), w->width(),
+              w);
+  }
+  for (const ListLines& lines : kDialogListLines) {
+    if (lines.dialog != id) continue;
+    const auto* list = dialog.findChild<QListWidget*>(QString::fromLatin1(lines.list));
+    ASSERT_NE(list, nullptr) << form << "." << lines.list;
+    for (int n : lines.listTexts)
+      fit.check(form + "." + lines.list, toQString(texts.listTexts[static_cast<size_t>(n)]),
+                list->font(), Kind::ListLine, list->width(), list);
+  }
+}
+
 void measureDesignedDialogs(const LanguageTexts& texts, Fit& fit) {
   for (const DesignedControl& c : designedDialogControls()) {
     const std::string control = std::string(dialogName(c.dialog)) +
@@ -256,6 +289,10 @@ TEST(TextFit, EveryTextFitsItsControlInEverySampleLanguage) {
     Fit fit(code);
     measureMainWindow(form, world.texts, fit);
     measureLanguageDialog(*form.langForm(), fit);
+    for (const auto& [dialog, id] : liveDialogs(form)) {
+      ASSERT_NE(dialog, nullptr) << dialogName(id);
+      measureLiveDialog(*dialog, id, world.texts, fit);
+    }
     measureDesignedDialogs(world.texts, fit);
     EXPECT_GT(fit.measured, 150) << code;  // every control above had a text to measure
     for (Misfit& m : fit.misfits) {
