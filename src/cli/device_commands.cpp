@@ -264,8 +264,8 @@ bool applyFault(const std::string& text, DeviceFaults& f) {
     f.emptyReplies = true;
   } else if (name == "wrong-header") {
     f.wrongHeader = true;
-  } else if (name == "wrong-length") {
-    f.wrongLength = true;
+  } else if (name == "base-state-length" && eq != std::string::npos && *n <= 255) {
+    f.baseStateLength = *n;
   } else if (name == "wrong-type") {
     f.wrongType = true;
   } else if (name == "corrupt-control") {
@@ -366,8 +366,8 @@ void registerDeviceCommands(CLI::App& app, int& exitCode) {
       ->check(CLI::Range(0, 255));
   simulate->add_option("--power", sim->power, "power value")->check(CLI::Range(0, 255));
   simulate->add_option("--fault", sim->faults,
-                       "no-device, unplug=N, no-reply, empty-replies, wrong-header, wrong-length, "
-                       "wrong-type, "
+                       "no-device, unplug=N, no-reply, empty-replies, wrong-header, "
+                       "base-state-length=N, wrong-type, "
                        "corrupt-control[=N], corrupt-index[=N], corrupt-therapy[=N], "
                        "old-version, busy");
   simulate->callback([sim, &exitCode] { exitCode = runSimulate(*sim); });

@@ -279,9 +279,6 @@ TEST_F(SimulatedDeviceTest, ReplyFaults) {
   EXPECT_FALSE(isConnectReply(out));
   device.faults().wrongHeader = false;
 
-  device.faults().wrongLength = true;
-  EXPECT_EQ(checkBaseStateReply(ask(buildQueryBaseState())), ReplyCheck::WrongLength);
-  device.faults().wrongLength = false;
   device.faults().wrongType = true;
   EXPECT_EQ(checkRunStateReply(ask(buildQueryRunState())), ReplyCheck::WrongType);
   EXPECT_FALSE(isContextReply(ask(buildQueryContext(false))));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "dialogs/status_display.h"
 #include "dialogs/status_rig.h"
@@ -147,18 +148,22 @@ TEST(StatusConversation, EmptyBaseStateWithTheLowPowerLineAfterPowerAtMost111) {
 TEST(StatusConversation, BaseStateRepliesThatAreNotValidAreAskedForAgainEverySecond) {
   struct Case {
     const char* name;
-    bool DeviceFaults::*fault;
+    std::function<void(DeviceFaults&, bool)> fault;
     Lines shown;
   };
   const Case cases[] = {
-      {"another length", &DeviceFaults::wrongLength, {u"M5"}},
-      {"wrong first byte", &DeviceFaults::wrongHeader, {}},  // the display does not change
-      {"no reply", &DeviceFaults::noReply, {}},  // the time-out hands back the previous report
+      {"another length",
+       [](DeviceFaults& f, bool on) { f.baseStateLength = on ? 0x1D : -1; },
+       {u"M5"}},
+      // The display does not change.
+      {"wrong first byte", [](DeviceFaults& f, bool on) { f.wrongHeader = on; }, {}},
+      // The time-out hands back the previous report: none before the first.
+      {"no reply", [](DeviceFaults& f, bool on) { f.noReply = on; }, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     StatusRig rig;
-    rig.device.faults().*c.fault = true;
+    c.fault(rig.device.faults(), true);
     rig.open();
     int clears = -1;
     for (int round = 0; round < 3; ++round) {
@@ -171,7 +176,7 @@ TEST(StatusConversation, BaseStateRepliesThatAreNotValidAreAskedForAgainEverySec
       EXPECT_EQ(rig.view.listClears, clears);
       rig.tick();
     }
-    rig.device.faults().*c.fault = false;
+    c.fault(rig.device.faults(), false);
     rig.tick();
     EXPECT_EQ(rig.view.list, idleLines());
   }
