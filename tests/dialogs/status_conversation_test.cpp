@@ -177,7 +177,7 @@ TEST(StatusConversation, BaseStateRepliesThatAreNotValidAreAskedForAgainEverySec
       rig.tick();
     }
     c.fault(rig.device.faults(), false);
-    rig.tick();
+    rig.runUntil([] { return false; });
     EXPECT_EQ(rig.view.list, idleLines());
   }
 }
