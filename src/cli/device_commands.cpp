@@ -264,10 +264,6 @@ bool applyFault(const std::string& text, DeviceFaults& f) {
     f.emptyReplies = true;
   } else if (name == "wrong-header") {
     f.wrongHeader = true;
-  } else if (name == "base-state-length" && eq != std::string::npos && *n <= 255) {
-    f.baseStateLength = *n;
-  } else if (name == "wrong-type") {
-    f.wrongType = true;
   } else if (name == "corrupt-control") {
     f.corruptControl = *n;
   } else if (name == "corrupt-index") {
@@ -367,7 +363,6 @@ void registerDeviceCommands(CLI::App& app, int& exitCode) {
   simulate->add_option("--power", sim->power, "power value")->check(CLI::Range(0, 255));
   simulate->add_option("--fault", sim->faults,
                        "no-device, unplug=N, no-reply, empty-replies, wrong-header, "
-                       "base-state-length=N, wrong-type, "
                        "corrupt-control[=N], corrupt-index[=N], corrupt-therapy[=N], "
                        "old-version, busy");
   simulate->callback([sim, &exitCode] { exitCode = runSimulate(*sim); });
