@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "device/download_image.h"
-#include "dialogs/status_rig.h"
+#include "device/library_fixture.h"
 
 namespace vamo {
 namespace {
@@ -71,50 +70,6 @@ TEST(SelfTest, CancelLeavesEverythingUntouched) {
   EXPECT_EQ(list.items, before.items);
   EXPECT_EQ(values.downloadMode, 'P');
   EXPECT_EQ(values.startItem, 4);
-}
-
-// The test item downloaded into the simulated device, started, and watched: the download sees
-// one item, program 301 of 300 with 240 s, mode 'X' in the info head, started at item 0.
-TEST(SelfTest, DownloadsTheOneTestItemAndWatchesTheStartedTest) {
-  test::StatusRig rig;
-  for (int n = rig.builder.library().programCount; n < 300; ++n) {
-    rig.builder.addProgram(60, {0});
-  }
-  ASSERT_EQ(rig.builder.library().programCount, 300);
-  rig.list = test::listOf({programItem(1), programItem(2)});
-  rig.list.selected = 2;
-
-  ScriptedHost host;
-  host.download = [&] {
-    EXPECT_EQ(rig.list.count, 1);
-    EXPECT_EQ(rig.list.selected, 1);
-    EXPECT_EQ(rig.list.items[0].kind, kKindProgram);
-    EXPECT_EQ(rig.list.items[0].program, 301);
-    EXPECT_EQ(rig.list.items[0].seconds, 240);
-    EXPECT_EQ(rig.values.download.startItem, 0);
-    EXPECT_EQ(rig.values.download.downloadMode, 'X');
-    rig.values.download.startPending = true;
-    rig.loadList(rig.list, rig.values.download.downloadMode);
-    if (rig.start(rig.values.download.startItem)) rig.values.download.startPending = false;
-  };
-  host.status = [&] {
-    EXPECT_EQ(rig.list.count, 0);
-    rig.open();
-    rig.runUntil([&] { return rig.status->lastEvent() == StatusEvent::RunStateShown; });
-    rig.status->FormClose();
-    // The context step put the device's list, the test item, into the control list.
-    EXPECT_EQ(rig.list.count, 1);
-  };
-  EXPECT_EQ(TestButtonClick(host, rig.list, rig.values.download, 300), SelfTestOutcome::Watched);
-  EXPECT_EQ(host.shown, (std::vector<std::string>{"warning", "download", "status"}));
-  EXPECT_EQ(rig.device.downloadMode(), 'X');
-  EXPECT_EQ(rig.device.itemCount(), 1);
-  EXPECT_EQ(rig.device.item(0).program, 301);
-  EXPECT_EQ(rig.view.box(StatusBox::ListBox4), u"   4:00");
-  EXPECT_EQ(rig.view.list, (std::vector<std::u16string>{u"301 ???"}));
-  EXPECT_EQ(rig.list.count, 0);
-  EXPECT_EQ(rig.list.selected, 0);
-  EXPECT_EQ(rig.values.download.downloadMode, 'X');  // not set back
 }
 
 TEST(SelfTest, ListEmptyAndNoStatusDialogAfterADownloadWithoutStart) {

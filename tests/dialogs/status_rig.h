@@ -13,6 +13,8 @@
 #include "device/library_fixture.h"
 #include "device/simulated_backend.h"
 #include "device/simulated_device.h"
+#include "dialogs/download_conversation.h"
+#include "dialogs/download_recorders.h"
 #include "dialogs/status_conversation.h"
 #include "dialogs/status_fixture.h"
 
@@ -92,6 +94,29 @@ struct StatusRig {
     }
     return n;
   }
+  // The download dialog on the same link and list, run until it closes, its Start pressed when
+  // it is offered (unless told not to): the message boxes it showed.
+  std::vector<int> runDownload(bool pressStart = true) {
+    RecordingDownloadView downloadView;
+    RecordingSoundPlayer downloadSounds;
+    DownloadConversation download(link, list, builder.library(), texts, values.download,
+                                  downloadView, downloadSounds);
+    download.FormActivate();
+    for (int n = 0; n < 10000 && !download.closeRequested() && !download.closed(); ++n) {
+      if (download.timerEnabled()) {
+        nowMs += download.timerIntervalMs();
+        download.tick();
+      } else if (pressStart && download.startEnabled()) {
+        pressStart = false;
+        download.StartButtonClick();
+      } else {
+        break;  // it waits for the operator, who closes it
+      }
+    }
+    download.FormClose();
+    return downloadView.messages;
+  }
+
   StatusStep step() const { return status->step(); }
   int interval() const { return status->timerIntervalMs(); }
   const MonitorState& monitor() const { return values.monitor; }
