@@ -11,8 +11,10 @@
 #include <system_error>
 
 #include "app/user_data.h"
+#include "gui/device_thread.h"
 #include "gui/main_window.h"
 #include "gui/modal_runner_window.h"
+#include "gui/wave_player.h"
 
 namespace vamo {
 
@@ -82,7 +84,11 @@ void useDesignedFont(QApplication& app) {
   app.setFont(font);
 }
 
-int runApplication(int argc, char** argv, DeviceBackendChoice backend, RunMode mode) {
+DeviceChoice hidDevice() {
+  return {[] { return makeHidapiBackend(); }, {}};
+}
+
+int runApplication(int argc, char** argv, const DeviceChoice& device, RunMode mode) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("vamo"));
   if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
@@ -93,10 +99,18 @@ int runApplication(int argc, char** argv, DeviceBackendChoice backend, RunMode m
   try {
     World world;
     world.dir = workingDirectory();
-    world.backend = backend;
-    TKTForm form(world, modals);
+    if (device.makeBackend) {
+      world.useBackend(device.makeBackend());
+    }
+    // Joined before World goes, after the windows that post to it.
+    DeviceThread deviceThread;
+    QtSoundPlayer sounds(world.dir);
+    TKTForm form(world, modals, &deviceThread, &sounds);
     if (!form.started()) {
       return 1;
+    }
+    if (!device.titleNote.isEmpty()) {
+      form.setWindowTitle(form.windowTitle() + device.titleNote);
     }
     if (mode == RunMode::CloseWhenShown) {
       new CloseWhenPainted(&form);
