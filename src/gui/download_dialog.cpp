@@ -194,6 +194,11 @@ std::optional<bool> TDlForm::askWarning() {
   return warningForm_.continueProcessing();
 }
 
+void TDlForm::openingButtons() {
+  StartButton->setEnabled(false);
+  CloseButton->setEnabled(false);
+}
+
 void TDlForm::showEvent(QShowEvent* event) {
   ConversationDialog::showEvent(event);
   centreOnOwner(*this);

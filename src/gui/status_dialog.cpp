@@ -283,6 +283,11 @@ bool TStatForm::runRestartDownload() {
   return true;
 }
 
+void TStatForm::openingButtons() {
+  WRCButton->setEnabled(false);
+  CloseButton->setEnabled(true);
+}
+
 void TStatForm::showEvent(QShowEvent* event) {
   ConversationDialog::showEvent(event);
   centreOnOwner(*this);
