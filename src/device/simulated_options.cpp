@@ -1,24 +1,23 @@
 #include "device/simulated_options.h"
 
-#include <charconv>
-
 namespace vamo {
-
 namespace {
 
 std::optional<int> number(const std::string& text, int low, int high) {
-  int value = 0;
-  const char* end = text.data() + text.size();
-  const auto [at, ec] = std::from_chars(text.data(), end, value);
-  if (text.empty() || ec != std::errc() || at != end || value < low || value > high) {
+  if (text.empty() || text.size() > 9 ||
+      text.find_first_not_of("0123456789") != std::string::npos) {
     return std::nullopt;
   }
-  return value;
+  const int v = std::stoi(text);
+  if (v < low || v > high) {
+    return std::nullopt;
+  }
+  return v;
 }
 
 }  // namespace
 
-std::optional<DeviceVersion> parseFirmwareVersion(const std::string& text) {
+std::optional<DeviceVersion> parseDeviceVersion(const std::string& text) {
   DeviceVersion v{};
   size_t at = 0;
   for (size_t i = 0; i < v.size(); ++i) {
@@ -26,7 +25,7 @@ std::optional<DeviceVersion> parseFirmwareVersion(const std::string& text) {
     if (end == std::string::npos) {
       return std::nullopt;
     }
-    const std::optional<int> n = number(text.substr(at, end - at), 0, 255);
+    auto n = number(text.substr(at, end - at), 0, 255);
     if (!n) {
       return std::nullopt;
     }
@@ -36,12 +35,14 @@ std::optional<DeviceVersion> parseFirmwareVersion(const std::string& text) {
   return v;
 }
 
-bool applySimulatedFault(const std::string& text, DeviceFaults& f) {
+bool applyDeviceFault(const std::string& text, DeviceFaults& f) {
   const size_t eq = text.find('=');
   const std::string name = text.substr(0, eq);
   std::optional<int> n = 1;
   if (eq != std::string::npos) {
     n = number(text.substr(eq + 1), 0, 1000000);
+  } else if (name == "state-length") {
+    return false;  // the length has to be given
   }
   if (!n) {
     return false;
@@ -70,22 +71,16 @@ bool applySimulatedFault(const std::string& text, DeviceFaults& f) {
     f.emptyPolls = *n;
   } else if (name == "silent-polls") {
     f.silentPolls = *n;
-  } else if (name == "base-state-length" && *n <= 255) {
+  } else if (name == "state-length" && *n <= 255) {
     f.baseStateLength = *n;
-  } else if (name == "unacknowledged-starts") {
+  } else if (name == "unacknowledged-start") {
     f.unacknowledgedStarts = *n;
-  } else if (name == "ignored-aborts") {
+  } else if (name == "ignore-abort") {
     f.ignoredAborts = *n;
   } else {
     return false;
   }
   return true;
-}
-
-const char* simulatedFaultNames() {
-  return "no-device, unplug=N, no-reply, empty-replies, wrong-header, corrupt-control=N, "
-         "corrupt-index=N, corrupt-therapy=N, old-version, busy, empty-polls=N, silent-polls=N, "
-         "base-state-length=N, unacknowledged-starts=N, ignored-aborts=N";
 }
 
 }  // namespace vamo

@@ -1,6 +1,6 @@
 #pragma once
-// The simulated device as a command line sets it up (vamo-demo): a firmware version written
-// A.B.C.D, and faults by name, NAME or NAME=N.
+// The simulated device's settings as the command lines give them (vamo-cli simulate and
+// download, vamo-demo): a version A.B.C.D and the faults by name.
 #include <optional>
 #include <string>
 
@@ -8,11 +8,16 @@
 
 namespace vamo {
 
-// Four numbers 0 to 255 separated by dots; nothing else.
-std::optional<DeviceVersion> parseFirmwareVersion(const std::string& text);
-// Switches the named fault on; false for a name that is no fault or a count that is no number.
-bool applySimulatedFault(const std::string& text, DeviceFaults& faults);
-// The names applySimulatedFault knows, for help texts.
-const char* simulatedFaultNames();
+// "A.B.C.D", each 0 to 255.
+std::optional<DeviceVersion> parseDeviceVersion(const std::string& text);
+
+// NAME or NAME=N switches one fault on; false for a name that is no fault or a bad count.
+bool applyDeviceFault(const std::string& text, DeviceFaults& faults);
+
+// The names applyDeviceFault knows, for a help text.
+inline constexpr const char* kDeviceFaultHelp =
+    "no-device, unplug=N, no-reply, empty-replies, wrong-header, corrupt-control[=N], "
+    "corrupt-index[=N], corrupt-therapy[=N], old-version, busy, empty-polls[=N], "
+    "silent-polls[=N], state-length=N, unacknowledged-start[=N], ignore-abort[=N]";
 
 }  // namespace vamo

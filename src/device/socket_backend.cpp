@@ -11,16 +11,12 @@
 #include <filesystem>
 
 namespace vamo {
-namespace {
 
-// The socket's lock is named after its full path, so that "dev.sock" and "./dev.sock" are one.
-std::string lockName(const std::string& path) {
+std::string socketLockName(const std::string& path) {
   std::error_code ec;
   const std::filesystem::path full = std::filesystem::weakly_canonical(path, ec);
   return ec ? path : full.string();
 }
-
-}  // namespace
 
 bool writeAll(int fd, const uint8_t* bytes, size_t count) {
   while (count > 0) {
@@ -75,7 +71,7 @@ bool SocketBackend::open(int /*vendorId*/, int /*productId*/) {
     return false;
   }
   std::memcpy(address.sun_path, path_.c_str(), path_.size() + 1);
-  if (!lock_.acquire(lockName(path_))) {
+  if (!lock_.acquire(socketLockName(path_))) {
     return false;  // another program talks to this device
   }
   fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -29,6 +29,10 @@ class SocketBackend : public HidBackend {
   DeviceLock lock_;
 };
 
+// The name the lock of the socket at path goes by: its full path, so that "dev.sock" and
+// "./dev.sock" are one device.
+std::string socketLockName(const std::string& path);
+
 // Writes all of the bytes, going on after partial writes and interruptions; false on failure.
 bool writeAll(int fd, const uint8_t* bytes, size_t count);
 // Reads exactly count bytes within timeoutMs in all; false on time-out, end of stream or error.

@@ -377,6 +377,9 @@ void DownloadConversation::StartButtonClick() {
   if (!sendOrFail(buildStartRun(static_cast<uint8_t>(values_.startItem)))) {
     return;
   }
+  // One start at a time: a second StartRun before the acknowledgement has been fetched would
+  // replace it with the refusal of a device that is already running.
+  setStartEnabled(false);
   timer_.next(DownloadStep::CheckStart);
   timer_.enable();
 }

@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <exception>
 #include <filesystem>
+#include <iostream>
+#include <string_view>
 #include <system_error>
 
 #include "app/user_data.h"
@@ -85,10 +87,24 @@ void useDesignedFont(QApplication& app) {
 }
 
 DeviceChoice hidDevice() {
-  return {[] { return makeHidapiBackend(); }, {}};
+  return {[] { return makeHidapiBackend(); }, {}, "vamo"};
+}
+
+bool asksForProgramVersion(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--version" && (i + 1 == argc || argv[i + 1][0] == '-')) {
+      return true;
+    }
+  }
+  return false;
 }
 
 int runApplication(int argc, char** argv, const DeviceChoice& device, RunMode mode) {
+  // Answered before the application object is made, so it needs no display.
+  if (asksForProgramVersion(argc, argv)) {
+    std::cout << device.programName << " " << VAMO_VERSION << "\n";
+    return 0;
+  }
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("vamo"));
   if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {

@@ -31,6 +31,11 @@ class OwnedSimulatedBackend final : private DeviceHolder, public vamo::Simulated
 }  // namespace
 
 int main(int argc, char** argv) {
+  vamo::DeviceChoice device;
+  device.programName = "vamo-demo";
+  if (vamo::asksForProgramVersion(argc, argv)) {
+    return vamo::runApplication(argc, argv, device);  // prints it, needing no display
+  }
   CLI::App cli{"vamo-demo: the companion program in front of a simulated device"};
   cli.allow_extras();  // the window system's own options go on to Qt
   int speed = 1;
@@ -47,8 +52,7 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(0, 255))
       ->capture_default_str();
   cli.add_option("--power", power, "power value")->check(CLI::Range(0, 255))->capture_default_str();
-  cli.add_option("--fault", faults,
-                 std::string("faults to switch on: ") + vamo::simulatedFaultNames());
+  cli.add_option("--fault", faults, std::string("faults to switch on: ") + vamo::kDeviceFaultHelp);
   cli.add_option("--socket", socket, "talk to the device served on this unix socket instead");
   try {
     cli.parse(argc, argv);
@@ -57,7 +61,7 @@ int main(int argc, char** argv) {
   }
 
   vamo::SimulatedDeviceConfig config;
-  const auto parsed = vamo::parseFirmwareVersion(version);
+  const auto parsed = vamo::parseDeviceVersion(version);
   if (!parsed) {
     std::cerr << "vamo-demo: not a version A.B.C.D: " << version << "\n";
     return 2;
@@ -68,13 +72,12 @@ int main(int argc, char** argv) {
   config.speed = speed;
   vamo::DeviceFaults deviceFaults;
   for (const std::string& fault : faults) {
-    if (!vamo::applySimulatedFault(fault, deviceFaults)) {
+    if (!vamo::applyDeviceFault(fault, deviceFaults)) {
       std::cerr << "vamo-demo: no such fault: " << fault << "\n";
       return 2;
     }
   }
 
-  vamo::DeviceChoice device;
   if (!socket.empty()) {
     device.makeBackend = [socket] { return std::make_unique<vamo::SocketBackend>(socket); };
     device.titleNote =

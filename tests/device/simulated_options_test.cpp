@@ -23,26 +23,26 @@ TEST(SimulatedOptions, Versions) {
       {"", std::nullopt},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(parseFirmwareVersion(c.text), c.version) << c.text;
+    EXPECT_EQ(parseDeviceVersion(c.text), c.version) << c.text;
   }
 }
 
 TEST(SimulatedOptions, FaultsByNameAndCount) {
   DeviceFaults f;
-  EXPECT_TRUE(applySimulatedFault("busy", f));
-  EXPECT_TRUE(applySimulatedFault("corrupt-therapy=3", f));
-  EXPECT_TRUE(applySimulatedFault("silent-polls=2", f));
-  EXPECT_TRUE(applySimulatedFault("base-state-length=0", f));
-  EXPECT_TRUE(applySimulatedFault("unplug=0", f));
+  EXPECT_TRUE(applyDeviceFault("busy", f));
+  EXPECT_TRUE(applyDeviceFault("corrupt-therapy=3", f));
+  EXPECT_TRUE(applyDeviceFault("silent-polls=2", f));
+  EXPECT_TRUE(applyDeviceFault("state-length=0", f));
+  EXPECT_TRUE(applyDeviceFault("unplug=0", f));
   EXPECT_TRUE(f.busy);
   EXPECT_EQ(f.corruptTherapy, 3);
   EXPECT_EQ(f.silentPolls, 2);
   EXPECT_EQ(f.baseStateLength, 0);
   EXPECT_EQ(f.unplugAfter, 0);
-  for (const char* bad : {"", "loud", "busy=x", "silent-polls=-1", "base-state-length=256",
-                          "corrupt-index=", "Busy"}) {
+  for (const char* bad :
+       {"", "loud", "busy=x", "silent-polls=-1", "state-length=256", "corrupt-index=", "Busy"}) {
     DeviceFaults g;
-    EXPECT_FALSE(applySimulatedFault(bad, g)) << bad;
+    EXPECT_FALSE(applyDeviceFault(bad, g)) << bad;
   }
 }
 

@@ -644,5 +644,23 @@ TEST(DownloadConversation, OpeningStateAndLateClicks) {
   EXPECT_FALSE(h.conversation->timerEnabled());
 }
 
+// A second click on Start before the acknowledgement has been fetched sends nothing: the
+// device would refuse a second start and the dialog would report a running device as not
+// started.
+TEST(DownloadConversation, StartIsPressedOnce) {
+  Case c{"", items({programItem(kThreeSteps)})};
+  Harness h(c);
+  h.conversation->FormActivate();
+  for (int i = 0; i < 20 && !h.conversation->startEnabled(); ++i) h.conversation->tick();
+  ASSERT_TRUE(h.conversation->startEnabled());
+  h.call("start", [&] { h.conversation->StartButtonClick(); });
+  h.call("again", [&] { h.conversation->StartButtonClick(); });
+  EXPECT_FALSE(h.conversation->startEnabled());
+  h.call("200", [&] { h.conversation->tick(); });
+  EXPECT_EQ(h.requests, "start: StartRun | again: | 200: Poll");
+  EXPECT_FALSE(h.values.startPending);
+  EXPECT_EQ(h.sound.played, "bom up");
+}
+
 }  // namespace
 }  // namespace vamo
