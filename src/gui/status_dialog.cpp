@@ -198,6 +198,15 @@ void TStatForm::execute() {
   auto session = std::make_shared<Session>(*this, world_, worker, sounds_);
   std::shared_ptr<Conversation> conversation(session, &session->conversation);
   StatusConversation* status = &session->conversation;
+  // As the activation leaves it, so that nothing of the last opening shows meanwhile: Close at
+  // once, WRCButton when the conversation enables it.
+  for (QListWidget* list : {ListBox1, ListBox2, ListBox3, ListBox4, ListBox5, ListBox6}) {
+    list->clear();
+  }
+  PowerProgressBar->setValue(0);
+  ProgProgressBar->setValue(0);
+  WRCButton->setEnabled(false);
+  CloseButton->setEnabled(true);
   connect(WRCButton, &QPushButton::clicked, this,
           [this, status] { click([status] { status->WRCButtonClick(); }); });
   runConversation(
@@ -281,11 +290,6 @@ bool TStatForm::showVersionDialog(const DeviceVersion& device) {
 bool TStatForm::runRestartDownload() {
   downloadForm_.execute();
   return true;
-}
-
-void TStatForm::openingButtons() {
-  WRCButton->setEnabled(false);
-  CloseButton->setEnabled(true);
 }
 
 void TStatForm::showEvent(QShowEvent* event) {

@@ -41,8 +41,8 @@ TEST(SimulatedOptions, FaultsByNameAndCount) {
   EXPECT_EQ(f.silentPolls, 2);
   EXPECT_EQ(f.baseStateLength, 0);
   EXPECT_EQ(f.unplugAfter, 0);
-  for (const char* bad :
-       {"", "loud", "busy=x", "silent-polls=-1", "state-length=256", "corrupt-index=", "Busy"}) {
+  for (const char* bad : {"", "loud", "busy=x", "silent-polls=-1", "state-length=256",
+                          "state-length", "corrupt-index=", "Busy"}) {
     DeviceFaults g;
     EXPECT_FALSE(applyDeviceFault(bad, g)) << bad;
   }
