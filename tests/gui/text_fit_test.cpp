@@ -20,6 +20,8 @@
 #include "gui/language_dialog.h"
 #include "gui/main_window.h"
 #include "gui/page_control_window.h"
+#include "gui/self_test_dialog.h"
+#include "gui/status_dialog.h"
 #include "gui/version_dialog.h"
 #include "gui/warning_dialog.h"
 #include "window_test_support.h"
@@ -87,59 +89,30 @@ class Fit {
   std::string language_;
 };
 
-QFont designedFont(int pixels = 13, bool bold = false) {
-  QFont font = QApplication::font();
-  font.setPixelSize(pixels);
-  font.setBold(bold);
-  return font;
-}
-
-// The controls of the dialogs whose forms aren't built yet, at designed widths within their
-// client areas (self-test warning 523 x 185, status 385 x 483). When a form is built, its dialog
-// goes to liveDialogs() below and its rows here go.
-struct DesignedControl {
+// What a dialog shows besides the captions its text table gives: the lines of its lists, and the
+// run-control button's captions that the status dialog sets as it runs. A control that comes
+// with a later dialog gets its row here.
+struct MoreTexts {
   DialogId dialog;
-  const char* control;  // "" for the title bar
-  Kind kind;
-  int width;
-  std::vector<int> dialogTexts;
-  std::vector<int> listTexts = {};
-  std::vector<int> messages = {};
-  int fontPixels = 13;
-  bool bold = false;
-};
-
-const std::vector<DesignedControl>& designedDialogControls() {
-  static const std::vector<DesignedControl> controls = {
-      {DialogId::SelfTest, "", Kind::Title, 523, {16}},
-      {DialogId::SelfTest, "Label1", Kind::Label, 507, {17}, {}, {}, 16, true},
-      {DialogId::SelfTest, "Label2", Kind::Label, 507, {18}, {}, {}, 16, true},
-      {DialogId::SelfTest, "CancelButton", Kind::Button, 120, {19}, {}, {}, 16},
-      {DialogId::SelfTest, "StartButton", Kind::Button, 120, {21}, {}, {}, 16},
-      {DialogId::Status, "", Kind::Title, 385, {23}},
-      {DialogId::Status, "GroupBox1", Kind::GroupBox, 369, {24}},
-      {DialogId::Status, "ListBox1", Kind::ListLine, 353, {}, {10, 11, 12, 17}, {4, 5, 6}},
-      // The two time groups side by side, each a label and a one-line list of the time.
-      {DialogId::Status, "GroupBox2", Kind::GroupBox, 180, {26}},
-      {DialogId::Status, "GroupBox3", Kind::GroupBox, 180, {29}},
-      {DialogId::Status, "Label1", Kind::Label, 104, {27, 28}},
-      {DialogId::Status, "Label5", Kind::Label, 76, {34, 36, 40}},
-      {DialogId::Status, "ListBox6", Kind::ListLine, 280, {}, {0, 13, 14, 15, 16}},
-      {DialogId::Status, "CloseButton", Kind::Button, 100, {38}},
-      {DialogId::Status, "WRCButton", Kind::Button, 100, {42, 44, 46}},
-  };
-  return controls;
-}
-
-// The lines a built dialog's list shows, besides the captions its text table gives.
-struct ListLines {
-  DialogId dialog;
-  const char* list;
+  const char* control;
   std::vector<int> listTexts;
+  std::vector<int> messages = {};
+  std::vector<int> dialogTexts = {};
+  int programLines = 0;  // "%3d " and each program's name text of this width
 };
 
-const ListLines kDialogListLines[] = {
+// A line of a program item as the lists show it: the name cut to width units with "...".
+std::u16string programLine(const ProgramName& p, int width) {
+  const auto n = static_cast<size_t>(width);
+  const std::u16string name = p.name.size() + 2 >= n ? p.name.substr(0, n - 3) + u"..." : p.name;
+  return format16("%3d ", p.number) + name;
+}
+
+const MoreTexts kMoreTexts[] = {
     {DialogId::Download, "ListBox1", {4, 5, 6, 7, 8, 9}},
+    {DialogId::Status, "ListBox1", {1, 3, 10, 11, 12, 17}, {4, 5, 6}, {}, 45},
+    {DialogId::Status, "ListBox6", {0, 13, 14, 15, 16}},
+    {DialogId::Status, "WRCButton", {}, {}, {42, 44, 46}},
 };
 
 const char* dialogName(DialogId id) {
@@ -201,6 +174,9 @@ void measureMainWindow(TKTForm& form, const LanguageTexts& texts, Fit& fit) {
         toQString(texts.listTexts[3])})
     fit.check("TKTForm.ControlLB", line, control->font(), Kind::ListLine, control->width(),
               control);
+  for (const ProgramName& p : texts.programNames)
+    fit.check("TKTForm.ControlLB", toQString(programLine(p, 32)), control->font(), Kind::ListLine,
+              control->width(), control);
 }
 
 void measureLanguageDialog(TLangForm& dialog, Fit& fit) {
@@ -222,6 +198,8 @@ void measureLanguageDialog(TLangForm& dialog, Fit& fit) {
 std::vector<std::pair<QWidget*, DialogId>> liveDialogs(TKTForm& form) {
   return {{form.dlForm(), DialogId::Download},
           {form.wForm(), DialogId::Warning},
+          {form.stwForm(), DialogId::SelfTest},
+          {form.statForm(), DialogId::Status},
           {form.versionForm(), DialogId::Version}};
 }
 
@@ -239,28 +217,20 @@ void measureLiveDialog(QWidget& dialog, DialogId id, const LanguageTexts& texts,
     fit.check(form + "." + std::string(target.control), textOf(w), w->font(), kindOf(w), w->width(),
               w);
   }
-  for (const ListLines& lines : kDialogListLines) {
-    if (lines.dialog != id) continue;
-    const auto* list = dialog.findChild<QListWidget*>(QString::fromLatin1(lines.list));
-    ASSERT_NE(list, nullptr) << form << "." << lines.list;
-    for (int n : lines.listTexts)
-      fit.check(form + "." + lines.list, toQString(texts.listTexts[static_cast<size_t>(n)]),
-                list->font(), Kind::ListLine, list->width(), list);
-  }
-}
-
-void measureDesignedDialogs(const LanguageTexts& texts, Fit& fit) {
-  for (const DesignedControl& c : designedDialogControls()) {
-    const std::string control = std::string(dialogName(c.dialog)) +
-                                (*c.control ? std::string(".") + c.control : std::string());
-    const QFont font = designedFont(c.fontPixels, c.bold);
-    for (int n : c.dialogTexts)
-      fit.check(control, toQString(texts.dialogTexts[static_cast<size_t>(n)]), font, c.kind,
-                c.width);
-    for (int n : c.listTexts)
-      fit.check(control, toQString(texts.listTexts[static_cast<size_t>(n)]), font, c.kind, c.width);
-    for (int n : c.messages)
-      fit.check(control, toQString(texts.messages[static_cast<size_t>(n)]), font, c.kind, c.width);
+  for (const MoreTexts& more : kMoreTexts) {
+    if (more.dialog != id) continue;
+    const auto* w = dialog.findChild<QWidget*>(QString::fromLatin1(more.control));
+    ASSERT_NE(w, nullptr) << form << "." << more.control;
+    const Kind kind = qobject_cast<const QListWidget*>(w) ? Kind::ListLine : kindOf(w);
+    const std::string control = form + "." + more.control;
+    const auto check = [&](const std::u16string& text) {
+      fit.check(control, toQString(text), w->font(), kind, w->width(), w);
+    };
+    for (int n : more.listTexts) check(texts.listTexts[static_cast<size_t>(n)]);
+    for (int n : more.messages) check(texts.messages[static_cast<size_t>(n)]);
+    for (int n : more.dialogTexts) check(texts.dialogTexts[static_cast<size_t>(n)]);
+    if (more.programLines > 0)
+      for (const ProgramName& p : texts.programNames) check(programLine(p, more.programLines));
   }
 }
 
@@ -293,7 +263,6 @@ TEST(TextFit, EveryTextFitsItsControlInEverySampleLanguage) {
       ASSERT_NE(dialog, nullptr) << dialogName(id);
       measureLiveDialog(*dialog, id, world.texts, fit);
     }
-    measureDesignedDialogs(world.texts, fit);
     EXPECT_GT(fit.measured, 150) << code;  // every control above had a text to measure
     for (Misfit& m : fit.misfits) {
       if (m.language.empty()) m.language = code;
