@@ -11,6 +11,7 @@
 
 #include "base/u16.h"
 #include "cli/commands.h"
+#include "device/device_ids.h"
 #include "device/download_image.h"
 #include "device/frames.h"
 #include "device/hid_backend.h"

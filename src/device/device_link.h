@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <span>
 
+#include "device/device_ids.h"
 #include "device/device_report.h"
 #include "device/hid_backend.h"
-#include "format/settings.h"
 
 namespace vamo {
 
