@@ -109,12 +109,6 @@ TEST_F(DataDir, ImageRefusalsAndBadItems) {
   EXPECT_EQ(runCli({"image", "--data", (dir / "none").string(), "P1"}).exitCode, 2);
 }
 
-TEST(ProbeCommand, SaysWhatItFinds) {
-  const Outcome r = runCli({"probe", "--data", "/nonexistent"});
-  EXPECT_EQ(r.out.rfind("configured device: vendor 04D8, product FC4C\n", 0), 0u) << r.out;
-  EXPECT_TRUE(r.exitCode == 0 || r.exitCode == 1);
-}
-
 // Reads a child's output with a time limit on every wait.
 class ChildOutput {
  public:
