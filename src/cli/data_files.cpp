@@ -50,7 +50,7 @@ std::optional<std::string> protocolDamage(std::span<const uint8_t> bytes) {
   if (size < static_cast<size_t>(kProtocolHeaderSize))
     return "header: the file ends at byte " + std::to_string(size) + ", inside the 64-byte header";
   if (bytes[0] != 'Q' || bytes[1] != 'V' || bytes[2] != 'A' || bytes[3] != 2)
-    return "header: not a protocol file (it must begin with \"QVA\" and version 2)";
+    return kProtocolHeaderRefusal;
   const size_t skipBlocks = bytes[4] | static_cast<size_t>(bytes[5]) << 8;
   const size_t announced = bytes[6] | static_cast<size_t>(bytes[7]) << 8;
   const size_t first = kProtocolHeaderSize + 64 * skipBlocks;
