@@ -11,7 +11,7 @@
 #include "base/u16.h"
 #include "cli/commands.h"
 #include "cli/probe.h"
-#include "device/device_ids.h"
+#include "compose/control_list.h"
 #include "device/download_image.h"
 #include "device/frames.h"
 #include "device/hid_backend.h"
@@ -25,8 +25,6 @@ namespace vamo::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr int kMaxPauseSeconds = 100 * 60 + 59;  // what the pause editors can compose
 
 std::string hexBytes(std::span<const uint8_t> bytes) {
   static const char* digits = "0123456789ABCDEF";
@@ -64,7 +62,7 @@ std::optional<ControlItem> parseItem(const std::string& text, const ProgramLibra
     return ControlItem{kKindWait, 0, 0, 0, 0};
   }
   if (kind == 'T') {
-    auto seconds = parseNumber(rest, 1, kMaxPauseSeconds);
+    auto seconds = parseNumber(rest, 1, kLongestPauseSeconds);
     if (seconds) {
       return ControlItem{kKindPause, 0, 0, 0, *seconds};
     }
