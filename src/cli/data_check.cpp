@@ -4,6 +4,7 @@
 #include <set>
 #include <string_view>
 
+#include "app/form_texts.h"
 #include "base/file_bytes.h"
 #include "base/u16.h"
 #include "cli/data_commands.h"
@@ -18,12 +19,6 @@ namespace vamo::cli {
 
 namespace {
 
-// The texts the program shows that a language must not leave empty: captions and labels (hints
-// may stay empty).
-constexpr int kMainWindowCaptions[] = {1,  3,  5,  7,  9,  11, 13, 15, 17, 20, 21,
-                                       24, 26, 28, 29, 31, 32, 33, 34, 35, 36, 37};
-constexpr int kDialogCaptions[] = {2,  5,  7,  9,  10, 11, 12, 14, 16, 17, 18, 19, 21, 23, 24,
-                                   26, 27, 28, 29, 34, 36, 38, 40, 42, 44, 46, 48, 49, 50, 51};
 constexpr int kUsedMessages[] = {0, 3, 4, 5, 6, 7, 8, 9};
 constexpr int kUsedListTexts[] = {0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17};
 
@@ -236,11 +231,12 @@ void checkLanguageTexts(const std::string& name, std::span<const uint8_t> bytes,
   LanguageTexts texts;
   texts.reserveProgramNames(needs.programCount);
   applyLanguageFile(texts, file);
-  for (int line : kMainWindowCaptions)
-    if (file.mainWindow[static_cast<size_t>(line - 1)].empty())
-      report(name, "main-window line " + std::to_string(line) + " (a caption) is empty");
-  for (int n : kDialogCaptions)
-    if (texts.dialogTexts[static_cast<size_t>(n)].empty())
+  // The texts the forms show must not be empty; a hint may be.
+  for (int line : mainWindowCaptionNumbers())
+    if (file.mainWindow.at(static_cast<size_t>(line)).empty())
+      report(name, "main-window line " + std::to_string(line + 1) + " (a caption) is empty");
+  for (int n : dialogCaptionNumbers())
+    if (texts.dialogTexts.at(static_cast<size_t>(n)).empty())
       report(name, "dialog text " + std::to_string(n) + " (a caption) is empty");
   for (int n : kUsedMessages)
     if (texts.messages[static_cast<size_t>(n)].empty())
