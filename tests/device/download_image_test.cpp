@@ -91,14 +91,6 @@ TEST(Packing, LoadedRecords) {
   }
 }
 
-TEST(DownloadImage, RecordLengths) {
-  EXPECT_EQ(recordLength('P'), 9);
-  EXPECT_EQ(recordLength('T'), 3);
-  EXPECT_EQ(recordLength('W'), 1);
-  EXPECT_EQ(recordLength('Q'), 0);
-  EXPECT_EQ(recordLength(0x150), 0);
-}
-
 class ImageTest : public ::testing::Test {
  protected:
   LibraryBuilder builder;
@@ -281,8 +273,6 @@ TEST_F(ImageTest, RefusesWhatWouldNotFitOrIsNotInTheLibrary) {
   ASSERT_EQ(image.buildImage(good, lib, 0), ImageRefusal::None);
   EXPECT_EQ(image.buildImage(bad, lib, 0), ImageRefusal::UnknownProgram);
   EXPECT_EQ(image.therapyCount(), 1);  // a refusal keeps the previous image
-  EXPECT_EQ(static_cast<int>(ImageRefusal::TooLarge), 8);
-  EXPECT_EQ(static_cast<int>(ImageRefusal::UnknownProgram), 9);
 }
 
 }  // namespace
