@@ -32,12 +32,13 @@ Json libraryDump(const ProgramLibrary& library) {
                         {"seconds", entry.seconds}});
   }
   Json steps = Json::array();
-  for (const auto& step : library.uniqueSteps)
+  for (const auto& step : library.uniqueSteps) {
     steps.push_back({{"seconds", step.seconds},
                      {"params", paramsHex(step.params)},
                      {"pad", step.pad},
                      {"frequency", step.frequency},
                      {"span", step.span}});
+  }
   return {{"programCount", library.programCount},
           {"totalSteps", library.totalSteps},
           {"programs", programs},
@@ -76,10 +77,11 @@ Json languageDump(const LanguageFile& file, int programCount) {
 
 Json languageListDump(const LanguageList& list) {
   Json entries = Json::array();
-  for (const auto& entry : list.entries)
+  for (const auto& entry : list.entries) {
     entries.push_back({{"code", entry.code},
                        {"displayName", jsonText(entry.displayName)},
                        {"charWidth", entry.charWidth}});
+  }
   return {{"entries", entries},
           {"preselected", list.preselected ? Json(*list.preselected) : Json(nullptr)}};
 }

@@ -79,7 +79,7 @@ class DataTools : public ::testing::Test {
 
   // A copy of the sample data folder to spoil one thing in.
   fs::path sampleCopy() {
-    const fs::path copy = dir_ / "sample";
+    fs::path copy = dir_ / "sample";
     fs::create_directories(copy);
     for (const char* name : {"vamo.mcb", "ktprot2.spb", "language.def", "Eng.txt", "Deu.txt",
                              "Rus.txt", "Eng_flag.bmp", "Deu_flag.bmp", "Rus_flag.bmp"})
@@ -490,6 +490,7 @@ TEST_F(DataTools, CommandLineReachesTheTools) {
   std::vector<std::string> args = {
       "vamo-cli", "build", "library", (kSampleSources / "library.json").string(), "-o", mcb};
   std::vector<const char*> argv;
+  argv.reserve(args.size());
   for (const auto& a : args) argv.push_back(a.c_str());
   app.parse(static_cast<int>(argv.size()), argv.data());
   EXPECT_EQ(exitCode, 0);

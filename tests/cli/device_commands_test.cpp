@@ -37,6 +37,7 @@ Outcome runCli(std::vector<std::string> args) {
   cli::registerDeviceCommands(app, exitCode);
   args.insert(args.begin(), "vamo-cli");
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (std::string& a : args) argv.push_back(a.data());
   std::ostringstream captured;
   std::streambuf* old = std::cout.rdbuf(captured.rdbuf());
@@ -172,6 +173,7 @@ TEST(SimulateCommand, ServesAnotherProcessUntilStopped) {
   std::vector<std::string> args{VAMO_CLI_PATH, "simulate", "--socket", temp.path(),
                                 "--version",   "2.5.0.3",  "--power",  "130"};
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   pid_t pid = -1;

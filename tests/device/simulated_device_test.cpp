@@ -57,10 +57,11 @@ class SimulatedDeviceTest : public ::testing::Test {
   void load(ControlList list, uint8_t mode = 'P', int skipFrame = -1) {
     ASSERT_EQ(image.buildImage(list, builder.library(), 10), ImageRefusal::None);
     const auto frames = image.loadRequests(mode);
-    for (size_t i = 0; i < frames.size(); ++i)
+    for (size_t i = 0; i < frames.size(); ++i) {
       if (static_cast<int>(i) != skipFrame) {
         ASSERT_TRUE(link.send(frames[i]));
       }
+    }
   }
   ChecksumReply checksums() { return readChecksumReply(ask(buildQueryChecksums())); }
   bool matches(const ChecksumReply& c) {
@@ -110,17 +111,20 @@ TEST_F(SimulatedDeviceTest, LoadedListChecksumsAsTheHostComputesThem) {
 // the image's, for lists that take several control, index and therapy frames.
 TEST_F(SimulatedDeviceTest, ChecksumsOfDownloadsOfManyFramesMatchTheImage) {
   std::vector<int> distinct;
+  distinct.reserve(128);
   for (int k = 0; k < 128; ++k) distinct.push_back(builder.addStep(step(10, 100 + 7 * k, k % 3)));
   std::vector<int> cycle;  // 100 steps over 40 of the distinct ones
+  cycle.reserve(100);
   for (int k = 0; k < 100; ++k) cycle.push_back(distinct[static_cast<size_t>(k % 40)]);
   const int longProgram = builder.addProgram(1000, cycle);
   const int allDistinct = builder.addProgram(1280, distinct);
   const int selfTest = builder.library().programCount + 1;
   ControlList twenty;
-  for (int i = 0; i < kMaxControlItems; ++i)
+  for (int i = 0; i < kMaxControlItems; ++i) {
     twenty.items[static_cast<size_t>(twenty.count++)] = i % 4 == 0   ? pauseItem(i + 1)
                                                         : i % 7 == 0 ? waitItem()
                                                                      : programItem(1 + i % 2);
+  }
   const struct {
     const char* name;
     ControlList list;
