@@ -9,10 +9,12 @@ int main(int argc, char** argv) {
   // file system error) ends the program with one line instead of an abort.
   try {
     CLI::App app{"vamo-cli: the data and device tools of the companion program"};
+    app.set_version_flag("--version", "vamo-cli " VAMO_VERSION);
     app.require_subcommand(1);
     int exitCode = 0;
     vamo::cli::registerDataCommands(app, exitCode);
     vamo::cli::registerDeviceCommands(app, exitCode);
+    vamo::cli::registerDownloadCommand(app, exitCode);
     try {
       app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "device/device_ids.h"
+#include "device/device_lock.h"
 #include "format/settings.h"
 
 namespace vamo::cli {
@@ -64,6 +65,10 @@ int probeDevices(const std::filesystem::path& dataDir, HidBackend& backend, std:
       out << "  other product";
     }
     out << "\n";
+    if (auto pid = deviceLockHolder(d.path)) {
+      out << "  in use by another program"
+          << (*pid > 0 ? " (process " + std::to_string(*pid) + ")" : std::string()) << "\n";
+    }
   }
   if (!matched) {
     out << "none of them has the configured product id " << idText(settings.productId)

@@ -1,13 +1,16 @@
 #include "cli/probe.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "device/device_ids.h"
+#include "device/device_lock.h"
 #include "format/settings.h"
 #include "support/data_files.h"
 #include "support/scripted_backend.h"
@@ -88,7 +91,33 @@ const ProbeCase kCases[] = {
      "on\n"},
 };
 
-class ProbeCommand : public ::testing::TestWithParam<ProbeCase> {};
+// The device locks live in a folder of the test's own, so that no lock of a program running
+// on this machine shows up, and one the test takes does.
+class LockFolder {
+ public:
+  LockFolder() {
+    if (const char* old = std::getenv("XDG_RUNTIME_DIR")) old_ = old;
+    ::setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1);
+  }
+  ~LockFolder() {
+    if (old_) {
+      ::setenv("XDG_RUNTIME_DIR", old_->c_str(), 1);
+    } else {
+      ::unsetenv("XDG_RUNTIME_DIR");
+    }
+  }
+  LockFolder(const LockFolder&) = delete;
+  LockFolder& operator=(const LockFolder&) = delete;
+
+ private:
+  test::TempDir dir_;
+  std::optional<std::string> old_;
+};
+
+class ProbeCommand : public ::testing::TestWithParam<ProbeCase> {
+ protected:
+  LockFolder locks;
+};
 
 TEST_P(ProbeCommand, SaysWhatItFindsOnTheBus) {
   const ProbeCase& c = GetParam();
@@ -110,6 +139,24 @@ TEST_P(ProbeCommand, SaysWhatItFindsOnTheBus) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ProbeCommand, ::testing::ValuesIn(kCases),
                          [](const auto& param) { return std::string(param.param.name); });
+
+TEST(ProbeHeldDevice, NamesTheProcessThatHoldsIt) {
+  LockFolder locks;
+  DeviceLock held;
+  ASSERT_TRUE(held.acquire("/dev/hidraw3"));
+  ScriptedBackend backend;
+  backend.plugIn(kDeviceVendorId, kDefaultProductId, "/dev/hidraw3");
+  backend.plugIn(kDeviceVendorId, kDefaultProductId, "/dev/hidraw4");
+  std::ostringstream out;
+  EXPECT_EQ(cli::probeDevices(test::TempDir().path(), backend, out), 0);
+  EXPECT_EQ(out.str(),
+            "configured device: vendor 04D8, product FC4C\n"
+            "04D8:FC4C  /dev/hidraw3  matches, opens\n"
+            "  in use by another program (process " +
+                std::to_string(::getpid()) +
+                ")\n"
+                "04D8:FC4C  /dev/hidraw4  matches (not used: an earlier one opens)\n");
+}
 
 TEST(ProbeWithoutHidapi, SaysSoAfterTheConfiguredDevice) {
   test::TempDir dir;
