@@ -46,9 +46,11 @@ bool ScriptedBackend::open(int vendorId, int productId) {
   call.kind = Call::Kind::Open;
   call.vendorId = vendorId;
   call.productId = productId;
+  open_ = false;
   openPath_.clear();
   for (const Device& d : devices) {
     if (d.vendorId == vendorId && d.productId == productId && d.access == OpenCheck::Opened) {
+      open_ = true;
       openPath_ = d.path;
       break;
     }
@@ -79,6 +81,7 @@ bool ScriptedBackend::read(DeviceReport& payload, int timeoutMs) {
   }
   if (next.kind == Reply::Kind::Unplug) {
     std::erase_if(devices, [this](const Device& d) { return d.path == openPath_; });
+    open_ = false;
     openPath_.clear();
   }
   call.ok = isOpen() && next.kind == Reply::Kind::Report;
@@ -92,6 +95,7 @@ void ScriptedBackend::close() {
   call.kind = Call::Kind::Close;
   call.ok = true;
   calls.push_back(call);
+  open_ = false;
   openPath_.clear();
 }
 

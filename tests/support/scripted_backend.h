@@ -44,7 +44,8 @@ class ScriptedBackend : public HidBackend {
     int timeoutMs = 0;                // read: the time limit
   };
 
-  // The script. Reads with no reply queued time out.
+  // The script. Reads with no reply queued time out; reads and writes on a closed backend fail
+  // (a read then takes no reply from the queue).
   std::vector<Device> devices;
   std::deque<Reply> replies;
   bool failWrites = false;
@@ -57,7 +58,7 @@ class ScriptedBackend : public HidBackend {
   void queue(const Reply& reply) { replies.push_back(reply); }
   void queue(const DeviceReport& report) { replies.push_back(answer(report)); }
 
-  bool isOpen() const { return !openPath_.empty(); }
+  bool isOpen() const { return open_; }
   int count(Call::Kind kind) const;
   // The reports written, whole, and their 64 payload bytes (the report ID dropped).
   std::vector<WireReport> writes() const;
@@ -73,6 +74,7 @@ class ScriptedBackend : public HidBackend {
   OpenCheck checkOpen(const std::string& path) override;
 
  private:
+  bool open_ = false;
   std::string openPath_;
 };
 
