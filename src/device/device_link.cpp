@@ -11,6 +11,9 @@ static_assert(kSettingsDefaultProductId == kDefaultProductId);
 
 bool DeviceLink::open() {
   if (!linkOpen_) {
+    if (settings_ != nullptr) {
+      productId_ = settings_->productId;
+    }
     linkOpen_ = backend_.open(vendorId_, productId_);
   }
   return linkOpen_;
