@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "dialogs/status_conversation.h"
+
 namespace vamo {
 
 namespace {
@@ -63,8 +65,8 @@ constexpr TextTarget kVersion[] = {
 };
 
 // The captions of the status dialog's run-control button, one for each of its modes; the dialog
-// sets them (and the hints behind them, 43, 45 and 47) as it runs.
-constexpr int kRunControlCaptions[] = {42, 44, 46};
+// sets them (and the hint behind each) as it runs.
+constexpr int kRunControlCaptions[] = {kWRCWaitText, kWRCContinueText, kWRCRestartText};
 
 void addShownTexts(std::span<const TextTarget> targets, std::vector<int>& numbers) {
   for (const TextTarget& t : targets) {
