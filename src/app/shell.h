@@ -15,6 +15,7 @@
 #include "app/world.h"
 #include "compose/control_editor.h"
 #include "compose/library_views.h"
+#include "dialogs/self_test.h"
 
 namespace vamo {
 
@@ -36,6 +37,12 @@ class ShellView : public MessageSink {
   virtual std::optional<LanguageChoice> chooseLanguage() = 0;
   // Every dialog that exists puts its texts on itself.
   virtual void applyDialogTexts(const LanguageTexts& texts) = 0;
+  // The download dialog, shown modally; returns once its conversation has closed.
+  virtual void showDownloadDialog() = 0;
+  // The status dialog, shown modally.
+  virtual void showStatusDialog() = 0;
+  // The self-test warning TSTWForm, shown modally: true when it was left with Start.
+  virtual bool showSelfTestWarning() = 0;
 };
 
 enum class LanguageLoad {
@@ -86,6 +93,14 @@ class Shell {
   void deleteItem();
   void newProgram();
   void controlSelect(std::optional<int> line);
+  // The Download button: a download from the first item, then the status dialog when the
+  // device acknowledged the start.
+  void DlButtonClick();
+  // The Status button: the status dialog.
+  void StatButtonClick();
+  // The Test button: the self test.
+  SelfTestOutcome TestButtonClick();
+
   // Redisplay, also for the parts that replace the list directly.
   void redisplayControlList();
 
@@ -97,6 +112,8 @@ class Shell {
   void fillProgramList();
   void showProtocolDetails();
   void releaseAndStop();
+  // The status dialog, then the control list it may have replaced, its selection in range.
+  void watchStatus();
 
   World& world_;
   ShellView& view_;

@@ -13,8 +13,10 @@
 #include <system_error>
 
 #include "app/user_data.h"
+#include "gui/device_thread.h"
 #include "gui/main_window.h"
 #include "gui/modal_runner_window.h"
+#include "gui/wave_player.h"
 
 namespace vamo {
 
@@ -84,14 +86,24 @@ void useDesignedFont(QApplication& app) {
   app.setFont(font);
 }
 
-int runApplication(int argc, char** argv, DeviceBackendChoice backend, RunMode mode) {
-  // Answered before the application object is made, so it needs no display.
+DeviceChoice hidDevice() {
+  return {[] { return makeHidapiBackend(); }, {}, "vamo"};
+}
+
+bool asksForProgramVersion(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
-    if (std::string_view(argv[i]) == "--version") {
-      std::cout << (backend == DeviceBackendChoice::Hid ? "vamo " : "vamo-demo ") << VAMO_VERSION
-                << "\n";
-      return 0;
+    if (std::string_view(argv[i]) == "--version" && (i + 1 == argc || argv[i + 1][0] == '-')) {
+      return true;
     }
+  }
+  return false;
+}
+
+int runApplication(int argc, char** argv, const DeviceChoice& device, RunMode mode) {
+  // Answered before the application object is made, so it needs no display.
+  if (asksForProgramVersion(argc, argv)) {
+    std::cout << device.programName << " " << VAMO_VERSION << "\n";
+    return 0;
   }
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("vamo"));
@@ -103,10 +115,18 @@ int runApplication(int argc, char** argv, DeviceBackendChoice backend, RunMode m
   try {
     World world;
     world.dir = workingDirectory();
-    world.backend = backend;
-    TKTForm form(world, modals);
+    if (device.makeBackend) {
+      world.useBackend(device.makeBackend());
+    }
+    // Joined before World goes, after the windows that post to it.
+    DeviceThread deviceThread;
+    QtSoundPlayer sounds(world.dir);
+    TKTForm form(world, modals, &deviceThread, &sounds);
     if (!form.started()) {
       return 1;
+    }
+    if (!device.titleNote.isEmpty()) {
+      form.setWindowTitle(form.windowTitle() + device.titleNote);
     }
     if (mode == RunMode::CloseWhenShown) {
       new CloseWhenPainted(&form);

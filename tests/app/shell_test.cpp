@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "support/sample_world.h"
@@ -32,6 +33,11 @@ struct FakeView : ShellView {
   std::optional<LanguageChoice> choice;
   int dialogTextApplications = 0;
   std::u16string downloadCaption;
+  // The download dialog: what it found set when it opened, and how it leaves startPending.
+  ProcessValues* values = nullptr;
+  bool startAcknowledged = false;
+  std::vector<std::pair<int32_t, uint8_t>> downloadsOpened;  // startItem, downloadMode
+  std::vector<std::string> dialogs;
 
   void showError(const std::u16string& text, const std::u16string& caption) override {
     errors.emplace_back(text, caption);
@@ -66,6 +72,23 @@ struct FakeView : ShellView {
     ++dialogTextApplications;
     downloadCaption = texts.dialogTexts[2];
   }
+  void showDownloadDialog() override {
+    dialogs.emplace_back("download");
+    if (values != nullptr) {
+      downloadsOpened.emplace_back(values->download.startItem, values->download.downloadMode);
+      values->download.startPending = !startAcknowledged;
+    }
+  }
+  void showStatusDialog() override {
+    dialogs.emplace_back("status");
+    if (onStatus) onStatus();
+  }
+  bool showSelfTestWarning() override {
+    dialogs.emplace_back("warning");
+    return confirmSelfTest;
+  }
+  std::function<void()> onStatus;  // what the status dialog's context step does to the list
+  bool confirmSelfTest = true;
 };
 
 std::string readAll(const fs::path& path) {
@@ -111,6 +134,106 @@ TEST_F(ShellTest, StartsWithoutSettingsAndWritesThemOnClose) {
   EXPECT_EQ(readAll(settingsFile()), "Num\r\nEng\r\n78\r\n700\r\n900\r\n948\r\n");
   EXPECT_EQ(world.library.programCount, 0);  // released
   EXPECT_TRUE(world.protocols.nodeMap.empty());
+}
+
+// The Download button starts from the first item in mode 'P', whatever the last download or the
+// status dialog's restart left, and opens the status dialog only after an acknowledged start.
+TEST_F(ShellTest, DownloadButtonRunsTheDownloadThenTheStatusOnlyAfterAStart) {
+  ASSERT_TRUE(shell.startUp());
+  struct Case {
+    bool acknowledged;
+    std::vector<std::string> dialogs;
+  };
+  const Case cases[] = {
+      {true, {"download", "status"}},
+      {false, {"download"}},
+  };
+  for (const Case& c : cases) {
+    world.values.download.startItem = 5;
+    world.values.download.downloadMode = 'X';
+    view.values = &world.values;
+    view.startAcknowledged = c.acknowledged;
+    view.dialogs.clear();
+    view.downloadsOpened.clear();
+    shell.DlButtonClick();
+    EXPECT_EQ(view.dialogs, c.dialogs) << c.acknowledged;
+    EXPECT_EQ(view.downloadsOpened, (std::vector<std::pair<int32_t, uint8_t>>{{0, 'P'}}));
+  }
+}
+
+TEST_F(ShellTest, AfterTheStatusDialogTheWindowShowsTheListTheDeviceReported) {
+  ASSERT_TRUE(shell.startUp());
+  shell.addWait();
+  view.values = &world.values;
+  view.startAcknowledged = true;
+  // The device's list of two items replaces the composed one; selected is left as it was.
+  view.onStatus = [this] {
+    world.controlList.count = 2;
+    world.controlList.items[0] = {'T', 0, 0, 0, 120};
+    world.controlList.items[1] = {'P', 7, 0, 0, 0};
+    world.controlList.selected = 9;
+  };
+  for (const char* button : {"status", "download"}) {
+    SCOPED_TRACE(button);
+    world.controlList.selected = 1;
+    const int fills = view.controlFills;
+    if (std::string(button) == "status") {
+      shell.StatButtonClick();
+    } else {
+      shell.DlButtonClick();
+    }
+    EXPECT_EQ(view.dialogs.back(), "status");
+    EXPECT_EQ(world.controlList.selected, 2);
+    EXPECT_EQ(view.controlFills, fills + 1);
+    EXPECT_EQ(view.control.lines.size(), 3u);  // two items and the end line
+    EXPECT_EQ(view.control.selectedLine, 2);
+  }
+}
+
+TEST_F(ShellTest, SelfTestLeavesTheListEmptyAndShownSoWhateverItsOutcome) {
+  ASSERT_TRUE(shell.startUp());
+  view.values = &world.values;
+  // The status dialog reads the test item back from the device.
+  view.onStatus = [this] {
+    world.controlList.count = 1;
+    world.controlList.items[0] = {'P', world.library.programCount + 1, 0, 0, 0};
+  };
+  struct Case {
+    bool confirm, acknowledged;
+    SelfTestOutcome outcome;
+    std::vector<std::string> dialogs;
+  };
+  const Case cases[] = {
+      {false, true, SelfTestOutcome::Cancelled, {"warning"}},
+      {true, false, SelfTestOutcome::NotStarted, {"warning", "download"}},
+      {true, true, SelfTestOutcome::Watched, {"warning", "download", "status"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.outcome));
+    shell.newProgram();
+    shell.addWait();
+    shell.addPause(1, 0);
+    world.values.download.downloadMode = 'P';
+    view.confirmSelfTest = c.confirm;
+    view.startAcknowledged = c.acknowledged;
+    view.dialogs.clear();
+    view.downloadsOpened.clear();
+    const int fills = view.controlFills;
+    EXPECT_EQ(shell.TestButtonClick(), c.outcome);
+    EXPECT_EQ(view.dialogs, c.dialogs);
+    if (!c.confirm) {
+      EXPECT_EQ(world.controlList.count, 2);
+      EXPECT_EQ(world.values.download.downloadMode, 'P');
+      EXPECT_EQ(view.controlFills, fills);
+      continue;
+    }
+    EXPECT_EQ(view.downloadsOpened, (std::vector<std::pair<int32_t, uint8_t>>{{0, 'X'}}));
+    EXPECT_EQ(world.controlList.count, 0);
+    EXPECT_EQ(world.controlList.selected, 0);
+    EXPECT_EQ(world.values.download.downloadMode, 'X');
+    EXPECT_EQ(view.controlFills, fills + 1);
+    EXPECT_EQ(view.control.lines.size(), 1u);  // the end line alone
+  }
 }
 
 TEST_F(ShellTest, SettingsAreAppliedAndWrittenBack) {
