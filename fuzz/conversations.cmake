@@ -6,3 +6,6 @@ target_include_directories(vamo_fuzz_conversation PUBLIC ${CMAKE_CURRENT_SOURCE_
 
 vamo_add_fuzzer(download_conversation download_conversation_fuzzer.cpp)
 target_link_libraries(download_conversation PRIVATE vamo_fuzz_conversation)
+
+vamo_add_fuzzer(status_conversation status_conversation_fuzzer.cpp)
+target_link_libraries(status_conversation PRIVATE vamo_fuzz_conversation)

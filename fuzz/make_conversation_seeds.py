@@ -117,6 +117,78 @@ def seed_download():
     return s
 
 
+def status_header(items=3, mode_x=False, plugged=True):
+    return [(1 if mode_x else 0) | (0 if plugged else 2), items]
+
+
+def run_state(state=0x00, item=1, power=0x78, total=0x78):
+    """A run-state answer: state by the low three bits (0 state 17, 1 state 18, 2 state 20,
+    4 state 5, 5 state 0, 6 state 15), the current item above them."""
+    return [ANSWER, state | (item << 3), power, total]
+
+
+def context(words, current=1):
+    """A context answer; words: 0x00 + 4n program n+1, 0x01 + 4n a pause of 10n seconds, 0x02 a
+    wait."""
+    return [ANSWER, len(words), current] + words
+
+
+def seed_status():
+    s = {}
+    idle = [TICK] + base()
+    s["idle-no-stored-run"] = status_header() + idle + [TICK, TICK, CLOSE]
+    s["state15-no-stored-run"] = status_header() + [TICK] + base(FINISHED) + [CLOSE]
+    s["no-device-then-found"] = status_header(plugged=False) + [0, TICK, 0, TICK, 0, TICK, 1] + idle + [CLOSE]
+    s["empty-base-state"] = status_header() + [TICK, EMPTY, 0, 0, TICK, TICK, EMPTY, 0, 0] + [TICK, TICK] + base()
+    s["low-power-then-empty"] = (status_header() + [TICK] + base(IDLE, 0x6F) + [CLOSE]
+                                 + [TICK, EMPTY, 0, 0, CLOSE])
+    s["power-112-then-empty"] = (status_header() + [TICK] + base(IDLE, 0x70) + [CLOSE]
+                                 + [TICK, EMPTY, 0, 0, CLOSE])
+    s["wrong-length"] = status_header() + [TICK, PATCH, 0, 0x78, 1, 0x10, TICK, TICK] + base()
+    s["wrong-first-byte"] = status_header() + [TICK, PATCH, 0, 0x78, 0, 0x00, TICK, TICK] + base()
+    s["base-state-times-out"] = status_header() + [TICK, TIMEOUT, TICK, TICK] + base()
+    s["version-too-old"] = status_header() + [TICK] + base(OLD) + [TICK]
+    s["version-2503"] = status_header() + [TICK] + base(NEWER) + [CLOSE]
+    restart = (status_header() + [TICK] + base(IDLE | STORED) + [TICK] + context([0x05, 0x00, 0x02])
+               + [WRC, 0]  # the restart's download, at item 1
+               + [ANSWER, TICK] + base() + LOAD_ONE + COMPARE + ACK)
+    s["restart-offer-download"] = restart + [TICK, TICK] + base(RUNNING) + [TICK] + context([0x05, 0x00, 0x02], 2) + [CLOSE]
+    s["restart-offer-download-fails"] = (status_header() + [TICK] + base(IDLE | STORED) + [TICK]
+                                         + context([0x05, 0x00, 0x02]) + [WRC, 0, ANSWER, TICK, EMPTY, 0, 0, TICK, TICK, TICK] + base() + [CLOSE])
+    s["restart-dropped-quitting"] = (status_header() + [TICK] + base(IDLE | STORED) + [TICK]
+                                     + context([0x05, 0x00, 0x02]) + [WRC, 0xFF])
+    s["no-restart-offer"] = (status_header() + [TICK] + base(IDLE | STORED) + [TICK]
+                             + context([0x00, 0x05, 0x02], 2) + [WRC, TICK, CLOSE])
+    s["restart-from-item-0"] = (status_header() + [TICK] + base(FINISHED | STORED) + [TICK]
+                                + context([0x05, 0x02, 0x08], 0) + [WRC, 0xFE])
+    running = status_header() + [TICK] + base(RUNNING) + [TICK] + context([0x05, 0x00, 0x02, 0x04])
+    cycle = [TICK, TICK]  # QueryRunState, then the Poll
+    s["run-wait-continue-end"] = (running + cycle + run_state(0, 2) + [WRC] + cycle + run_state(2, 2)
+                                  + cycle + run_state(2, 3) + [WRC] + cycle + run_state(1, 4)
+                                  + cycle + run_state(5, 4) + [TICK, TICK] + base() + [CLOSE])
+    s["run-three-empties"] = (running + cycle + run_state() + cycle + [EMPTY, 0, 0, 0] + cycle
+                              + [EMPTY, 0, 0, 0] + cycle + [EMPTY, 0, 0, 0] + [TICK, TICK]
+                              + base(RUNNING) + [TICK] + context([0x00]) + cycle + [EMPTY, 0, 0, 0]
+                              + cycle + run_state() + [CLOSE])
+    s["run-wrong-header-and-type"] = (running + cycle + [PATCH, 0, 0x78, 0x78, 0, 0x00] + cycle
+                                      + [PATCH, 0, 0x78, 0x78, 4, 0x00] + cycle + run_state() + [CLOSE])
+    s["run-state15-ends"] = running + cycle + run_state() + cycle + run_state(6) + [TICK, TICK] + base(FINISHED)
+    s["run-total-zero"] = running + cycle + run_state(0, 1, 0x78, 0) + cycle + run_state(2, 1, 0x78, 0) + [CLOSE]
+    s["run-unplug-wait-not-sent"] = running + cycle + run_state() + cycle + [UNPLUG, WRC, 0, TICK, 0, TICK, 1, TICK] + base() + [CLOSE]
+    s["run-close-box"] = running + cycle + run_state() + [BOX]
+    s["run-poll-times-out"] = running + cycle + [TIMEOUT] + [TICK, TICK] + base(RUNNING) + [CLOSE]
+    s["context-24-items"] = (status_header() + [TICK] + base(RUNNING) + [TICK]
+                             + context([0x00, 0x05, 0x02, 0x07, 0x12] * 4 + [0x00, 0x03, 0x34, 0x02], 22)
+                             + cycle + run_state() + [CLOSE])
+    s["context-invalid"] = (status_header() + [TICK] + base(RUNNING) + [TICK, PATCH, 2, 1, 0x00, 0x00, 4, 0x00]
+                            + [TICK, TICK] + base() + [CLOSE])
+    s["wait-mode-none-click"] = running + [WRC] + cycle + run_state() + [CLOSE]
+    s["three-openings"] = (status_header() + [TICK] + base(IDLE | STORED) + [TICK] + context([0x05]) + [CLOSE]
+                           + [TICK] + base(RUNNING) + [TICK] + context([0x00]) + cycle + run_state() + [CLOSE]
+                           + [TICK] + base() + [CLOSE])
+    return s
+
+
 def write(name, seeds):
     folder = os.path.join(HERE, "corpus", name)
     os.makedirs(folder, exist_ok=True)
@@ -129,3 +201,4 @@ def write(name, seeds):
 
 if __name__ == "__main__":
     write("download_conversation", seed_download())
+    write("status_conversation", seed_status())
