@@ -143,6 +143,7 @@ void StatusRig::run() {
         const bool enabled = conversation_.wrcEnabled();
         const int writes = w_.device.writes();
         const ConversationTimer<StatusStep> before = conversation_.timer();
+        const ButtonMode mode = conversation_.monitor().buttonMode;
         trace("WRCButton%s\n", enabled ? "" : " (disabled)");
         call([this] {
           inWRCClick_ = true;
@@ -157,6 +158,26 @@ void StatusRig::run() {
         } else if (!conversation_.closed() && !conversation_.closeRequested() && after.enabled) {
           CONVERSATION_CHECK(after.intervalMs == kStatusIntervalMs,
                              "after WRCButton the interval is 200 ms");
+          const bool sent = w_.device.writes() > writes;
+          switch (mode) {
+            case ButtonMode::bmWait:
+            case ButtonMode::bmContinue:
+              CONVERSATION_CHECK(
+                  after.step == (sent ? StatusStep::GetRunState : StatusStep::GetBaseState),
+                  "a run control sent goes on with the run state, else with the "
+                  "base state");
+              CONVERSATION_CHECK(sounds_ == (mode == ButtonMode::bmContinue ? "up " : ""),
+                                 "continuing plays up.wav");
+              break;
+            case ButtonMode::bmRestart:
+              CONVERSATION_CHECK(after.step == StatusStep::GetBaseState,
+                                 "after the restart's download the base state is read again");
+              break;
+            case ButtonMode::bmNone:
+              CONVERSATION_CHECK(after.step == before.step && !sent,
+                                 "WRCButton in bmNone leaves the step that was due");
+              break;
+          }
         }
         break;
       }
