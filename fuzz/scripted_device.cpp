@@ -196,7 +196,7 @@ DeviceReport ScriptedDevice::runState() {
   return r;
 }
 
-// Up to 24 items, the most a reply has room for; program numbers from 1 to 64.
+// Up to 24 items, the most a reply has room for; program numbers from 1 to 16, any word too.
 DeviceReport ScriptedDevice::context() {
   const uint8_t count = in_.byte() % (kMaxContextItems + 1);
   const uint8_t current = static_cast<uint8_t>(in_.byte() % (count + 2));
@@ -213,7 +213,7 @@ DeviceReport ScriptedDevice::context() {
     uint16_t word = 0;
     switch (w & 3) {
       case 0:
-        word = static_cast<uint16_t>(1 + (w >> 2));
+        word = static_cast<uint16_t>(1 + (w >> 2) % 16);  // mostly programs the library holds
         break;
       case 1:
         word = static_cast<uint16_t>(0x8000 | ((w >> 2) * 10));
