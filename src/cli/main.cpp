@@ -10,6 +10,7 @@ int main(int argc, char** argv) {
   vamo::cli::registerDataCommands(app, exitCode);
   vamo::cli::registerDeviceCommands(app, exitCode);
   vamo::cli::registerDownloadCommand(app, exitCode);
+  vamo::cli::registerStatusCommands(app, exitCode);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -293,6 +293,36 @@ TEST_F(StatusWindowTest, SelfTestThroughBothDialogs) {
   EXPECT_EQ(world.values.download.downloadMode, 'X');
 }
 
+// Escape is the close box: the polling stops and the link is closed, with the device running on.
+TEST_F(StatusWindowTest, EscapeClosesTheWatchedRun) {
+  TKTForm& f = open();
+  f.shell().addPause(5, 0);
+  QTest::mouseClick(f.DlButton, Qt::LeftButton);  // the status dialog closed at once
+  int replies = 0;
+  modals.watch = [&](TStatForm& s) {
+    if (!lineOf(s.ListBox5).isEmpty() && ++replies == 3) QTest::keyClick(&s, Qt::Key_Escape);
+    return false;
+  };
+  QTest::mouseClick(f.StatButton, Qt::LeftButton);
+  EXPECT_GE(replies, 3);
+  EXPECT_FALSE(world.link().linkOpen());
+  EXPECT_EQ(sim.state(), kStatePause);
+  const int requests = sim.requestCount();
+  QTest::qWait(50);  // a hundredth of the cycle would have polled several times by now
+  EXPECT_EQ(sim.requestCount(), requests);
+}
+
+// A device too old: the version dialog, then the status dialog closes by itself.
+TEST_F(StatusWindowTest, VersionTooLowClosesTheDialogAfterTheVersionDialog) {
+  sim.faults().oldVersion = true;
+  TKTForm& f = open();
+  modals.watch = [](TStatForm&) { return false; };  // the operator does nothing
+  QTest::mouseClick(f.StatButton, Qt::LeftButton);
+  EXPECT_EQ(modals.dialogs, (std::vector<QString>{"StatForm", "VersionForm"}));
+  EXPECT_EQ(f.versionForm()->ListBox2->item(0)->text(), QStringLiteral("0.9.9.9"));
+  EXPECT_FALSE(world.link().linkOpen());
+}
+
 TEST_F(StatusWindowTest, SelfTestWarningEscapedLeavesEverything) {
   TKTForm& f = open();
   f.shell().programDoubleClick(0);
