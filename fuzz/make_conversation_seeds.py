@@ -4,8 +4,8 @@ steps of the download and the status dialog:
 
     fuzz/make_conversation_seeds.py        (from the top of the tree)
 
-The bytes follow the order in which the fuzzers take them (download_conversation_fuzzer.cpp,
-status_conversation_fuzzer.cpp, scripted_device.cpp): the list or the settings first, then, as
+The bytes follow the order in which the fuzzers take them (download_rules_fuzzer.cpp,
+status_rules_fuzzer.cpp, scripted_device.cpp): the list or the settings first, then, as
 the conversation goes, one byte for each read of the device (what it answers, then the answer's
 fields), for each question put to the operator, and for each action of the operator between
 calls (a tick, a click, the close box). A zero is the common case everywhere: a tick, the proper
@@ -200,5 +200,5 @@ def write(name, seeds):
 
 
 if __name__ == "__main__":
-    write("download_conversation", seed_download())
-    write("status_conversation", seed_status())
+    write("download_rules", seed_download())
+    write("status_rules", seed_status())
