@@ -90,19 +90,26 @@ DeviceChoice hidDevice() {
   return {[] { return makeHidapiBackend(); }, {}, "vamo"};
 }
 
-bool asksForProgramVersion(int argc, char** argv) {
+bool printVersionIfAsked(int argc, char** argv, const char* program, bool versionTakesValue) {
   for (int i = 1; i < argc; ++i) {
-    if (std::string_view(argv[i]) == "--version" && (i + 1 == argc || argv[i + 1][0] == '-')) {
-      return true;
+    if (std::string_view(argv[i]) != "--version") {
+      continue;
     }
+    // vamo-demo's --version A.B.C.D sets the simulated firmware; alone it asks for ours.
+    const bool valueFollows = i + 1 < argc && argv[i + 1][0] != '-';
+    if (versionTakesValue && valueFollows) {
+      ++i;
+      continue;
+    }
+    std::cout << program << " " << VAMO_VERSION << "\n";
+    return true;
   }
   return false;
 }
 
 int runApplication(int argc, char** argv, const DeviceChoice& device, RunMode mode) {
   // Answered before the application object is made, so it needs no display.
-  if (asksForProgramVersion(argc, argv)) {
-    std::cout << device.programName << " " << VAMO_VERSION << "\n";
+  if (printVersionIfAsked(argc, argv, device.programName, device.versionTakesValue)) {
     return 0;
   }
   QApplication app(argc, argv);
@@ -118,9 +125,10 @@ int runApplication(int argc, char** argv, const DeviceChoice& device, RunMode mo
     if (device.makeBackend) {
       world.useBackend(device.makeBackend());
     }
-    // Joined before World goes, after the windows that post to it.
-    DeviceThread deviceThread;
+    // The player outlives the device thread that may still call it; the thread is joined
+    // before World goes, after the windows that post to it.
     QtSoundPlayer sounds(world.dir);
+    DeviceThread deviceThread;
     TKTForm form(world, modals, &deviceThread, &sounds);
     if (!form.started()) {
       return 1;
@@ -132,7 +140,10 @@ int runApplication(int argc, char** argv, const DeviceChoice& device, RunMode mo
       new CloseWhenPainted(&form);
     }
     form.show();
-    return QApplication::exec();
+    const int result = QApplication::exec();
+    // Whatever still runs on the device ends before the windows it posts to go.
+    deviceThread.stop();
+    return result;
   } catch (const std::exception& e) {
     // What the window system does with an error while the forms are made: report and end.
     modals.showError(nullptr, QString::fromLocal8Bit(e.what()), QStringLiteral("vamo"));

@@ -25,13 +25,13 @@ enum class RunMode {
 struct DeviceChoice {
   std::function<std::unique_ptr<HidBackend>()> makeBackend;  // nullptr: no device
   QString titleNote;                                         // added to the main window's title
-  const char* programName = "vamo";                          // what --version prints
+  const char* programName = "vamo";                          // what --version names
+  bool versionTakesValue = false;  // vamo-demo: --version A.B.C.D is the simulated firmware's
 };
 DeviceChoice hidDevice();
 
-// A --version without a value after it: the program's own version is asked for (vamo-demo's
-// --version A.B.C.D is the simulated firmware's).
-bool asksForProgramVersion(int argc, char** argv);
+// --version without a value: prints "PROGRAM VERSION" and answers true.
+bool printVersionIfAsked(int argc, char** argv, const char* program, bool versionTakesValue);
 
 // The program's exit code: 0 after a normal close, 1 when the start-up failed.
 int runApplication(int argc, char** argv, const DeviceChoice& device,

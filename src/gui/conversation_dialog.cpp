@@ -17,7 +17,6 @@ int ConversationDialog::runConversation(std::shared_ptr<Conversation> conversati
   running_ = true;
   closing_ = false;
   closedThere_ = false;
-  openingButtons();
   QPointer<ConversationDialog> self(this);
   DeviceWorker& worker = device_.worker();
   device_.post([&worker, conversation, self, activate = std::move(activate)] {
@@ -33,10 +32,6 @@ int ConversationDialog::runConversation(std::shared_ptr<Conversation> conversati
   running_ = false;
   conversation_.reset();
   return result;
-}
-
-void ConversationDialog::openingButtons() {
-  for (QAbstractButton* b : buttons_) b->setEnabled(true);
 }
 
 void ConversationDialog::click(std::function<void()> fn) {

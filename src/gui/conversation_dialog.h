@@ -40,10 +40,6 @@ class ConversationDialog : public QDialog {
  protected:
   // The buttons disabled when closing begins.
   void setClosingButtons(std::vector<QAbstractButton*> buttons) { buttons_ = std::move(buttons); }
-  // The buttons as a new conversation finds them, before its first call has reached the form:
-  // all enabled unless the form says otherwise. A button the conversation enables itself starts
-  // disabled, so that a click before the conversation offers it is not taken for the operator's.
-  virtual void openingButtons();
   // The dialog's end, posted from the device thread after FormClose.
   void conversationClosed();
 

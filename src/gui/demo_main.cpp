@@ -31,10 +31,8 @@ class OwnedSimulatedBackend final : private DeviceHolder, public vamo::Simulated
 }  // namespace
 
 int main(int argc, char** argv) {
-  vamo::DeviceChoice device;
-  device.programName = "vamo-demo";
-  if (vamo::asksForProgramVersion(argc, argv)) {
-    return vamo::runApplication(argc, argv, device);  // prints it, needing no display
+  if (vamo::printVersionIfAsked(argc, argv, "vamo-demo", true)) {
+    return 0;
   }
   CLI::App cli{"vamo-demo: the companion program in front of a simulated device"};
   cli.allow_extras();  // the window system's own options go on to Qt
@@ -47,7 +45,9 @@ int main(int argc, char** argv) {
   cli.add_option("--speed", speed, "device seconds per second")
       ->check(CLI::Range(1, 100000))
       ->capture_default_str();
-  cli.add_option("--version", version, "firmware version A.B.C.D")->capture_default_str();
+  cli.add_option("--version", version,
+                 "the simulated firmware's version A.B.C.D (alone: print this program's version)")
+      ->capture_default_str();
   cli.add_option("--correction", correction, "frequency correction")
       ->check(CLI::Range(0, 255))
       ->capture_default_str();
@@ -57,7 +57,8 @@ int main(int argc, char** argv) {
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    return cli.exit(e);
+    const int code = cli.exit(e);
+    return code == 0 ? 0 : 2;  // bad usage, as vamo-cli has it
   }
 
   vamo::SimulatedDeviceConfig config;
@@ -78,6 +79,9 @@ int main(int argc, char** argv) {
     }
   }
 
+  vamo::DeviceChoice device;
+  device.programName = "vamo-demo";
+  device.versionTakesValue = true;
   if (!socket.empty()) {
     device.makeBackend = [socket] { return std::make_unique<vamo::SocketBackend>(socket); };
     device.titleNote =

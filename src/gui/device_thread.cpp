@@ -192,8 +192,8 @@ void DeviceWorker::closeEntry(Entry& entry) {
   QTimer* timer = entry.timer;
   const auto at = std::find_if(stack_.begin(), stack_.end(),
                                [&entry](const auto& e) { return e.get() == &entry; });
-  // A busy entry (closed from a nested loop while its call is still on the stack) stays until
-  // that call has unwound; run() finds it closed and does nothing more.
+  // Close requests and stops wait until no call into the conversation is on the stack, so
+  // the entry can go; the guard keeps a call that is still running from losing it.
   if (at != stack_.end() && !entry.busy) {
     stack_.erase(at);
   }
@@ -251,6 +251,15 @@ DeviceThread::DeviceThread(double timeScale)
 }
 
 DeviceThread::~DeviceThread() {
+  stop();
+  delete thread_;
+}
+
+void DeviceThread::stop() {
+  if (stopped_) {
+    return;
+  }
+  stopped_ = true;
   if (worker_) {
     DeviceWorker* w = worker_.data();
     QMetaObject::invokeMethod(
@@ -259,11 +268,10 @@ DeviceThread::~DeviceThread() {
     thread_->quit();
   }
   thread_->wait();
-  delete thread_;
 }
 
 void DeviceThread::post(std::function<void()> fn) {
-  if (worker_) {
+  if (!stopped_ && worker_) {
     QMetaObject::invokeMethod(worker_.data(), std::move(fn), Qt::QueuedConnection);
   }
 }

@@ -112,6 +112,10 @@ class DeviceThread {
   DeviceThread(const DeviceThread&) = delete;
   DeviceThread& operator=(const DeviceThread&) = delete;
 
+  // Stops the conversations still open (FormClose, nothing more sent) and joins the thread;
+  // the destructor does it too. After it, posts are dropped.
+  void stop();
+
   DeviceWorker& worker() { return *worker_; }
   ConversationClock& clock() { return clock_; }
   // Runs fn on the device thread, after what was posted before.
@@ -121,6 +125,7 @@ class DeviceThread {
   ConversationClock clock_;
   QThread* thread_;
   QPointer<DeviceWorker> worker_;
+  bool stopped_ = false;
 };
 
 // A queued call to an object on the window thread; dropped when the object is gone. Whatever fn

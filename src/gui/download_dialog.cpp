@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <algorithm>
 
 #include "app/world.h"
 #include "dialogs/download_conversation.h"
@@ -141,6 +142,11 @@ void TDlForm::execute() {
   auto session = std::make_shared<Session>(*this, world_, worker, sounds_);
   std::shared_ptr<Conversation> conversation(session, &session->conversation);
   DownloadConversation* download = &session->conversation;
+  // As the opening sequence leaves it, so that nothing of the last download shows meanwhile.
+  ListBox1->clear();
+  ProgressBar1->setValue(0);
+  StartButton->setEnabled(false);
+  CloseButton->setEnabled(false);
   connect(StartButton, &QPushButton::clicked, this,
           [this, download] { click([download] { download->StartButtonClick(); }); });
   // Nothing is touched by this thread's rules until the conversation is over.
@@ -160,7 +166,8 @@ void TDlForm::addListLine(const QString& line) {
 }
 
 void TDlForm::setProgressMaximum(int maximum) {
-  ProgressBar1->setRange(0, maximum > 0 ? maximum : 0);
+  // A range of 0 to 0 would make the bar a busy indicator.
+  ProgressBar1->setRange(0, std::max(maximum, 1));
 }
 
 void TDlForm::setProgressPosition(int position) {
@@ -192,11 +199,6 @@ std::optional<bool> TDlForm::askWarning() {
   warningForm_.clearAnswer();
   modals_.runDialog(warningForm_);
   return warningForm_.continueProcessing();
-}
-
-void TDlForm::openingButtons() {
-  StartButton->setEnabled(false);
-  CloseButton->setEnabled(false);
 }
 
 void TDlForm::showEvent(QShowEvent* event) {

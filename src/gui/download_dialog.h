@@ -50,8 +50,6 @@ class TDlForm : public ConversationDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  // Start and Close wait for the conversation to enable them.
-  void openingButtons() override;
 
  private:
   struct Session;

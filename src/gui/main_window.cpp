@@ -118,8 +118,10 @@ TKTForm::TKTForm(World& world, ModalRunner& modals, DeviceThread* device, SoundP
 }
 
 TKTForm::~TKTForm() {
-  // The dialogs go before the device thread they post to; the thread is joined here when the
-  // window has its own.
+  // A thread of the window's own is joined before the dialogs it posts to go.
+  if (ownDevice_) {
+    ownDevice_->stop();
+  }
   stwForm_.reset();
   statForm_.reset();
   dlForm_.reset();

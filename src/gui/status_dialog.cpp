@@ -153,38 +153,38 @@ TStatForm::TStatForm(World& world, DeviceThread& device, ModalRunner& modals, So
   setWindowTitle(QStringLiteral("Device Status"));
   setDialogFace(*this, kDialogFace, kClientWidth, kClientHeight);
 
-  GroupBox1 = group(this, "GroupBox1", " Program ", QRect(8, 6, 369, 178));
+  GroupBox1 = group(this, "GroupBox1", " Program ", QRect(8, 6, 369, 200));
   ListBox1 = new QListWidget(GroupBox1);
   ListBox1->setObjectName(QStringLiteral("ListBox1"));
-  ListBox1->setGeometry(8, 20, 353, 150);
+  ListBox1->setGeometry(8, 20, 353, 172);
   ListBox1->setTextElideMode(Qt::ElideNone);
   ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
 
   // The two time groups side by side, a label and its box on each line.
-  GroupBox2 = group(this, "GroupBox2", " Whole program ", QRect(8, 190, 180, 84));
+  GroupBox2 = group(this, "GroupBox2", " Whole program ", QRect(8, 214, 180, 84));
   Label1 = label(GroupBox2, "Label1", "Total time:", 4, 22, 98);
   ListBox2 = oneLineBox(GroupBox2, "ListBox2", 106, 22, 66);
   Label2 = label(GroupBox2, "Label2", "Remaining time:", 4, 52, 98);
   ListBox3 = oneLineBox(GroupBox2, "ListBox3", 106, 52, 66);
-  GroupBox3 = group(this, "GroupBox3", " Actual item ", QRect(197, 190, 180, 84));
+  GroupBox3 = group(this, "GroupBox3", " Actual item ", QRect(197, 214, 180, 84));
   Label3 = label(GroupBox3, "Label3", "Total time:", 4, 22, 98);
   ListBox4 = oneLineBox(GroupBox3, "ListBox4", 106, 22, 66);
   Label4 = label(GroupBox3, "Label4", "Remaining time:", 4, 52, 98);
   ListBox5 = oneLineBox(GroupBox3, "ListBox5", 106, 52, 66);
 
-  Label5 = label(this, "Label5", "Status:", 8, 286, 82);
-  ListBox6 = oneLineBox(this, "ListBox6", 96, 286, 281);
-  Label6 = label(this, "Label6", "Power:", 8, 320, 82);
-  PowerProgressBar = bar(this, "PowerProgressBar", 96, 321, 281);
-  Label7 = label(this, "Label7", "Progress:", 8, 352, 82);
-  ProgProgressBar = bar(this, "ProgProgressBar", 96, 353, 281);
+  Label5 = label(this, "Label5", "Status:", 8, 312, 82);
+  ListBox6 = oneLineBox(this, "ListBox6", 96, 312, 281);
+  Label6 = label(this, "Label6", "Power:", 8, 346, 82);
+  PowerProgressBar = bar(this, "PowerProgressBar", 96, 347, 281);
+  Label7 = label(this, "Label7", "Progress:", 8, 378, 82);
+  ProgProgressBar = bar(this, "ProgProgressBar", 96, 379, 281);
 
   WRCButton = new QPushButton(QStringLiteral("Wait"), this);
   WRCButton->setObjectName(QStringLiteral("WRCButton"));
-  WRCButton->setGeometry(16, 426, 121, 33);
+  WRCButton->setGeometry(16, 432, 121, 33);
   CloseButton = new QPushButton(QStringLiteral("Close"), this);
   CloseButton->setObjectName(QStringLiteral("CloseButton"));
-  CloseButton->setGeometry(248, 426, 121, 33);
+  CloseButton->setGeometry(248, 432, 121, 33);
   noDefaultButtons(*this);
   setClosingButtons({WRCButton, CloseButton});
   WRCButton->setEnabled(false);
@@ -198,6 +198,15 @@ void TStatForm::execute() {
   auto session = std::make_shared<Session>(*this, world_, worker, sounds_);
   std::shared_ptr<Conversation> conversation(session, &session->conversation);
   StatusConversation* status = &session->conversation;
+  // As the activation leaves it, so that nothing of the last opening shows meanwhile: Close at
+  // once, WRCButton when the conversation enables it.
+  for (QListWidget* list : {ListBox1, ListBox2, ListBox3, ListBox4, ListBox5, ListBox6}) {
+    list->clear();
+  }
+  PowerProgressBar->setValue(0);
+  ProgProgressBar->setValue(0);
+  WRCButton->setEnabled(false);
+  CloseButton->setEnabled(true);
   connect(WRCButton, &QPushButton::clicked, this,
           [this, status] { click([status] { status->WRCButtonClick(); }); });
   runConversation(
@@ -281,11 +290,6 @@ bool TStatForm::showVersionDialog(const DeviceVersion& device) {
 bool TStatForm::runRestartDownload() {
   downloadForm_.execute();
   return true;
-}
-
-void TStatForm::openingButtons() {
-  WRCButton->setEnabled(false);
-  CloseButton->setEnabled(true);
 }
 
 void TStatForm::showEvent(QShowEvent* event) {

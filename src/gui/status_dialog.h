@@ -71,8 +71,6 @@ class TStatForm : public ConversationDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  // Close at once; WRCButton when the conversation enables it.
-  void openingButtons() override;
 
  private:
   struct Session;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QSoundEffect>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 #include <system_error>
 
@@ -10,9 +11,17 @@ namespace vamo {
 
 QtSoundPlayer::QtSoundPlayer(const std::filesystem::path& dir, std::function<void()> beep,
                              QObject* parent)
-    : QObject(parent), beep_(beep ? std::move(beep) : [] { QApplication::beep(); }) {
+    : QObject(parent), beep_(beep ? std::move(beep) : [] { QApplication::beep(); }), dir_(dir) {
+  QTimer::singleShot(0, this, [this] { load(); });
+}
+
+void QtSoundPlayer::load() {
+  if (loaded_) {
+    return;
+  }
+  loaded_ = true;
   for (const char* name : kWaveFiles) {
-    const std::filesystem::path file = dir / name;
+    const std::filesystem::path file = dir_ / name;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) {
       continue;
@@ -43,6 +52,7 @@ void QtSoundPlayer::PlayWave(const std::string& fileName) {
 }
 
 void QtSoundPlayer::play(const std::string& fileName) {
+  load();
   for (auto& [name, effect] : effects_) {
     effect->stop();
   }

@@ -27,8 +27,12 @@ class QtSoundPlayer final : public QObject, public SoundPlayer {
 
  private:
   void play(const std::string& fileName);
+  // The files are loaded once, after start-up has shown the window.
+  void load();
 
   std::function<void()> beep_;
+  std::filesystem::path dir_;
+  bool loaded_ = false;
   std::map<std::string, QSoundEffect*> effects_;  // only the files that exist
   QSoundEffect* pending_ = nullptr;               // asked to play while still loading
 };

@@ -49,6 +49,7 @@ struct OperatorModals : ModalRunner {
   std::vector<QString> dialogs;
   bool pressStart = true;
   bool continueProcessing = false;
+  std::function<void()> quitAtWarning;  // the program stops while the warning is open
   int startEnabledSeen = 0;
   std::vector<int> progressSeen;
 
@@ -63,6 +64,10 @@ struct OperatorModals : ModalRunner {
       return 0;
     }
     if (auto* warning = dynamic_cast<TWForm*>(&dialog)) {
+      if (quitAtWarning) {
+        quitAtWarning();
+        return 0;
+      }
       (continueProcessing ? warning->ContButton : warning->AbortButton)->click();
       return warning->result();
     }
@@ -109,8 +114,9 @@ class DownloadWindowTest : public ::testing::Test {
     world.useBackend(std::make_unique<SimulatedBackend>(sim));
   }
   ~DownloadWindowTest() override {
+    device->stop();  // joined before the windows, World and the device go
     form.reset();
-    device.reset();  // joined before World and the device go
+    device.reset();
   }
   TKTForm& open() {
     form = std::make_unique<TKTForm>(world, modals, device.get(), &sounds);
@@ -126,6 +132,7 @@ class DownloadWindowTest : public ::testing::Test {
   OperatorModals modals;
   RecordingSounds sounds;
   std::unique_ptr<TKTForm> form;
+  int requestsAtWarning = -1;
 };
 
 // A list of two programs composed by double clicks goes into the simulated device through the
@@ -191,6 +198,27 @@ TEST_F(DownloadWindowTest, RunningDeviceAndAbortThenTheDownloadGoesOn) {
   EXPECT_EQ(sim.state(), kStateProgram);
   std::lock_guard lock(sounds.m);
   EXPECT_EQ(sounds.played, (std::vector<std::string>{"bom.wav", "down.wav", "bom.wav", "up.wav"}));
+}
+
+// The program stops while the warning waits for its answer: neither Abort nor Continue, nothing
+// more is sent, the link is closed and the dialog ends.
+TEST_F(DownloadWindowTest, StoppingWhileTheWarningWaitsSendsNothingMore) {
+  sim.faults().busy = true;
+  modals.quitAtWarning = [this] {
+    requestsAtWarning = sim.requestCount();
+    device->stop();
+  };
+  TKTForm& f = open();
+  f.shell().programDoubleClick(0);
+  QTest::mouseClick(f.DlButton, Qt::LeftButton);
+  EXPECT_EQ(modals.dialogs, (std::vector<QString>{"DlForm", "WForm"}));
+  EXPECT_EQ(sim.requestCount(), requestsAtWarning);
+  EXPECT_NE(sim.state(), kStateIdle);  // not aborted
+  EXPECT_FALSE(world.link().linkOpen());
+  EXPECT_TRUE(world.values.download.startPending);
+  EXPECT_FALSE(f.dlForm()->isVisible());
+  std::lock_guard lock(sounds.m);
+  EXPECT_EQ(sounds.played, (std::vector<std::string>{"bom.wav"}));
 }
 
 // No device: the message box of the conversation, and the dialog closes by itself.
