@@ -68,8 +68,11 @@ class StatusRig final : public StatusView, public SoundPlayer {
   void run();
 
   // StatusView
-  void clearList() override {}
-  void addListLine(const std::u16string&) override {}
+  void clearList() override { lines_ = 0; }
+  void addListLine(const std::u16string&) override {
+    // A line for each of at most 20 items, or the idle display and the restart offer (7).
+    CONVERSATION_CHECK(++lines_ <= kMaxControlItems, "ListBox1 holds at most 20 lines");
+  }
   void selectListLine(int) override {}
   void clearBox(StatusBox) override {}
   void setBoxLine(StatusBox, const std::u16string&) override {}
@@ -120,6 +123,7 @@ class StatusRig final : public StatusView, public SoundPlayer {
   bool inWRCClick_ = false;
   bool formClosed_ = false;
   int closeDialogs_ = 0;
+  int lines_ = 0;          // in ListBox1
   int empties_ = 0;        // empty run-state replies since the last valid one, this opening
   int lastRunState_ = -1;  // the last running or waiting state of a valid run-state reply
   bool versionDue_ = false;
