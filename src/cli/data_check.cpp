@@ -351,12 +351,14 @@ void checkNameOrder(const std::string& name, const std::string& code,
   if (!key) return;
   const auto names = parseLanguageFile(bytes, needs.programCount).programNames;
   const auto line = [](const ProgramName& p) { return std::to_string(p.number) + toUtf8(p.name); };
-  for (size_t k = 1; k < names.size(); ++k)
-    if (key(names[k].name) < key(names[k - 1].name))
+  for (size_t k = 1; k < names.size(); ++k) {
+    if (key(names[k].name) < key(names[k - 1].name)) {
       return report(name, "section T is not in " + std::string(orderLanguageName(code)) +
                               " alphabetical order (\"" + line(names[k - 1]) + "\" before \"" +
                               line(names[k]) +
                               "\"); the Alphabetical list will show the file's order");
+    }
+  }
 }
 
 void checkLanguage(const std::filesystem::path& dir, const std::string& code, Report& report,

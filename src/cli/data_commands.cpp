@@ -194,10 +194,11 @@ void registerDataCommands(CLI::App& app, int& exitCode) {
     sub->add_option("SOURCE", args->source, "the readable source")->required();
     sub->add_option("-o,--output", args->output, "the data file to write")->required();
     const SourceKind kind = kinds[i].second;
-    if (kind == SourceKind::Language)
+    if (kind == SourceKind::Language) {
       sub->add_flag("--sort", args->sort,
                     "write section T in the alphabetical order of the language the output is "
                     "named for (Eng, Deu, Rus); without it, the source's order stays");
+    }
     sub->callback([args, kind, &exitCode] {
       exitCode = buildFile(kind, args->source, args->output, std::cerr, args->sort);
     });

@@ -118,7 +118,7 @@ class DataCheck : public ::testing::Test {
 
   // A fresh copy of the sample data folder to spoil one thing in.
   fs::path sampleCopy() {
-    const fs::path copy = dir_ / "sample";
+    fs::path copy = dir_ / "sample";
     fs::remove_all(copy);
     fs::create_directories(copy);
     for (const char* name : {"vamo.mcb", "ktprot2.spb", "language.def", "Eng.txt", "Deu.txt",
@@ -523,7 +523,8 @@ TEST_F(DataCheck, EveryFindingFiresAndAgreesWithWhatTheProgramReads) {
        "Deu_flag.bmp: is not a BMP picture", nullptr},
       {"flag of another size",
        [](const fs::path& d) {
-         writeBytes(d / "Deu_flag.bmp", encodeBitmap24(40, 25, std::vector<uint32_t>(40 * 25)));
+         writeBytes(d / "Deu_flag.bmp",
+                    encodeBitmap24(40, 25, std::vector<uint32_t>(size_t{40} * 25)));
        },
        "Deu_flag.bmp: is 40 x 25 pixels, the flag's place is 38 x 25", nullptr},
 

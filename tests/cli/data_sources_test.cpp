@@ -259,6 +259,7 @@ TEST_F(BuildSources, SortIsAnOptionOfTheLanguageBuildOnly) {
     registerDataCommands(app, exitCode);
     args.insert(args.begin(), "vamo-cli");
     std::vector<const char*> argv;
+    argv.reserve(args.size());
     for (const auto& a : args) argv.push_back(a.c_str());
     try {
       app.parse(static_cast<int>(argv.size()), argv.data());
@@ -331,9 +332,10 @@ TEST_F(BuildSources, ToneRefusals) {
   std::string bytes;
   ASSERT_EQ(build(SourceKind::Sound, tone(R"("volume": 1)"), bytes), 0) << bytes;
   int peak = 0;
-  for (size_t at = 44; at + 1 < bytes.size(); at += 2)
+  for (size_t at = 44; at + 1 < bytes.size(); at += 2) {
     peak = std::max(peak, std::abs(static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) |
                                                         static_cast<uint8_t>(bytes[at + 1]) << 8)));
+  }
   EXPECT_GT(peak, 32000);
   EXPECT_LE(peak, 32767);
 }

@@ -30,9 +30,10 @@ TEST(NameOrder, EachLanguageSortsAsItsDictionariesDo) {
   for (const auto& c : cases) {
     const NameKeyFunction key = nameKeyFunction(c.code);
     ASSERT_NE(key, nullptr) << c.code;
-    for (size_t k = 1; k < c.names.size(); ++k)
+    for (size_t k = 1; k < c.names.size(); ++k) {
       EXPECT_LT(key(fromUtf8(c.names[k - 1])), key(fromUtf8(c.names[k])))
           << c.code << ": " << c.names[k - 1] << " before " << c.names[k];
+    }
   }
 }
 

@@ -20,9 +20,10 @@ TEST(SampleDataOrder, AlphabeticalShowsEachLanguagesOrderAndNumericalTheNumbers)
   for (const char* code : {"Eng", "Deu", "Rus"}) {
     SCOPED_TRACE(code);
     test::TempDir dir;
-    for (const auto& entry : fs::directory_iterator(VAMO_SAMPLE_DATA_DIR))
+    for (const auto& entry : fs::directory_iterator(VAMO_SAMPLE_DATA_DIR)) {
       if (entry.is_regular_file())
         fs::copy_file(entry.path(), dir.path() / entry.path().filename());
+    }
     test::writeText(dir.path() / "vamo.cff",
                     std::string("Num\r\n") + code + "\r\n78\r\n590\r\n807\r\n948\r\n");
     World world;

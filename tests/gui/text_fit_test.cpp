@@ -164,19 +164,23 @@ void measureMainWindow(TKTForm& form, const LanguageTexts& texts, Fit& fit) {
   }
 
   // What the lists show of the language's own texts.
-  for (const auto* box : {form.ElectrodeALB, form.ElectrodeBLB, form.ElectrodeCLB})
-    for (const auto& name : texts.electrodeNames)
+  for (const auto* box : {form.ElectrodeALB, form.ElectrodeBLB, form.ElectrodeCLB}) {
+    for (const auto& name : texts.electrodeNames) {
       fit.check("TKTForm." + box->objectName().toStdString(), toQString(name), box->font(),
                 Kind::ListLine, box->width(), box);
+    }
+  }
   const QListWidget* control = form.ControlLB;
   for (const QString& line :
        {toQString(texts.listTexts[0]), toQString(texts.listTexts[1]) + "100:59",
-        toQString(texts.listTexts[3])})
+        toQString(texts.listTexts[3])}) {
     fit.check("TKTForm.ControlLB", line, control->font(), Kind::ListLine, control->width(),
               control);
-  for (const ProgramName& p : texts.programNames)
+  }
+  for (const ProgramName& p : texts.programNames) {
     fit.check("TKTForm.ControlLB", toQString(programLine(p, 32)), control->font(), Kind::ListLine,
               control->width(), control);
+  }
 }
 
 void measureLanguageDialog(TLangForm& dialog, Fit& fit) {
@@ -189,9 +193,10 @@ void measureLanguageDialog(TLangForm& dialog, Fit& fit) {
   // The names stand in the drop-down list beside its arrow.
   const QComboBox* box = dialog.LanguageBox;
   const int arrow = box->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-  for (int i = 0; i < box->count(); ++i)
+  for (int i = 0; i < box->count(); ++i) {
     fit.check("TLangForm.LanguageBox", box->itemText(i), box->font(), Kind::ListLine,
               box->width() - arrow, box);
+  }
 }
 
 // The dialogs whose forms are built, as the main window made them.
@@ -242,9 +247,10 @@ TEST(TextFit, EveryTextFitsItsControlInEverySampleLanguage) {
   std::vector<Misfit> misfits;
   for (const char* code : kLanguages) {
     test::TempDir dir;
-    for (const auto& entry : fs::directory_iterator(kSampleData))
+    for (const auto& entry : fs::directory_iterator(kSampleData)) {
       if (entry.is_regular_file())
         fs::copy_file(entry.path(), dir.path() / entry.path().filename());
+    }
     test::writeText(dir.path() / "vamo.cff",
                     std::string("Num\r\n") + code + "\r\n78\r\n590\r\n807\r\n948\r\n");
     World world;
@@ -269,9 +275,10 @@ TEST(TextFit, EveryTextFitsItsControlInEverySampleLanguage) {
       misfits.push_back(m);
     }
   }
-  for (const Misfit& m : misfits)
+  for (const Misfit& m : misfits) {
     ADD_FAILURE() << m.language << ": " << m.control << ": \"" << m.text << "\" needs " << m.needed
                   << " pixels, the control has " << m.width;
+  }
 }
 
 }  // namespace
