@@ -13,6 +13,7 @@
 #include "cli/data_files.h"
 #include "format/language_list.h"
 #include "format/language_texts.h"
+#include "format/name_order.h"
 #include "format/program_library.h"
 #include "format/protocol_table.h"
 #include "format/settings.h"
@@ -343,6 +344,23 @@ void checkLanguageTexts(const std::string& name, std::span<const uint8_t> bytes,
   }
 }
 
+// The program shows the names under "Alphabetical" in the order it reads them, sorting nothing.
+void checkNameOrder(const std::string& name, const std::string& code,
+                    std::span<const uint8_t> bytes, Report& report, const Needs& needs) {
+  const NameKeyFunction key = nameKeyFunction(code);
+  if (!key) return;
+  const auto names = parseLanguageFile(bytes, needs.programCount).programNames;
+  const auto line = [](const ProgramName& p) { return std::to_string(p.number) + toUtf8(p.name); };
+  for (size_t k = 1; k < names.size(); ++k) {
+    if (key(names[k].name) < key(names[k - 1].name)) {
+      return report(name, "section T is not in " + std::string(orderLanguageName(code)) +
+                              " alphabetical order (\"" + line(names[k - 1]) + "\" before \"" +
+                              line(names[k]) +
+                              "\"); the Alphabetical list will show the file's order");
+    }
+  }
+}
+
 void checkLanguage(const std::filesystem::path& dir, const std::string& code, Report& report,
                    const Needs& needs) {
   const std::string name = languageTextPath({}, code).string();
@@ -367,6 +385,7 @@ void checkLanguage(const std::filesystem::path& dir, const std::string& code, Re
   }
   lintLanguageUnits(name, data.substr(1), report, needs);
   checkLanguageTexts(name, *bytes, report, needs);
+  checkNameOrder(name, code, *bytes, report, needs);
 
   const std::string flag = languageFlagPath({}, code).string();
   std::error_code ec;

@@ -39,7 +39,15 @@ std::vector<uint8_t> jsonBytes(const Json& json) {
 
 // The bytes of the data file a source describes, or the problem with the source.
 std::optional<std::string> encodeSource(SourceKind kind, std::string_view text,
-                                        std::vector<uint8_t>& bytes) {
+                                        std::vector<uint8_t>& bytes,
+                                        NameKeyFunction sortBy = nullptr) {
+  if (kind == SourceKind::Language && sortBy) {
+    std::u16string units;
+    if (auto problem = languageSourceText(text, units)) return problem;
+    if (auto problem = sortProgramNames(units, sortBy)) return problem;
+    bytes = encodeUtf16File(units);
+    return std::nullopt;
+  }
   if (kind == SourceKind::Language) return encodeLanguageSource(text, bytes);
   if (kind == SourceKind::Flag) {
     FlagPicture flag;
@@ -68,7 +76,18 @@ std::optional<std::string> encodeSource(SourceKind kind, std::string_view text,
 }  // namespace
 
 int buildFile(SourceKind kind, const std::filesystem::path& source,
-              const std::filesystem::path& output, std::ostream& err) {
+              const std::filesystem::path& output, std::ostream& err, bool sortNames) {
+  NameKeyFunction sortBy = nullptr;
+  if (sortNames) {
+    sortBy = nameKeyFunction(output.stem().string());
+    if (!sortBy) sortBy = nameKeyFunction(source.stem().string());
+    if (kind != SourceKind::Language || !sortBy) {
+      err << output.string()
+          << ": --sort sorts a language file named for a language whose order is known (Eng.txt, "
+             "Deu.txt, Rus.txt)\n";
+      return kExitBadInput;
+    }
+  }
   const auto text = readFileBytes(source, kMaxSourceBytes + 1);
   if (!text) {
     err << source.string() << ": can't be opened\n";
@@ -80,8 +99,8 @@ int buildFile(SourceKind kind, const std::filesystem::path& source,
   }
   std::vector<uint8_t> bytes;
   if (auto problem = encodeSource(
-          kind, std::string_view(reinterpret_cast<const char*>(text->data()), text->size()),
-          bytes)) {
+          kind, std::string_view(reinterpret_cast<const char*>(text->data()), text->size()), bytes,
+          sortBy)) {
     err << source.string() << ": " << *problem << "\n";
     return kExitBadInput;
   }
@@ -141,6 +160,7 @@ void registerDataCommands(CLI::App& app, int& exitCode) {
   struct Arguments {
     std::string file, source, output, dir, current = "Eng";
     int programCount = 0;
+    bool sort = false;
   };
   auto args = std::make_shared<Arguments>();
 
@@ -174,8 +194,13 @@ void registerDataCommands(CLI::App& app, int& exitCode) {
     sub->add_option("SOURCE", args->source, "the readable source")->required();
     sub->add_option("-o,--output", args->output, "the data file to write")->required();
     const SourceKind kind = kinds[i].second;
+    if (kind == SourceKind::Language) {
+      sub->add_flag("--sort", args->sort,
+                    "write section T in the alphabetical order of the language the output is "
+                    "named for (Eng, Deu, Rus); without it, the source's order stays");
+    }
     sub->callback([args, kind, &exitCode] {
-      exitCode = buildFile(kind, args->source, args->output, std::cerr);
+      exitCode = buildFile(kind, args->source, args->output, std::cerr, args->sort);
     });
   }
 

@@ -20,9 +20,10 @@ int dumpFile(const std::filesystem::path& file, const DumpOptions& options, std:
 
 enum class SourceKind { Library, Protocols, Language, Flag, Sound };
 
-// Turns a readable source into the data file.
+// Turns a readable source into the data file. With sortNames, a language's section T is written
+// in the alphabetical order of the language that the output (or else the source) is named for.
 int buildFile(SourceKind kind, const std::filesystem::path& source,
-              const std::filesystem::path& output, std::ostream& err);
+              const std::filesystem::path& output, std::ostream& err, bool sortNames = false);
 
 // Turns a library, protocol or language text file back into its source; building that source
 // gives the same bytes.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <limits>
 #include <map>
+#include <sstream>
 
 namespace vamo::cli {
 
@@ -14,7 +15,7 @@ struct FieldError {
 };
 
 [[noreturn]] void fail(const std::string& field, const std::string& problem) {
-  throw FieldError{field + ": " + problem};
+  throw FieldError{field.empty() ? problem : field + ": " + problem};
 }
 
 std::string at(const std::string& field, size_t index) {
@@ -47,7 +48,10 @@ int64_t integer(const nlohmann::json& value, const std::string& field, int64_t l
   const std::string range =
       "must be a whole number from " + std::to_string(lo) + " to " + std::to_string(hi);
   if (value.is_number_unsigned()) {
-    if (value.get<uint64_t>() > static_cast<uint64_t>(hi)) fail(field, range);
+    // JSON reads every non-negative whole number as unsigned; the lower bound holds for it too.
+    if (value.get<uint64_t>() > static_cast<uint64_t>(hi) ||
+        (lo > 0 && value.get<uint64_t>() < static_cast<uint64_t>(lo)))
+      fail(field, range);
     return static_cast<int64_t>(value.get<uint64_t>());
   }
   if (!value.is_number_integer()) fail(field, range);
@@ -56,10 +60,16 @@ int64_t integer(const nlohmann::json& value, const std::string& field, int64_t l
   return v;
 }
 
+// A bound as an author writes it: 20, not 20.0.
+std::string plain(double bound) {
+  std::ostringstream text;
+  text << bound;
+  return text.str();
+}
+
 double real(const nlohmann::json& value, const std::string& field, double lo, double hi) {
   if (!value.is_number() || value.get<double>() < lo || value.get<double>() > hi) {
-    fail(field,
-         "must be a number from " + nlohmann::json(lo).dump() + " to " + nlohmann::json(hi).dump());
+    fail(field, "must be a number from " + plain(lo) + " to " + plain(hi));
   }
   return value.get<double>();
 }
@@ -146,9 +156,12 @@ std::optional<std::string> librarySourceFromJson(const nlohmann::json& json,
       for (size_t k = 0; k < runs.size(); ++k) {
         const std::string stepField = at(field + ".steps", k);
         const auto s = integer(runs[k], stepField, 0, kInt32Max);
+        if (source.steps.empty()) {
+          fail(stepField, "steps is empty, so there is no step to use");
+        }
         if (s >= static_cast<int64_t>(source.steps.size())) {
           fail(stepField, std::to_string(s) + " is not a place in steps (0 to " +
-                              std::to_string(static_cast<int64_t>(source.steps.size()) - 1) + ")");
+                              std::to_string(source.steps.size() - 1) + ")");
         }
         program.steps.push_back(static_cast<int32_t>(s));
         sum += source.steps[static_cast<size_t>(s)].seconds;

@@ -1,5 +1,7 @@
 #include "format/language_writer.h"
 
+#include <algorithm>
+
 #include "base/u16.h"
 #include "format/language_texts.h"
 
@@ -27,8 +29,15 @@ std::vector<uint8_t> encodeUtf16File(std::u16string_view text) {
 
 std::optional<std::string> encodeLanguageSource(std::string_view source,
                                                 std::vector<uint8_t>& bytes) {
-  if (source.starts_with("\xEF\xBB\xBF")) source.remove_prefix(3);
   std::u16string text;
+  if (auto problem = languageSourceText(source, text)) return problem;
+  bytes = encodeUtf16File(text);
+  return std::nullopt;
+}
+
+std::optional<std::string> languageSourceText(std::string_view source, std::u16string& text) {
+  if (source.starts_with("\xEF\xBB\xBF")) source.remove_prefix(3);
+  text.clear();
   size_t line = 1;
   size_t i = 0;
   while (i < source.size()) {
@@ -53,7 +62,39 @@ std::optional<std::string> encodeLanguageSource(std::string_view source,
     return "the file would hold " + std::to_string(text.size() + 1) + " UTF-16 units, at most " +
            std::to_string(kMaxLanguageFileUnits) + " fit";
   }
-  bytes = encodeUtf16File(text);
+  return std::nullopt;
+}
+
+std::optional<std::string> sortProgramNames(std::u16string& text, NameKeyFunction key) {
+  struct Entry {
+    NameKey key;
+    std::u16string_view line;
+  };
+  std::vector<Entry> entries;
+  size_t line = 1;
+  size_t start = 0;  // of the first line of section T
+  for (size_t at = 0; at < text.size(); ++line) {
+    const size_t end = std::min(text.find(u"\r\n", at), text.size());
+    const std::u16string_view units = std::u16string_view(text).substr(at, end - at);
+    at = end + 2;
+    if (start == 0) {
+      if (units.starts_with(u"#T")) start = at;
+      continue;
+    }
+    const size_t space = units.find(u' ');
+    const std::u16string_view digits = units.substr(0, space);
+    if (space == std::u16string_view::npos || digits.empty() ||
+        digits.size() > kMaxProgramNumberChars ||
+        digits.find_first_not_of(u"0123456789") != std::u16string_view::npos)
+      return onLine(line, "must be a program number, a space and the name to be sorted");
+    entries.push_back({key(units.substr(space)), units});
+  }
+  if (start == 0 || start >= text.size()) return std::nullopt;
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const Entry& a, const Entry& b) { return a.key < b.key; });
+  std::u16string sorted = text.substr(0, start);
+  for (const Entry& entry : entries) (sorted += entry.line) += u"\r\n";
+  text = std::move(sorted);
   return std::nullopt;
 }
 

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "format/name_order.h"
+
 namespace vamo {
 
 // Encodes the source's lines, each ended by CR LF. The problem ("line 12: ...") when the source
@@ -15,6 +17,14 @@ namespace vamo {
 // 65535 units.
 std::optional<std::string> encodeLanguageSource(std::string_view source,
                                                 std::vector<uint8_t>& bytes);
+// The same for the text alone: its units without the byte-order mark.
+std::optional<std::string> languageSourceText(std::string_view source, std::u16string& text);
+
+// Puts the lines of section T (every line after the first one that begins with "#T") in the
+// order of their names' keys; lines whose keys are equal keep their order. A name is taken as the
+// program stores it, from the space after the number. The problem ("line 212: ...") when a line
+// there is not a program number, a space and a name.
+std::optional<std::string> sortProgramNames(std::u16string& text, NameKeyFunction key);
 
 // The units of a text as the file holds them: the byte-order mark, then the text.
 std::vector<uint8_t> encodeUtf16File(std::u16string_view text);

@@ -90,10 +90,12 @@ std::u16string stressLanguageText() {
   const size_t extra = room % kStressPrograms;
   static const std::u16string kFiller =
       u"Stress name \u0418\u043C\u044F \u00C4\u00D6\u00DC abcdefghijklmnopqrstuvwxyz ";
+  // Each name begins with its number in three digits, so that the file's order is also the
+  // alphabetical one.
   for (int n = 1; n <= kStressPrograms; ++n) {
     const size_t length = base + (static_cast<size_t>(n) <= extra ? 1 : 0);
-    std::u16string name = format16("%d ", n);
-    for (size_t k = 0; k < length; ++k)
+    std::u16string name = format16("%d %03d ", n, n);
+    for (size_t k = 4; k < length; ++k)
       name += kFiller[(k + static_cast<size_t>(n)) % kFiller.size()];
     line(name);
   }
