@@ -138,6 +138,9 @@ int generateStress(const std::filesystem::path& dir, std::ostream& err) {
 }
 
 void registerDataCommands(CLI::App& app, int& exitCode) {
+  // Options are --name everywhere; on Windows "/name" would be one too, and a path that begins
+  // with a slash would be taken for it.
+  app.allow_windows_style_options(false);
   struct Arguments {
     std::string file, source, output, dir, current = "Eng";
     int programCount = 0;

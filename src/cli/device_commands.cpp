@@ -15,7 +15,9 @@
 #include "device/frames.h"
 #include "device/hid_backend.h"
 #include "device/simulated_device.h"
+#ifdef VAMO_SOCKET_DEVICE
 #include "device/socket_device_server.h"
+#endif
 #include "format/language_texts.h"
 #include "format/program_library.h"
 #include "format/settings.h"
@@ -280,6 +282,7 @@ bool applyFault(const std::string& text, DeviceFaults& f) {
   return true;
 }
 
+#ifdef VAMO_SOCKET_DEVICE
 SocketDeviceServer* gServing = nullptr;
 
 extern "C" void stopServing(int) {
@@ -287,6 +290,7 @@ extern "C" void stopServing(int) {
     gServing->stop();
   }
 }
+#endif
 
 int runSimulate(const SimulateOptions& o) {
   SimulatedDeviceConfig config;
@@ -306,6 +310,7 @@ int runSimulate(const SimulateOptions& o) {
       return 2;
     }
   }
+#ifdef VAMO_SOCKET_DEVICE
   SocketDeviceServer server(o.socket, device);
   if (!server.error().empty()) {
     std::cerr << "vamo-cli simulate: " << server.error() << "\n";
@@ -330,11 +335,19 @@ int runSimulate(const SimulateOptions& o) {
   gServing = nullptr;
   std::cout << "vamo-cli simulate: stopped" << std::endl;
   return 0;
+#else
+  // The device's peer is a unix socket; such a build has the in-process simulated device only.
+  std::cerr << "vamo-cli simulate: this build has no unix sockets to serve the device on\n";
+  return 2;
+#endif
 }
 
 }  // namespace
 
 void registerDeviceCommands(CLI::App& app, int& exitCode) {
+  // Options are --name everywhere; on Windows "/name" would be one too, and a path that begins
+  // with a slash would be taken for it.
+  app.allow_windows_style_options(false);
   auto image = std::make_shared<ImageOptions>();
   CLI::App* imageCmd =
       app.add_subcommand("image", "print every request a download of the list would send");

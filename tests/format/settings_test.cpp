@@ -109,9 +109,12 @@ TEST(Settings, SaveReplacesTheFileWholeAndReadsBack) {
   s.windowWidth = 1200;
   s.productId = 1234;
   ASSERT_TRUE(saveSettings(path, s));
-  std::ifstream in(path, std::ios::binary);
   std::stringstream text;
-  text << in.rdbuf();
+  {
+    // Closed before the folder goes: Windows removes no file that is still open.
+    std::ifstream in(path, std::ios::binary);
+    text << in.rdbuf();
+  }
   EXPECT_EQ(text.str(), "Alpha\r\nRus\r\n70\r\n800\r\n1200\r\n64302\r\n");
   Settings back = loadSettings(path);
   EXPECT_EQ(formatSettings(back), text.str());
