@@ -21,7 +21,8 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
 # Tests, test discovery and the data build run the .exe files through Wine's 64-bit loader,
 # quietly, in a Wine prefix of the build folder's own (made on first use, a few seconds), without
-# the .NET and HTML runtimes' install prompts.
+# the .NET and HTML runtimes' install prompts; in a UTF-8 locale, by which Wine turns the
+# arguments and the Linux file names into UTF-16.
 find_program(VAMO_WINE64 NAMES wine64 PATHS /usr/lib/wine /usr/lib64/wine NO_DEFAULT_PATH)
 if(NOT VAMO_WINE64)
   find_program(VAMO_WINE64 NAMES wine64 wine)
@@ -29,5 +30,5 @@ endif()
 if(VAMO_WINE64)
   set(CMAKE_CROSSCOMPILING_EMULATOR
       ${CMAKE_COMMAND} -E env WINEDEBUG=-all WINEPREFIX=${CMAKE_BINARY_DIR}/wine
-      WINEDLLOVERRIDES=mscoree,mshtml= ${VAMO_WINE64})
+      WINEDLLOVERRIDES=mscoree,mshtml= LC_ALL=C.UTF-8 ${VAMO_WINE64})
 endif()

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/file_bytes.h"
+#include "base/utf8_path.h"
 #include "cli/commands.h"
 #include "cli/data_files.h"
 #include "cli/data_sources.h"
@@ -23,7 +24,7 @@ constexpr size_t kMaxSourceBytes = 64u << 20;
 bool writeOutput(const std::filesystem::path& output, const std::vector<uint8_t>& bytes,
                  std::ostream& err) {
   if (writeFileAtomically(output, bytes)) return true;
-  err << output.string() << ": can't be written\n";
+  err << utf8FromPath(output) << ": can't be written\n";
   return false;
 }
 
@@ -71,18 +72,19 @@ int buildFile(SourceKind kind, const std::filesystem::path& source,
               const std::filesystem::path& output, std::ostream& err) {
   const auto text = readFileBytes(source, kMaxSourceBytes + 1);
   if (!text) {
-    err << source.string() << ": can't be opened\n";
+    err << utf8FromPath(source) << ": can't be opened\n";
     return kExitBadInput;
   }
   if (text->size() > kMaxSourceBytes) {
-    err << source.string() << ": larger than any source (" << (kMaxSourceBytes >> 20) << " MiB)\n";
+    err << utf8FromPath(source) << ": larger than any source (" << (kMaxSourceBytes >> 20)
+        << " MiB)\n";
     return kExitBadInput;
   }
   std::vector<uint8_t> bytes;
   if (auto problem = encodeSource(
           kind, std::string_view(reinterpret_cast<const char*>(text->data()), text->size()),
           bytes)) {
-    err << source.string() << ": " << *problem << "\n";
+    err << utf8FromPath(source) << ": " << *problem << "\n";
     return kExitBadInput;
   }
   return writeOutput(output, bytes, err) ? kExitClean : kExitBadInput;
@@ -93,12 +95,12 @@ int exportFile(const std::filesystem::path& file, const std::filesystem::path& o
   const DataFileKind kind = dataFileKind(file);
   if (kind != DataFileKind::Library && kind != DataFileKind::Protocols &&
       kind != DataFileKind::LanguageText) {
-    err << file.string() << ": only .mcb, .spb and .txt files have a source to export\n";
+    err << utf8FromPath(file) << ": only .mcb, .spb and .txt files have a source to export\n";
     return kExitBadInput;
   }
   const auto bytes = readDataFile(file);
   if (!bytes) {
-    err << file.string() << ": can't be opened\n";
+    err << utf8FromPath(file) << ": can't be opened\n";
     return kExitBadInput;
   }
   std::optional<std::string> problem;
@@ -117,7 +119,7 @@ int exportFile(const std::filesystem::path& file, const std::filesystem::path& o
     source = bytesOf(text);
   }
   if (problem) {
-    err << file.string() << ": " << *problem << "\n";
+    err << utf8FromPath(file) << ": " << *problem << "\n";
     return kExitBadInput;
   }
   return writeOutput(output, source, err) ? kExitClean : kExitBadInput;
@@ -127,7 +129,7 @@ int generateStress(const std::filesystem::path& dir, std::ostream& err) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (!std::filesystem::is_directory(dir, ec)) {
-    err << dir.string() << ": can't be made\n";
+    err << utf8FromPath(dir) << ": can't be made\n";
     return kExitBadInput;
   }
   if (auto problem = writeStressData(dir)) {
@@ -158,7 +160,7 @@ void registerDataCommands(CLI::App& app, int& exitCode) {
     DumpOptions options;
     if (dump->count("--program-count") > 0) options.programCount = args->programCount;
     options.currentCode = args->current;
-    exitCode = dumpFile(args->file, options, std::cout, std::cerr);
+    exitCode = dumpFile(pathFromUtf8(args->file), options, std::cout, std::cerr);
   });
 
   auto* build = app.add_subcommand("build", "Turn a readable source into a data file");
@@ -178,7 +180,7 @@ void registerDataCommands(CLI::App& app, int& exitCode) {
     sub->add_option("-o,--output", args->output, "the data file to write")->required();
     const SourceKind kind = kinds[i].second;
     sub->callback([args, kind, &exitCode] {
-      exitCode = buildFile(kind, args->source, args->output, std::cerr);
+      exitCode = buildFile(kind, pathFromUtf8(args->source), pathFromUtf8(args->output), std::cerr);
     });
   }
 
@@ -186,20 +188,24 @@ void registerDataCommands(CLI::App& app, int& exitCode) {
       "export", "Turn a library, protocol or language file back into its source");
   exporter->add_option("FILE", args->file, "the data file (.mcb, .spb, .txt)")->required();
   exporter->add_option("-o,--output", args->output, "the source to write")->required();
-  exporter->callback(
-      [args, &exitCode] { exitCode = exportFile(args->file, args->output, std::cerr); });
+  exporter->callback([args, &exitCode] {
+    exitCode = exportFile(pathFromUtf8(args->file), pathFromUtf8(args->output), std::cerr);
+  });
 
   auto* check =
       app.add_subcommand("check", "Check a data folder; exit 0 when clean, 1 with a report");
   check->add_option("DIR", args->dir, "the data folder")->required();
-  check->callback([args, &exitCode] { exitCode = checkDataDir(args->dir, std::cout, std::cerr); });
+  check->callback([args, &exitCode] {
+    exitCode = checkDataDir(pathFromUtf8(args->dir), std::cout, std::cerr);
+  });
 
   auto* generate = app.add_subcommand("generate", "Write a generated data set");
   generate->require_subcommand(1);
   auto* stress =
       generate->add_subcommand("stress", "the data set at the limits of every data file");
   stress->add_option("DIR", args->dir, "the folder to write it into")->required();
-  stress->callback([args, &exitCode] { exitCode = generateStress(args->dir, std::cerr); });
+  stress->callback(
+      [args, &exitCode] { exitCode = generateStress(pathFromUtf8(args->dir), std::cerr); });
 }
 
 }  // namespace vamo::cli

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/u16.h"
+#include "base/utf8_path.h"
 #include "cli/commands.h"
 #include "device/download_image.h"
 #include "device/frames.h"
@@ -107,10 +108,10 @@ struct ImageOptions {
 };
 
 int runImage(const ImageOptions& o) {
-  const fs::path dir(o.data);
+  const fs::path dir = pathFromUtf8(o.data);
   const auto library = loadProgramLibrary(dir / kLibraryFileName);
   if (!library) {
-    std::cerr << "vamo-cli image: cannot read " << (dir / kLibraryFileName).string() << "\n";
+    std::cerr << "vamo-cli image: cannot read " << utf8FromPath(dir / kLibraryFileName) << "\n";
     return 2;
   }
   ControlList list;
@@ -166,7 +167,7 @@ std::string idText(int id) {
 }
 
 int runProbe(const std::string& data) {
-  const Settings settings = loadSettings(fs::path(data) / kSettingsFileName);
+  const Settings settings = loadSettings(pathFromUtf8(data) / kSettingsFileName);
   std::cout << "configured device: vendor " << idText(kDeviceVendorId) << ", product "
             << idText(settings.productId) << "\n";
   auto backend = makeHidapiBackend();
