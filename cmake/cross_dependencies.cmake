@@ -21,3 +21,9 @@ endfunction()
 
 vamo_header_package(CLI11::CLI11 CLI)
 vamo_header_package(nlohmann_json::nlohmann_json nlohmann)
+
+# hidapi's one header is the same on every platform: with it, the hidapi backend is compiled for
+# Windows (though there is no Windows hidapi library here to link it with).
+if(IS_DIRECTORY /usr/include/hidapi)
+  vamo_header_package(vamo_hidapi_headers hidapi)
+endif()
