@@ -12,10 +12,13 @@
 #include "base/u16.h"
 #include "base/utf8_path.h"
 #include "cli/commands.h"
+#include "cli/control_items.h"
+#include "device/device_lock.h"
 #include "device/download_image.h"
 #include "device/frames.h"
 #include "device/hid_backend.h"
 #include "device/simulated_device.h"
+#include "device/simulated_options.h"
 #ifdef VAMO_SOCKET_DEVICE
 #include "device/socket_device_server.h"
 #endif
@@ -28,7 +31,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kMaxPauseSeconds = 100 * 60 + 59;  // what the pause editors can compose
 constexpr const char* kUdevRule = "70-vamo-device.rules";
 
 std::string hexBytes(std::span<const uint8_t> bytes) {
@@ -42,44 +44,6 @@ std::string hexBytes(std::span<const uint8_t> bytes) {
     out += digits[b & 15];
   }
   return out;
-}
-
-std::optional<int> parseNumber(const std::string& text, int low, int high) {
-  if (text.empty() || text.size() > 9 ||
-      text.find_first_not_of("0123456789") != std::string::npos) {
-    return std::nullopt;
-  }
-  const int v = std::stoi(text);
-  if (v < low || v > high) {
-    return std::nullopt;
-  }
-  return v;
-}
-
-// P<program>, T<seconds> or W, as the main window would add them.
-std::optional<ControlItem> parseItem(const std::string& text, const ProgramLibrary& library) {
-  if (text.empty()) {
-    return std::nullopt;
-  }
-  const char kind = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
-  const std::string rest = text.substr(1);
-  if (kind == 'W' && rest.empty()) {
-    return ControlItem{kKindWait, 0, 0, 0, 0};
-  }
-  if (kind == 'T') {
-    auto seconds = parseNumber(rest, 1, kMaxPauseSeconds);
-    if (seconds) {
-      return ControlItem{kKindPause, 0, 0, 0, *seconds};
-    }
-  }
-  if (kind == 'P') {
-    auto program = parseNumber(rest, 0, 65535);
-    if (program) {
-      const ProgramEntry* entry = library.program(*program);
-      return ControlItem{kKindProgram, *program, 0, 0, entry ? entry->seconds : 0};
-    }
-  }
-  return std::nullopt;
 }
 
 // The refusal's message from the language file of the configured language, else in English.
@@ -205,6 +169,10 @@ int runProbe(const std::string& data) {
       std::cout << "  other product";
     }
     std::cout << "\n";
+    if (auto pid = deviceLockHolder(d.path)) {
+      std::cout << "  in use by another program"
+                << (*pid > 0 ? " (process " + std::to_string(*pid) + ")" : std::string()) << "\n";
+    }
   }
   if (!matched) {
     std::cout << "none of them has the configured product id " << idText(settings.productId)
@@ -228,61 +196,6 @@ struct SimulateOptions {
   std::vector<std::string> faults;
 };
 
-std::optional<DeviceVersion> parseVersion(const std::string& text) {
-  DeviceVersion v{};
-  size_t at = 0;
-  for (size_t i = 0; i < v.size(); ++i) {
-    const size_t end = i + 1 < v.size() ? text.find('.', at) : text.size();
-    if (end == std::string::npos) {
-      return std::nullopt;
-    }
-    auto n = parseNumber(text.substr(at, end - at), 0, 255);
-    if (!n) {
-      return std::nullopt;
-    }
-    v[i] = static_cast<uint8_t>(*n);
-    at = end + 1;
-  }
-  return v;
-}
-
-// NAME or NAME=N; false for a name that is no fault.
-bool applyFault(const std::string& text, DeviceFaults& f) {
-  const size_t eq = text.find('=');
-  const std::string name = text.substr(0, eq);
-  std::optional<int> n = 1;
-  if (eq != std::string::npos) {
-    n = parseNumber(text.substr(eq + 1), 0, 1000000);
-  }
-  if (!n) {
-    return false;
-  }
-  if (name == "no-device") {
-    f.noDevice = true;
-  } else if (name == "unplug") {
-    f.unplugAfter = *n;
-  } else if (name == "no-reply") {
-    f.noReply = true;
-  } else if (name == "empty-replies") {
-    f.emptyReplies = true;
-  } else if (name == "wrong-header") {
-    f.wrongHeader = true;
-  } else if (name == "corrupt-control") {
-    f.corruptControl = *n;
-  } else if (name == "corrupt-index") {
-    f.corruptIndex = *n;
-  } else if (name == "corrupt-therapy") {
-    f.corruptTherapy = *n;
-  } else if (name == "old-version") {
-    f.oldVersion = true;
-  } else if (name == "busy") {
-    f.busy = true;
-  } else {
-    return false;
-  }
-  return true;
-}
-
 #ifdef VAMO_SOCKET_DEVICE
 SocketDeviceServer* gServing = nullptr;
 
@@ -295,7 +208,7 @@ extern "C" void stopServing(int) {
 
 int runSimulate(const SimulateOptions& o) {
   SimulatedDeviceConfig config;
-  auto version = parseVersion(o.version);
+  auto version = parseDeviceVersion(o.version);
   if (!version) {
     std::cerr << "vamo-cli simulate: not a version A.B.C.D: " << o.version << "\n";
     return 2;
@@ -306,7 +219,7 @@ int runSimulate(const SimulateOptions& o) {
   config.speed = o.speed;
   SimulatedDevice device(config, steadyDeviceClock());
   for (const std::string& fault : o.faults) {
-    if (!applyFault(fault, device.faults())) {
+    if (!applyDeviceFault(fault, device.faults())) {
       std::cerr << "vamo-cli simulate: no such fault: " << fault << "\n";
       return 2;
     }
@@ -375,10 +288,7 @@ void registerDeviceCommands(CLI::App& app, int& exitCode) {
   simulate->add_option("--correction", sim->correction, "frequency correction")
       ->check(CLI::Range(0, 255));
   simulate->add_option("--power", sim->power, "power value")->check(CLI::Range(0, 255));
-  simulate->add_option("--fault", sim->faults,
-                       "no-device, unplug=N, no-reply, empty-replies, wrong-header, "
-                       "corrupt-control[=N], corrupt-index[=N], corrupt-therapy[=N], "
-                       "old-version, busy");
+  simulate->add_option("--fault", sim->faults, kDeviceFaultHelp)->allow_extra_args(false);
   simulate->callback([sim, &exitCode] { exitCode = runSimulate(*sim); });
 }
 

@@ -51,10 +51,12 @@ class Utf8Console {
 
 int main(int argc, char** argv) {
   CLI::App app{"vamo-cli: the data and device tools of the companion program"};
+  app.set_version_flag("--version", "vamo-cli " VAMO_VERSION);
   app.require_subcommand(1);
   int exitCode = 0;
   vamo::cli::registerDataCommands(app, exitCode);
   vamo::cli::registerDeviceCommands(app, exitCode);
+  vamo::cli::registerDownloadCommand(app, exitCode);
 #ifdef _WIN32
   const Utf8Console console;
   std::vector<std::string> arguments = utf8Arguments();

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "device/device_lock.h"
 #include "device/hid_backend.h"
 
 namespace vamo {
@@ -37,8 +38,13 @@ class HidapiBackend : public HidBackend {
     hid_device_info* list = hid_enumerate(static_cast<unsigned short>(vendorId),
                                           static_cast<unsigned short>(productId));
     for (hid_device_info* d = list; d != nullptr && device_ == nullptr; d = d->next) {
-      if (d->vendor_id == vendorId && d->product_id == productId) {
+      // A device another program holds is not there for this one.
+      if (d->vendor_id == vendorId && d->product_id == productId && d->path != nullptr &&
+          lock_.acquire(d->path)) {
         device_ = hid_open_path(d->path);
+        if (device_ == nullptr) {
+          lock_.release();
+        }
       }
     }
     hid_free_enumeration(list);
@@ -67,6 +73,7 @@ class HidapiBackend : public HidBackend {
       hid_close(device_);
     }
     device_ = nullptr;
+    lock_.release();
   }
 
   std::vector<HidDeviceInfo> enumerate(int vendorId) override {
@@ -97,6 +104,7 @@ class HidapiBackend : public HidBackend {
 
  private:
   hid_device* device_ = nullptr;
+  DeviceLock lock_;
 };
 
 }  // namespace

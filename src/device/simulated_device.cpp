@@ -151,6 +151,15 @@ std::optional<DeviceReport> SimulatedDevice::handle(const DeviceReport& request)
       (*reply)[0] = kConnectReplyByte;
       break;
     case RequestKind::Poll:
+      if (faults_.silentPolls > 0) {
+        --faults_.silentPolls;
+        return std::nullopt;
+      }
+      if (faults_.emptyPolls > 0) {
+        --faults_.emptyPolls;
+        reply = pollHeader(0, 0);
+        break;
+      }
       reply = pollReply();
       break;
     case RequestKind::QueryBaseState:
@@ -160,6 +169,10 @@ std::optional<DeviceReport> SimulatedDevice::handle(const DeviceReport& request)
       answer_ = runStateReply();
       break;
     case RequestKind::AbortProcess:
+      if (faults_.ignoredAborts > 0) {
+        --faults_.ignoredAborts;
+        break;
+      }
       if (phase_ == Phase::Running || phase_ == Phase::Waiting) {
         phase_ = Phase::Idle;
         storedRun_ = true;
@@ -181,6 +194,10 @@ std::optional<DeviceReport> SimulatedDevice::handle(const DeviceReport& request)
       answer_ = checksumReply();
       break;
     case RequestKind::StartRun:
+      if (faults_.unacknowledgedStarts > 0) {
+        --faults_.unacknowledgedStarts;
+        break;  // nothing started, nothing to fetch
+      }
       startRun(request[3]);
       break;
     case RequestKind::QueryContext:
@@ -375,7 +392,10 @@ void SimulatedDevice::runOwnList() {
 }
 
 DeviceReport SimulatedDevice::baseStateReply() const {
-  DeviceReport r = pollHeader(kBaseStateLength, kOpQueryState);
+  const auto length = faults_.baseStateLength >= 0 && faults_.baseStateLength <= 0xFF
+                          ? static_cast<uint8_t>(faults_.baseStateLength)
+                          : kBaseStateLength;
+  DeviceReport r = pollHeader(length, kOpQueryState);
   const DeviceVersion v = faults_.oldVersion ? DeviceVersion{0, 9, 9, 9} : config_.version;
   r[5] = state();
   r[6] = v[0];

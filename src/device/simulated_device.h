@@ -47,6 +47,13 @@ struct DeviceFaults {
   int corruptTherapy = 0;
   bool oldVersion = false;  // reports 0.9.9.9
   bool busy = false;        // the next Connect finds it running a list of its own
+
+  // Counted: each applies to the next N requests of its kind, then the device behaves again.
+  int emptyPolls = 0;            // polls answered with length 0
+  int silentPolls = 0;           // polls left unanswered: reads time out
+  int baseStateLength = -1;      // 0 to 255: the length byte of the base-state replies; -1 28
+  int unacknowledgedStarts = 0;  // StartRun neither starts nor acknowledges
+  int ignoredAborts = 0;         // AbortProcess leaves the process running
 };
 
 // One control record as the device stored it.

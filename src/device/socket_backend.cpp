@@ -8,8 +8,15 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 
 namespace vamo {
+
+std::string socketLockName(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path full = std::filesystem::weakly_canonical(path, ec);
+  return ec ? path : full.string();
+}
 
 bool writeAll(int fd, const uint8_t* bytes, size_t count) {
   while (count > 0) {
@@ -64,6 +71,9 @@ bool SocketBackend::open(int /*vendorId*/, int /*productId*/) {
     return false;
   }
   std::memcpy(address.sun_path, path_.c_str(), path_.size() + 1);
+  if (!lock_.acquire(socketLockName(path_))) {
+    return false;  // another program talks to this device
+  }
   fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd_ < 0) {
     return false;
@@ -93,6 +103,7 @@ void SocketBackend::close() {
     ::close(fd_);
   }
   fd_ = -1;
+  lock_.release();
 }
 
 }  // namespace vamo

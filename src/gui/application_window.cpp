@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <exception>
 #include <filesystem>
+#include <iostream>
+#include <string_view>
 #include <system_error>
 
 #include "app/user_data.h"
@@ -83,6 +85,14 @@ void useDesignedFont(QApplication& app) {
 }
 
 int runApplication(int argc, char** argv, DeviceBackendChoice backend, RunMode mode) {
+  // Answered before the application object is made, so it needs no display.
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--version") {
+      std::cout << (backend == DeviceBackendChoice::Hid ? "vamo " : "vamo-demo ") << VAMO_VERSION
+                << "\n";
+      return 0;
+    }
+  }
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("vamo"));
   if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {

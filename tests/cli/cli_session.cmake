@@ -51,7 +51,10 @@ vamo_cli(EXIT 0 MATCH "^$" ARGS generate stress "${folder}/stress")
 vamo_cli(EXIT 0 MATCH ": clean\n$" ARGS check "${folder}/stress")
 
 if("download" IN_LIST DEVICE_COMMANDS)
-  vamo_cli(EXIT 0 MATCH "." ARGS download --data "${folder}" --device sim --start P1)
+  # The list loaded (its checksums checked) and started, in the folder's language.
+  vamo_cli(EXIT 0 MATCH "progress 3/3\n.*\nstarted\n$"
+           ARGS download --data "${folder}" --device sim --start P1)
+  vamo_cli(EXIT 1 MATCH "^refused\n$" ARGS download --data "${folder}" --device sim P9999)
 endif()
 if("status" IN_LIST DEVICE_COMMANDS)
   vamo_cli(EXIT 0 MATCH "." ARGS status --data "${folder}" --device sim)

@@ -283,6 +283,41 @@ TEST_F(SimulatedDeviceTest, ReplyFaults) {
   EXPECT_EQ(baseState().version, (DeviceVersion{0, 9, 9, 9}));
 }
 
+// The counted faults hold for the next N requests of their kind, then the device is itself.
+TEST_F(SimulatedDeviceTest, CountedFaultsWearOff) {
+  DeviceReport out;
+  device.faults().emptyPolls = 2;
+  EXPECT_EQ(checkBaseStateReply(ask(buildQueryBaseState())), ReplyCheck::Empty);
+  EXPECT_EQ(checkBaseStateReply(ask(buildQueryBaseState())), ReplyCheck::Empty);
+  EXPECT_EQ(checkBaseStateReply(ask(buildQueryBaseState())), ReplyCheck::Valid);
+
+  device.faults().silentPolls = 1;
+  ASSERT_TRUE(link.send(buildQueryRunState()));
+  ASSERT_TRUE(link.send(buildPoll()));
+  ASSERT_TRUE(link.receive(out));
+  EXPECT_FALSE(link.linkOpen());                           // timed out
+  EXPECT_EQ(checkBaseStateReply(out), ReplyCheck::Valid);  // the previous report again
+  EXPECT_EQ(checkRunStateReply(ask(buildQueryRunState())), ReplyCheck::Valid);
+
+  device.faults().baseStateLength = 0x10;
+  EXPECT_EQ(checkBaseStateReply(ask(buildQueryBaseState())), ReplyCheck::WrongLength);
+  device.faults().baseStateLength = -1;
+  EXPECT_EQ(checkBaseStateReply(ask(buildQueryBaseState())), ReplyCheck::Valid);
+
+  load(listOf({pauseItem(5)}));
+  device.faults().unacknowledgedStarts = 1;
+  EXPECT_FALSE(isStartAcknowledgement(ask(buildStartRun(0))));
+  EXPECT_EQ(baseState().state, kStateIdle);
+  EXPECT_TRUE(isStartAcknowledgement(ask(buildStartRun(0))));
+  EXPECT_EQ(baseState().state, kStatePause);
+
+  device.faults().ignoredAborts = 1;
+  ASSERT_TRUE(link.send(buildAbortProcess()));
+  EXPECT_EQ(baseState().state, kStatePause);
+  ASSERT_TRUE(link.send(buildAbortProcess()));
+  EXPECT_EQ(baseState().state, kStateIdle);
+}
+
 TEST_F(SimulatedDeviceTest, CorruptSectionForTheFirstComparisons) {
   struct Case {
     int DeviceFaults::*fault;

@@ -129,15 +129,17 @@ TEST(SocketDeviceServer, ServesTheSimulatedDevice) {
   EXPECT_TRUE(link.receive(out));
   EXPECT_EQ(checkBaseStateReply(out), ReplyCheck::Valid);
   EXPECT_EQ(readBaseStateReply(out).version, (DeviceVersion{2, 5, 0, 3}));
-  // A second host takes over the device.
+  // A second host finds the device held while the first one's link is open, and takes over
+  // once it has closed.
   SocketBackend other(temp.path());
   DeviceLink otherLink(other, 0xFC4C);
+  EXPECT_FALSE(otherLink.send(buildQueryRunState()));
+  link.close();
   EXPECT_TRUE(otherLink.send(buildQueryRunState()));
   EXPECT_TRUE(otherLink.send(buildPoll()));
   EXPECT_TRUE(otherLink.receive(out));
   EXPECT_EQ(checkRunStateReply(out), ReplyCheck::Valid);
   // That was the fifth request: the device is pulled out and the socket refuses.
-  link.close();
   otherLink.close();
   EXPECT_FALSE(otherLink.send(buildPoll()));
 

@@ -1,0 +1,23 @@
+#pragma once
+// The simulated device's settings as the command lines give them (vamo-cli simulate and
+// download, vamo-demo): a version A.B.C.D and the faults by name.
+#include <optional>
+#include <string>
+
+#include "device/simulated_device.h"
+
+namespace vamo {
+
+// "A.B.C.D", each 0 to 255.
+std::optional<DeviceVersion> parseDeviceVersion(const std::string& text);
+
+// NAME or NAME=N switches one fault on; false for a name that is no fault or a bad count.
+bool applyDeviceFault(const std::string& text, DeviceFaults& faults);
+
+// The names applyDeviceFault knows, for a help text.
+inline constexpr const char* kDeviceFaultHelp =
+    "no-device, unplug=N, no-reply, empty-replies, wrong-header, corrupt-control[=N], "
+    "corrupt-index[=N], corrupt-therapy[=N], old-version, busy, empty-polls[=N], "
+    "silent-polls[=N], state-length=N, unacknowledged-start[=N], ignore-abort[=N]";
+
+}  // namespace vamo

@@ -1,0 +1,99 @@
+// vamo-cli download in process, against the simulated device in process.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+
+namespace vamo {
+namespace {
+
+const std::string kData = VAMO_SAMPLE_DATA_DIR;
+
+std::string lastLine(const std::string& text) {
+  const size_t end = text.find_last_not_of('\n');
+  if (end == std::string::npos) return "";
+  const size_t start = text.rfind('\n', end);
+  const size_t from = start == std::string::npos ? 0 : start + 1;
+  return text.substr(from, end + 1 - from);
+}
+
+struct Outcome {
+  int exitCode = -1;
+  std::string out;
+};
+
+Outcome runCli(std::vector<std::string> args) {
+  CLI::App app;
+  int exitCode = 0;
+  cli::registerDownloadCommand(app, exitCode);
+  args.insert(args.begin(), {"vamo-cli", "download", "--data", kData});
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  std::ostringstream captured, errors;
+  std::streambuf* old = std::cout.rdbuf(captured.rdbuf());
+  std::streambuf* oldErr = std::cerr.rdbuf(errors.rdbuf());
+  try {
+    app.parse(static_cast<int>(argv.size()), argv.data());
+  } catch (const CLI::ParseError&) {
+    exitCode = 2;
+  }
+  std::cout.rdbuf(old);
+  std::cerr.rdbuf(oldErr);
+  return {exitCode, captured.str()};
+}
+
+// How each ending is told, against the simulated device in process, in real time (the
+// failures end within a few ticks).
+TEST(DownloadCommand, ExitCodesAndOutcomes) {
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* outcome;  // the last line
+  };
+  const std::vector<Case> cases = {
+      {{"--device", "sim", "P9999"}, 1, "refused"},
+      {{"--device", "sim", "--version", "0.9.9.9", "P1"}, 1, "version too low"},
+      {{"--device", "sim", "--fault", "busy", "P1"}, 1, "left running"},
+      {{"--device", "sim", "--fault", "empty-polls", "P1"}, 1, "failed"},
+      {{"--device", "sim", "--quiet", "--fault", "unacknowledged-start", "--start", "T1"},
+       1,
+       "not started"},
+      {{"--device", "sim", "--quiet", "W"}, 0, "loaded"},
+      {{"--device", "sim", "--quiet", "--start", "--start-item", "1", "T1", "W"}, 0, "started"},
+      {{"--device", "sim", "P1", "Q"}, 2, ""},
+      {{"--device", "sim", "--start-item", "2", "P1", "W"}, 2, ""},
+      {{"--device", "nowhere", "P1"}, 2, ""},
+      {{"--device", "sim", "--selftest", "P1"}, 2, ""},
+      {{"--device", "sim", "P1", "P1", "P1", "P1", "P1", "P1", "P1", "P1", "P1", "P1",
+        "P1",       "P1",  "P1", "P1", "P1", "P1", "P1", "P1", "P1", "P1", "P1"},
+       2,
+       ""},
+  };
+  for (const Case& c : cases) {
+    const Outcome r = runCli(c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.args.back() << "\n" << r.out;
+    if (c.exitCode != 2) {
+      EXPECT_EQ(lastLine(r.out), c.outcome) << r.out;
+    }
+  }
+}
+
+// Without --quiet every list line comes in the data folder's language, and the progress as
+// lines on a pipe; with --quiet only the outcome line is left.
+TEST(DownloadCommand, ListLinesAndProgress) {
+  const Outcome loud = runCli({"--device", "sim", "T30"});
+  ASSERT_EQ(loud.exitCode, 0) << loud.out;
+  EXPECT_NE(loud.out.find("progress 0/1\nprogress 1/1\n"), std::string::npos) << loud.out;
+  EXPECT_EQ(loud.out.find("(list text"), std::string::npos) << loud.out;
+  EXPECT_GT(std::count(loud.out.begin(), loud.out.end(), '\n'), 6) << loud.out;
+  const Outcome quiet = runCli({"--device", "sim", "--quiet", "T30"});
+  EXPECT_EQ(quiet.out, "loaded\n");
+}
+
+}  // namespace
+}  // namespace vamo
