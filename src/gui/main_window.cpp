@@ -14,6 +14,7 @@
 #include <QSpinBox>
 #include <QTreeWidget>
 
+#include "base/utf8_path.h"
 #include "gui/form_texts_window.h"
 #include "gui/language_dialog.h"
 #include "gui/modal_runner_window.h"
@@ -269,7 +270,7 @@ void TKTForm::showError(const std::u16string& text, const std::u16string& captio
 
 bool TKTForm::loadFlag(const std::filesystem::path& file) {
   QPixmap picture;
-  if (!picture.load(QString::fromStdString(file.string()))) {
+  if (!picture.load(QString::fromStdString(utf8FromPath(file)))) {
     return false;
   }
   FlagImage->setPixmap(picture);
