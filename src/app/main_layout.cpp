@@ -86,6 +86,31 @@ OuterSize clampOuterSize(OuterSize size) {
   return {std::max(size.width, kMinWindowWidth), std::max(size.height, kMinWindowHeight)};
 }
 
+OuterSize fitOuterSize(OuterSize size, OuterSize available) {
+  return clampOuterSize(
+      {std::min(size.width, available.width), std::min(size.height, available.height)});
+}
+
+ClientSize WindowFrame::clientFor(OuterSize outer) const {
+  return {outer.width - frame_.width, outer.height - frame_.height};
+}
+
+OuterSize WindowFrame::outerOf(ClientSize client) const {
+  return {client.width + frame_.width, client.height + frame_.height};
+}
+
+std::optional<ClientSize> WindowFrame::measured(FrameSize measure, ClientSize client) {
+  if (measure.width <= 0 && measure.height <= 0) {
+    measure = FrameSize{};
+  }
+  if (measure == frame_) {
+    return std::nullopt;
+  }
+  const OuterSize outer = outerOf(client);
+  frame_ = measure;
+  return clientFor(outer);
+}
+
 Rect pageRect(int pageControlWidth, int pageControlHeight) {
   return {4, 4, pageControlWidth - 8, pageControlHeight - 32};
 }

@@ -1,8 +1,11 @@
 #pragma once
 // Where every control of the main window stands for a given outer window size: the designed
 // positions at the minimum size, the size rules of resizing and the anchors for the rest.
+#include <optional>
 #include <string_view>
 #include <vector>
+
+#include "format/settings.h"
 
 namespace vamo {
 
@@ -35,6 +38,40 @@ struct OuterSize {
 
 // Raised to the minimum outer size 807 x 590; no upper limit.
 OuterSize clampOuterSize(OuterSize size);
+// Also lowered to the screen's available area, though never below the minimum: a window larger
+// than any screen can't be drawn.
+OuterSize fitOuterSize(OuterSize size, OuterSize available);
+
+struct ClientSize {
+  int width = 0;
+  int height = 0;
+  bool operator==(const ClientSize&) const = default;
+};
+
+// What the outer size exceeds the client area by.
+struct FrameSize {
+  int width = kDesignedFrameWidth;
+  int height = kDesignedFrameHeight;
+  bool operator==(const FrameSize&) const = default;
+};
+
+// One frame measure for the size read, the minimum and the size written: the window's real
+// frame once it has one, the designed frame while it has none at all (not yet shown, or a
+// platform that draws none). So a size read and written again unchanged comes back the same.
+class WindowFrame {
+ public:
+  FrameSize frame() const { return frame_; }
+  ClientSize clientFor(OuterSize outer) const;
+  OuterSize outerOf(ClientSize client) const;
+  ClientSize minimumClient() const { return clientFor({kMinWindowWidth, kMinWindowHeight}); }
+  // The frame measured on the window now (outer minus client; nothing or less where there is
+  // none). When that changes the measure, the client size that keeps the outer size the window
+  // had under the old one; nullopt when the measure stays.
+  std::optional<ClientSize> measured(FrameSize measure, ClientSize client);
+
+ private:
+  FrameSize frame_;
+};
 
 // Every control, parents before their children. The outer size is taken as it is (clamp first);
 // the frame is the difference between outer and client size.

@@ -25,7 +25,10 @@ bool Shell::startUp() {
   Settings& settings = world_.settings;
   settings = loadSettings(world_.file(kSettingsFileName));
   view_.setListOrder(settings.listOrder);
-  const OuterSize size = clampOuterSize({settings.windowWidth, settings.windowHeight});
+  OuterSize size = clampOuterSize({settings.windowWidth, settings.windowHeight});
+  if (const std::optional<OuterSize> area = view_.availableArea()) {
+    size = fitOuterSize(size, *area);
+  }
   settings.windowWidth = size.width;
   settings.windowHeight = size.height;
   view_.setOuterSize(size);

@@ -25,6 +25,8 @@ class ShellView : public MessageSink {
   virtual void setMainTexts(const std::array<std::u16string, kMainWindowLines>& lines) = 0;
   virtual void setListOrder(ListOrder order) = 0;
   virtual void setOuterSize(OuterSize size) = 0;
+  // The outer size the screen has room for, where the window system tells.
+  virtual std::optional<OuterSize> availableArea() const { return std::nullopt; }
   virtual void applyLayout(const std::vector<ControlRect>& layout) = 0;
   virtual void showProtocolTree(const std::vector<TreeRow>& rows) = 0;
   virtual void showProgramList(const std::vector<std::u16string>& lines) = 0;

@@ -1,5 +1,7 @@
 #include "base/file_bytes.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #ifdef _WIN32
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -8,54 +10,24 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <io.h>
-#include <process.h>
 #include <windows.h>
 #else
 #include <unistd.h>
 #endif
 
-#include <cstdio>
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <fstream>
+#include <random>
+#include <string>
+#include <string_view>
 #include <system_error>
 
+#include "base/utf8_path.h"
+
 namespace vamo {
-namespace {
-
-#ifdef _WIN32
-// Paths are UTF-16 there: the narrow calls would go through the ANSI code page.
-std::FILE* openForWriting(const std::filesystem::path& path) {
-  return _wfopen(path.c_str(), L"wb");
-}
-int processId() {
-  return _getpid();
-}
-bool flushToDisk(std::FILE* f) {
-  return _commit(_fileno(f)) == 0;
-}
-// Replaces the target in one step, as rename does on POSIX; the write-through returns only when
-// the new name is on the disk.
-bool replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
-  return MoveFileExW(from.c_str(), to.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-}
-#else
-std::FILE* openForWriting(const std::filesystem::path& path) {
-  return std::fopen(path.c_str(), "wb");
-}
-int processId() {
-  return static_cast<int>(::getpid());
-}
-bool flushToDisk(std::FILE* f) {
-  return ::fsync(fileno(f)) == 0;
-}
-bool replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
-  std::error_code ec;
-  std::filesystem::rename(from, to, ec);
-  return !ec;
-}
-#endif
-
-}  // namespace
 
 std::optional<std::vector<uint8_t>> readFileBytes(const std::filesystem::path& path,
                                                   size_t maxBytes) {
@@ -75,23 +47,122 @@ std::optional<std::vector<uint8_t>> readFileBytes(const std::filesystem::path& p
   return bytes;
 }
 
-bool writeFileAtomically(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-  std::filesystem::path temp = path;
-  temp += ".new-" + std::to_string(processId());
+namespace {
+
+constexpr std::string_view kTempMark = ".new-";
+constexpr std::string_view kTempAlphabet = "0123456789abcdefghijklmnopqrstuvwxyz";
+constexpr size_t kTempRandomChars = 12;
+
+// The temp files this writer makes beside name: the mark, then twelve random characters (or,
+// from earlier versions, a process number).
+bool isOurTempFile(const std::string& entry, const std::string& name) {
+  const std::string prefix = name + std::string(kTempMark);
+  if (entry.size() <= prefix.size() || entry.compare(0, prefix.size(), prefix) != 0) return false;
+  const std::string_view tail = std::string_view(entry).substr(prefix.size());
+  const bool digits = tail.find_first_not_of("0123456789") == std::string_view::npos;
+  const bool ours = tail.size() == kTempRandomChars &&
+                    tail.find_first_not_of(kTempAlphabet) == std::string_view::npos;
+  return digits || ours;
+}
+
+// What a write killed before its rename left behind.
+void removeLeftovers(const std::filesystem::path& path) {
   std::error_code ec;
-  {
-    std::FILE* f = openForWriting(temp);
-    if (!f) return false;
-    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = (std::fflush(f) == 0) && ok;
-    ok = flushToDisk(f) && ok;
-    ok = (std::fclose(f) == 0) && ok;
-    if (!ok) {
-      std::filesystem::remove(temp, ec);
-      return false;
-    }
+  const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : ".";
+  // As UTF-8: the narrow names of Windows are in the ANSI code page, which loses (or throws on)
+  // what it can't hold.
+  const std::string name = utf8FromPath(path.filename());
+  std::vector<std::filesystem::path> found;
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::filesystem::path& entry = it->path();
+    if (isOurTempFile(utf8FromPath(entry.filename()), name) &&
+        std::filesystem::symlink_status(entry, ec).type() == std::filesystem::file_type::regular)
+      found.push_back(entry);
   }
-  if (!replaceFile(temp, path)) {
+  for (const auto& entry : found) std::filesystem::remove(entry, ec);
+}
+
+std::string randomChars() {
+  static std::atomic<uint64_t> counter{0};
+  std::random_device device;
+  uint64_t state = (static_cast<uint64_t>(device()) << 32) ^ device();
+  // Some random devices are weak: the clock and a counter keep two names apart all the same.
+  state ^= static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  state ^= ++counter * 0x9E3779B97F4A7C15ULL;
+  std::mt19937_64 mix(state);
+  std::string out;
+  for (size_t k = 0; k < kTempRandomChars; ++k) out += kTempAlphabet[mix() % kTempAlphabet.size()];
+  return out;
+}
+
+// Creates the file only where nothing stands at that name, not even a symbolic link.
+int createExclusive(const std::filesystem::path& path) {
+#ifdef _WIN32
+  return ::_wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+#else
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+#endif
+}
+
+bool writeAndSync(int fd, const std::vector<uint8_t>& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const size_t chunk = std::min<size_t>(bytes.size() - done, 1 << 20);
+#ifdef _WIN32
+    const int n = ::_write(fd, bytes.data() + done, static_cast<unsigned>(chunk));
+#else
+    const ssize_t n = ::write(fd, bytes.data() + done, chunk);
+    if (n < 0 && errno == EINTR) continue;
+#endif
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+#ifdef _WIN32
+  return ::_commit(fd) == 0;
+#else
+  return ::fsync(fd) == 0;
+#endif
+}
+
+// Puts the new file in the old one's place in one step; on Windows with the write-through, which
+// returns only once the new name is on the disk.
+bool replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+#ifdef _WIN32
+  return ::MoveFileExW(from.c_str(), to.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+#else
+  std::error_code ec;
+  std::filesystem::rename(from, to, ec);
+  return !ec;
+#endif
+}
+
+int closeFile(int fd) {
+#ifdef _WIN32
+  return ::_close(fd);
+#else
+  return ::close(fd);
+#endif
+}
+
+}  // namespace
+
+bool writeFileAtomically(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+  removeLeftovers(path);
+  std::filesystem::path temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+    temp = path;
+    temp += std::string(kTempMark) + randomChars();
+    fd = createExclusive(temp);
+    if (fd < 0 && errno != EEXIST) return false;
+  }
+  if (fd < 0) return false;
+  bool ok = writeAndSync(fd, bytes);
+  ok = closeFile(fd) == 0 && ok;
+  ok = ok && replaceFile(temp, path);
+  if (!ok) {
+    std::error_code ec;
     std::filesystem::remove(temp, ec);
     return false;
   }

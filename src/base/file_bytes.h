@@ -20,7 +20,10 @@ std::optional<std::vector<uint8_t>> readFileBytes(const std::filesystem::path& p
                                                   size_t maxBytes);
 
 // Writes the bytes beside the target and renames them over it, so the target is always either
-// the old file or the new one, whole. False when nothing could be written.
+// the old file or the new one, whole. The file beside it is created afresh under a random name
+// (never through a link planted there), synced before the rename, and what an earlier write
+// killed before its rename left beside the target is removed. False when nothing could be
+// written.
 bool writeFileAtomically(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 
 }  // namespace vamo

@@ -1,6 +1,8 @@
 // vamo-cli check: reads a data folder as the program would and reports what an author must fix.
 #include <algorithm>
+#include <climits>
 #include <map>
+#include <optional>
 #include <set>
 #include <string_view>
 
@@ -44,6 +46,66 @@ struct Needs {
   int variantNames = 0;          // child rows of protocols with several variants
   std::set<int32_t> electrodes;  // electrode numbers in use, within 1 to 30
 };
+
+// What a BMP loader needs of a picture: the file header, an info header it knows, and a colour
+// table and pixel data that lie inside the file for the width, height and bit depth given.
+// Puts the picture's size into width and height.
+std::optional<std::string> bitmapDamage(const std::vector<uint8_t>& b, uint64_t fileSize,
+                                        int64_t& width, int64_t& height) {
+  const auto u16 = [&b](size_t at) { return static_cast<uint32_t>(b[at] | b[at + 1] << 8); };
+  const auto u32 = [&b](size_t at) { return static_cast<uint32_t>(readInt32Le(&b[at])); };
+  if (b.size() < 18 || b[0] != 'B' || b[1] != 'M') return "is not a BMP picture";
+  const uint32_t infoSize = u32(14);
+  const bool core = infoSize == 12;
+  if (!core && infoSize != 40 && infoSize != 52 && infoSize != 56 && infoSize != 108 &&
+      infoSize != 124)
+    return "has an info header of " + std::to_string(infoSize) + " bytes, which no loader reads";
+  if (b.size() < 14 + infoSize) return std::string("ends inside its info header");
+  width = core ? static_cast<int16_t>(u16(18)) : readInt32Le(&b[18]);
+  height = core ? static_cast<int16_t>(u16(20)) : readInt32Le(&b[22]);
+  const uint32_t planes = u16(core ? 22 : 26);
+  const uint32_t bits = u16(core ? 24 : 28);
+  const uint32_t compression = core ? 0 : u32(30);
+  const std::string shape = std::to_string(bits) + " bits per pixel, compression " +
+                            std::to_string(compression) + ", " + std::to_string(planes) + " planes";
+  const bool rle = (compression == 1 && bits == 8) || (compression == 2 && bits == 4);
+  const bool fields = compression == 3 && (bits == 16 || bits == 32);
+  if (planes != 1 ||
+      (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) ||
+      !(compression == 0 || rle || fields))
+    return shape + ": not a picture a BMP loader reads";
+  if (width <= 0 || height == 0 || height == INT32_MIN)
+    return "is " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
+  const uint64_t colours = bits > 8 ? 0 : (!core && u32(46) != 0 ? u32(46) : 1u << bits);
+  const uint64_t tableEnd =
+      14 + infoSize + (fields && infoSize == 40 ? 12 : 0) + colours * (core ? 3 : 4);
+  if (colours > 256 || tableEnd > fileSize)
+    return "its colour table of " + std::to_string(colours) + " colours runs past the file's end";
+  const uint64_t offset = u32(10);
+  if (offset < 14 + infoSize || offset >= fileSize)
+    return "its pixel data offset " + std::to_string(offset) + " lies in its headers or past " +
+           "the file's end at " + std::to_string(fileSize);
+  if (rle) return std::nullopt;  // compressed rows have no fixed size
+  const uint64_t stride = (static_cast<uint64_t>(width) * bits + 31) / 32 * 4;
+  const uint64_t rows = static_cast<uint64_t>(height < 0 ? -height : height);
+  if (stride > (fileSize - offset) / rows)
+    return "its pixel data of " + std::to_string(rows) + " rows of " + std::to_string(stride) +
+           " bytes from offset " + std::to_string(offset) + " runs past the file's end at " +
+           std::to_string(fileSize);
+  return std::nullopt;
+}
+
+// A window size no screen holds: the settings would start the program in a window it can't draw.
+void checkSettings(const std::filesystem::path& dir, Report& report) {
+  constexpr int32_t kLargestWindow = 16384;
+  std::error_code ec;
+  if (!std::filesystem::exists(dir / kSettingsFileName, ec)) return;
+  const Settings s = loadSettings(dir / kSettingsFileName);
+  if (s.windowWidth > kLargestWindow || s.windowHeight > kLargestWindow)
+    report(kSettingsFileName, "window size " + std::to_string(s.windowWidth) + " x " +
+                                  std::to_string(s.windowHeight) + " is larger than any screen (" +
+                                  std::to_string(kLargestWindow) + " either way)");
+}
 
 void checkLibrary(const std::filesystem::path& dir, Report& report, Needs& needs) {
   const std::string name = kLibraryFileName;
@@ -285,18 +347,17 @@ void checkLanguage(const std::filesystem::path& dir, const std::string& code, Re
   checkLanguageTexts(name, *bytes, report, needs);
 
   const std::string flag = utf8FromPath(languageFlagPath({}, code));
-  const auto picture = readFileBytes(languageFlagPath(dir, code), 26);
-  if (!picture)
+  std::error_code ec;
+  const auto fileSize = std::filesystem::file_size(languageFlagPath(dir, code), ec);
+  // the headers and the colour table
+  const auto picture = readFileBytes(languageFlagPath(dir, code), 4096);
+  if (!picture || ec)
     return report(flag, "can't be opened; the program ends when it can't show the flag");
-  const auto field = [&](size_t at) {
-    return static_cast<int32_t>((*picture)[at] | (*picture)[at + 1] << 8 |
-                                (*picture)[at + 2] << 16 |
-                                static_cast<uint32_t>((*picture)[at + 3]) << 24);
-  };
-  if (picture->size() < 26 || (*picture)[0] != 'B' || (*picture)[1] != 'M')
-    report(flag, "is not a BMP picture");
-  else if (field(18) != 38 || (field(22) != 25 && field(22) != -25))
-    report(flag, "is " + std::to_string(field(18)) + " x " + std::to_string(field(22)) +
+  int64_t width = 0;
+  int64_t height = 0;
+  if (auto damage = bitmapDamage(*picture, fileSize, width, height)) return report(flag, *damage);
+  if (width != 38 || (height != 25 && height != -25))
+    report(flag, "is " + std::to_string(width) + " x " + std::to_string(height) +
                      " pixels, the flag's place is 38 x 25");
 }
 
@@ -355,6 +416,7 @@ int checkDataDir(const std::filesystem::path& dir, std::ostream& out, std::ostre
   }
   Report report{out};
   Needs needs;
+  checkSettings(dir, report);
   checkLibrary(dir, report, needs);
   checkProtocols(dir, report, needs);
   // The program starts in the language of its settings file, or in English.

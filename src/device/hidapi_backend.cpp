@@ -52,7 +52,11 @@ class HidapiBackend : public HidBackend {
   }
 
   bool write(const WireReport& report) override {
-    return device_ != nullptr && hid_write(device_, report.data(), report.size()) >= 0;
+    if (device_ == nullptr) {
+      return false;
+    }
+    discardPending();
+    return hid_write(device_, report.data(), report.size()) >= 0;
   }
 
   bool read(DeviceReport& payload, int timeoutMs) override {
@@ -103,6 +107,18 @@ class HidapiBackend : public HidBackend {
   }
 
  private:
+  // Reports already waiting were not asked for by the request about to be written: drop them,
+  // so the next read is its answer. Bounded, so a device that never stops sending can't hold
+  // the caller (the kernel keeps a few dozen reports at most).
+  void discardPending() {
+    DeviceReport sink{};
+    for (int k = 0; k < 256; ++k) {
+      if (hid_read_timeout(device_, sink.data(), sink.size(), 0) <= 0) {
+        return;
+      }
+    }
+  }
+
   hid_device* device_ = nullptr;
   DeviceLock lock_;
 };

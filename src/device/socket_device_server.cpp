@@ -15,7 +15,8 @@
 namespace vamo {
 namespace {
 constexpr int kRequestReadMs = 1000;  // a report that began arriving is whole by then
-}
+constexpr int kReplyWriteMs = 1000;   // a host that doesn't take its reply by then is dropped
+}  // namespace
 
 SocketDeviceServer::SocketDeviceServer(std::string path, SimulatedDevice& device)
     : path_(std::move(path)), device_(device) {
@@ -110,7 +111,7 @@ void SocketDeviceServer::run(const std::function<void(const DeviceReport&)>& onR
       return;
     }
     if (fds[1].revents & POLLIN) {
-      const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+      const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
       if (fd >= 0) {
         dropClient();
         clientFd_ = fd;
@@ -119,7 +120,9 @@ void SocketDeviceServer::run(const std::function<void(const DeviceReport&)>& onR
     }
     if (fds[2].revents & (POLLIN | POLLHUP | POLLERR)) {
       WireReport request;
-      if (!readAll(clientFd_, request.data(), request.size(), kRequestReadMs)) {
+      // A report without the report ID first: the host's stream is out of step.
+      if (!readAll(clientFd_, request.data(), request.size(), kRequestReadMs, wakeRead_) ||
+          request[0] != 0) {
         dropClient();
         continue;
       }
@@ -135,7 +138,7 @@ void SocketDeviceServer::run(const std::function<void(const DeviceReport&)>& onR
       if (reply) {
         WireReport out{};
         std::memcpy(out.data() + 1, reply->data(), reply->size());
-        if (!writeAll(clientFd_, out.data(), out.size())) {
+        if (!writeAll(clientFd_, out.data(), out.size(), kReplyWriteMs, wakeRead_)) {
           dropClient();
         }
       }

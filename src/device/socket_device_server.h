@@ -1,6 +1,8 @@
 #pragma once
 // Serves a simulated device on a local stream socket, so that a host in another process can
-// drive it through the socket backend. One host at a time: a new connection replaces the old.
+// drive it through the socket backend. One host at a time: a new connection replaces the old,
+// and a host that sends a report without the report ID, or doesn't take its reply within a
+// second, is dropped. stop() ends the serving within that second too.
 #include <functional>
 #include <string>
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -199,6 +200,14 @@ void TKTForm::connectHandlers() {
   connect(ControlLB, &QListWidget::currentRowChanged, this, [this](int row) {
     shell_.controlSelect(row >= 0 ? std::optional<int>(row) : std::nullopt);
   });
+  // The selected line always shows: a click below the lines (or a Ctrl click on the line) clears
+  // the list's selection but keeps its current line, which Delete removes. Like a native list
+  // box, the highlight stays on it.
+  connect(ControlLB->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    if (ControlLB->selectedItems().isEmpty() && ControlLB->currentItem() != nullptr) {
+      ControlLB->currentItem()->setSelected(true);
+    }
+  });
   connect(APButton, &QPushButton::clicked, this,
           [this] { shell_.addPause(MinEdit->value(), SecEdit->value()); });
   connect(AWButton, &QPushButton::clicked, this, [this] { shell_.addWait(); });
@@ -215,25 +224,33 @@ void TKTForm::addDialog(QWidget* dialog, DialogId id) {
   vamo::applyDialogTexts(*dialog, id, world_.texts);
 }
 
-QSize TKTForm::frameDifference() const {
-  // The offscreen platform draws no frame yet reports a thin one; a window not yet shown has
-  // none either: both take the designed frame.
-  const QSize frame = frameGeometry().size() - size();
-  const bool noFrame = frame.width() <= 0 && frame.height() <= 0;
-  if (noFrame || QGuiApplication::platformName() == QLatin1String("offscreen")) {
-    return {kDesignedFrameWidth, kDesignedFrameHeight};
+FrameSize TKTForm::measuredFrame() const {
+  // The offscreen platform draws no frame yet reports a thin one: it counts as none.
+  if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+    return {0, 0};
   }
-  return frame;
+  const QSize frame = frameGeometry().size() - size();
+  return {frame.width(), frame.height()};
+}
+
+void TKTForm::syncFrame() {
+  const std::optional<ClientSize> kept = frame_.measured(measuredFrame(), {width(), height()});
+  if (!kept) {
+    return;
+  }
+  updateMinimumSize();
+  if (!isMaximized() && !isMinimized() && !isFullScreen()) {
+    resize(kept->width, kept->height);
+  }
 }
 
 void TKTForm::updateMinimumSize() {
-  const QSize frame = frameDifference();
-  setMinimumSize(kMinWindowWidth - frame.width(), kMinWindowHeight - frame.height());
+  const ClientSize minimum = frame_.minimumClient();
+  setMinimumSize(minimum.width, minimum.height);
 }
 
 OuterSize TKTForm::outerSize() const {
-  const QSize outer = size() + frameDifference();
-  return {outer.width(), outer.height()};
+  return frame_.outerOf({width(), height()});
 }
 
 void TKTForm::resizeEvent(QResizeEvent* event) {
@@ -241,9 +258,24 @@ void TKTForm::resizeEvent(QResizeEvent* event) {
   if (!started_ || closed_) {
     return;
   }
-  updateMinimumSize();  // the window manager's frame is known once the window is shown
-  const QSize frame = frameDifference();
-  shell_.resized(outerSize(), frame.width(), frame.height());
+  syncFrame();
+  const FrameSize frame = frame_.frame();
+  shell_.resized(outerSize(), frame.width, frame.height);
+}
+
+// The window manager's frame becomes known after the window is shown, with a move or a resize.
+void TKTForm::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  if (started_ && !closed_) {
+    syncFrame();
+  }
+}
+
+void TKTForm::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (started_ && !closed_) {
+    syncFrame();
+  }
 }
 
 void TKTForm::closeEvent(QCloseEvent* event) {
@@ -290,8 +322,17 @@ void TKTForm::setListOrder(ListOrder order) {
 }
 
 void TKTForm::setOuterSize(OuterSize size) {
-  const QSize frame = frameDifference();
-  resize(size.width - frame.width(), size.height - frame.height());
+  const ClientSize client = frame_.clientFor(size);
+  resize(client.width, client.height);
+}
+
+std::optional<OuterSize> TKTForm::availableArea() const {
+  const QScreen* s = screen();
+  if (s == nullptr) {
+    return std::nullopt;
+  }
+  const QSize area = s->availableGeometry().size();
+  return OuterSize{area.width(), area.height()};
 }
 
 void TKTForm::applyLayout(const std::vector<ControlRect>& layout) {

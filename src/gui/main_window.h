@@ -80,13 +80,17 @@ class TKTForm : public QWidget, private ShellView {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void createControls();
   void connectHandlers();
-  QSize frameDifference() const;
+  FrameSize measuredFrame() const;
+  // Takes the window manager's frame once it is known, keeping the outer size.
+  void syncFrame();
   void updateMinimumSize();
   template <typename T>
   T* make(const char* name, QWidget* parent);
@@ -97,6 +101,7 @@ class TKTForm : public QWidget, private ShellView {
   void setMainTexts(const std::array<std::u16string, kMainWindowLines>& lines) override;
   void setListOrder(ListOrder order) override;
   void setOuterSize(OuterSize size) override;
+  std::optional<OuterSize> availableArea() const override;
   void applyLayout(const std::vector<ControlRect>& layout) override;
   void showProtocolTree(const std::vector<TreeRow>& rows) override;
   void showProgramList(const std::vector<std::u16string>& lines) override;
@@ -118,6 +123,7 @@ class TKTForm : public QWidget, private ShellView {
   QHash<QString, QWidget*> controls_;
   std::unique_ptr<TLangForm> langForm_;
   std::vector<std::pair<QPointer<QWidget>, DialogId>> dialogs_;  // a destroyed dialog drops out
+  WindowFrame frame_;
   bool started_ = false;
   bool closed_ = false;
 };

@@ -76,6 +76,41 @@ TEST(ClampOuterSize, MinimumButNoMaximum) {
     EXPECT_EQ(clampOuterSize(c.in), c.out) << c.in.width << "x" << c.in.height;
 }
 
+TEST(FitOuterSize, ScreenSizedAtMostButNeverBelowTheMinimum) {
+  struct Case {
+    OuterSize in, area, out;
+  };
+  const Case cases[] = {{{99999, 99999}, {1920, 1040}, {1920, 1040}},
+                        {{1000, 700}, {1920, 1040}, {1000, 700}},
+                        {{1000, 99999}, {800, 600}, {807, 600}},
+                        {{100, 100}, {1920, 1040}, {807, 590}}};
+  for (const Case& c : cases)
+    EXPECT_EQ(fitOuterSize(c.in, c.area), c.out) << c.in.width << "x" << c.in.height;
+}
+
+// The size is read before the window has a frame and written once it has one: whatever frame
+// it gets, a size read and written unchanged comes back the same, and the minimum is 807 x 590.
+TEST(WindowFrame, ReadAndWrittenWithOneMeasure) {
+  const FrameSize frames[] = {{16, 38}, {2, 25}, {0, 0}};
+  for (const FrameSize& real : frames) {
+    for (const OuterSize stored : {OuterSize{1000, 750}, OuterSize{807, 590}}) {
+      WindowFrame w;
+      ClientSize client = w.clientFor(stored);  // applied before the window is shown
+      EXPECT_EQ(client, (ClientSize{stored.width - 16, stored.height - 38}));
+      if (auto kept = w.measured(real, client)) client = *kept;  // shown: the frame is known
+      EXPECT_EQ(w.measured(real, client), std::nullopt);         // measured again: no change
+      EXPECT_EQ(w.outerOf(client), stored) << real.width << "x" << real.height;
+      EXPECT_EQ(w.outerOf(w.minimumClient()), (OuterSize{807, 590}));
+      if (real.width > 0) {
+        EXPECT_EQ(w.frame(), real);
+        EXPECT_EQ(client, (ClientSize{stored.width - real.width, stored.height - real.height}));
+      } else {
+        EXPECT_EQ(w.frame(), FrameSize{});  // no frame at all: the designed one
+      }
+    }
+  }
+}
+
 TEST(MainLayout, UnknownNamesHaveNoRect) {
   EXPECT_EQ(rectOf(mainLayout({807, 590}), "Nope"), Rect{});
 }

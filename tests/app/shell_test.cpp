@@ -20,6 +20,7 @@ struct FakeView : ShellView {
   std::array<std::u16string, kMainWindowLines> mainTexts;
   std::optional<ListOrder> order;
   std::vector<OuterSize> sizes;
+  std::optional<OuterSize> area;  // the screen's room, where known
   std::vector<std::vector<ControlRect>> layouts;
   std::vector<TreeRow> tree;
   std::vector<std::u16string> programList;
@@ -46,6 +47,7 @@ struct FakeView : ShellView {
   }
   void setListOrder(ListOrder o) override { order = o; }
   void setOuterSize(OuterSize size) override { sizes.push_back(size); }
+  std::optional<OuterSize> availableArea() const override { return area; }
   void applyLayout(const std::vector<ControlRect>& layout) override { layouts.push_back(layout); }
   void showProtocolTree(const std::vector<TreeRow>& rows) override { tree = rows; }
   void showProgramList(const std::vector<std::u16string>& lines) override {
@@ -123,6 +125,35 @@ TEST_F(ShellTest, SettingsAreAppliedAndWrittenBack) {
   EXPECT_EQ(view.programList.front(), u" Seven (7) [7:00]");
   shell.close({1000, 800}, true);  // maximised
   EXPECT_EQ(readAll(settingsFile()), "Alpha\r\nEng\r\n78\r\n590\r\n807\r\n1\r\n");
+}
+
+// A size no screen holds would make a window that can't be drawn: it is applied at most as large
+// as the screen has room for, never below the minimum; the file keeps it until close.
+TEST_F(ShellTest, TheSizeAppliedFitsTheScreen) {
+  struct Case {
+    const char* height;
+    const char* width;
+    std::optional<OuterSize> area;
+    OuterSize applied;
+  };
+  const Case cases[] = {{"99999", "99999", OuterSize{1920, 1040}, {1920, 1040}},
+                        {"9999999", "700", OuterSize{1920, 1040}, {807, 1040}},
+                        {"700", "1000", OuterSize{1920, 1040}, {1000, 700}},
+                        {"99999", "99999", OuterSize{640, 480}, {807, 590}},
+                        {"99999", "99999", std::nullopt, {99999, 99999}}};
+  for (const Case& c : cases) {
+    const std::string file =
+        std::string("Num\r\nEng\r\n78\r\n") + c.height + "\r\n" + c.width + "\r\n948\r\n";
+    test::writeText(settingsFile(), file);
+    World fresh;
+    fresh.dir = dir.path();
+    FakeView screen;
+    screen.area = c.area;
+    Shell s(fresh, screen);
+    ASSERT_TRUE(s.startUp());
+    EXPECT_EQ(screen.sizes, (std::vector<OuterSize>{c.applied})) << c.height << " x " << c.width;
+    EXPECT_EQ(readAll(settingsFile()), file);
+  }
 }
 
 TEST_F(ShellTest, MissingFilesEndTheStartUpWithTheirMessage) {

@@ -375,6 +375,64 @@ TEST_F(DataTools, CheckReportsWhatAnAuthorMustFix) {
   }
 }
 
+// A flag is checked as a BMP loader reads it, and the settings for a window no screen holds.
+TEST_F(DataTools, CheckReadsFlagsAsALoaderDoesAndWindowSizesAsAScreenHolds) {
+  const auto patch = [](const fs::path& file, size_t at, uint32_t value, int size = 4) {
+    std::vector<uint8_t> bytes = readBytes(file);
+    for (int k = 0; k < size; ++k) bytes[at + static_cast<size_t>(k)] = uint8_t(value >> 8 * k);
+    writeBytes(file, bytes);
+  };
+  const auto flag = [](const fs::path& d) { return d / "Deu_flag.bmp"; };
+  const struct {
+    const char* name;
+    std::function<void(const fs::path&)> spoil;
+    const char* finding;  // nullptr: clean
+  } cases[] = {
+      {"30-byte flag", [&](const fs::path& d) { fs::resize_file(flag(d), 30); },
+       "Deu_flag.bmp: ends inside its info header"},
+      {"pixel data one byte short",
+       [&](const fs::path& d) { fs::resize_file(flag(d), fs::file_size(flag(d)) - 1); },
+       "Deu_flag.bmp: its pixel data of 25 rows of 116 bytes from offset 54 runs past"},
+      {"pixel data offset past the end", [&](const fs::path& d) { patch(flag(d), 10, 100000); },
+       "Deu_flag.bmp: its pixel data offset 100000 lies in its headers or past the file's end"},
+      {"pixel data offset inside the headers", [&](const fs::path& d) { patch(flag(d), 10, 20); },
+       "Deu_flag.bmp: its pixel data offset 20 lies in its headers"},
+      {"unknown bit depth", [&](const fs::path& d) { patch(flag(d), 28, 7, 2); },
+       "Deu_flag.bmp: 7 bits per pixel, compression 0, 1 planes: not a picture"},
+      {"unknown info header", [&](const fs::path& d) { patch(flag(d), 14, 8); },
+       "Deu_flag.bmp: has an info header of 8 bytes"},
+      {"wrong size, well formed", [&](const fs::path& d) { patch(flag(d), 22, 5); },
+       "Deu_flag.bmp: is 38 x 5 pixels"},
+      {"window too wide",
+       [](const fs::path& d) {
+         writeText(d / "vamo.cff", "Num\r\nEng\r\n78\r\n700\r\n99999\r\n948\r\n");
+       },
+       "vamo.cff: window size 99999 x 700 is larger than any screen"},
+      {"window too high",
+       [](const fs::path& d) {
+         writeText(d / "vamo.cff", "Num\r\nEng\r\n78\r\n16385\r\n900\r\n948\r\n");
+       },
+       "vamo.cff: window size 900 x 16385"},
+      {"largest window",
+       [](const fs::path& d) {
+         writeText(d / "vamo.cff", "Num\r\nEng\r\n78\r\n16384\r\n16384\r\n948\r\n");
+       },
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    const fs::path copy = sampleCopy();
+    c.spoil(copy);
+    const Output result = check(copy);
+    if (c.finding == nullptr) {
+      EXPECT_EQ(result.code, 0) << c.name << ":\n" << result.out;
+    } else {
+      EXPECT_EQ(result.code, 1) << c.name;
+      EXPECT_NE(result.out.find(c.finding), std::string::npos) << c.name << ":\n" << result.out;
+    }
+    fs::remove_all(copy);
+  }
+}
+
 TEST_F(DataTools, BadInputGetsOneLineNamingTheFileAndField) {
   writeText(file("notjson.json"), "{\"steps\": [");
   writeText(

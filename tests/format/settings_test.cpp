@@ -1,6 +1,7 @@
 #include "format/settings.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -123,6 +124,60 @@ TEST(Settings, SaveReplacesTheFileWholeAndReadsBack) {
   // An unwritable place writes nothing and says so.
   EXPECT_FALSE(saveSettings(dir / "missing-folder" / "vamo.cff", s));
   std::filesystem::remove_all(dir);
+}
+
+// The file beside the settings is made afresh, so a link planted where an earlier version put it
+// leads nowhere; what killed writes left there is cleared, and nothing else.
+TEST(Settings, SaveClearsLeftoversAndKeepsOtherFiles) {
+  namespace fs = std::filesystem;
+  const fs::path dir =
+      fs::temp_directory_path() / ("vamo-settings-leftovers-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const char* leftovers[] = {"vamo.cff.new-4242", "vamo.cff.new-0a1b2c3d4e5f"};
+  // (Upper case is not ours; the name differs from the leftover in more than case, which
+  // Windows doesn't tell apart.)
+  const char* kept[] = {"vamo.cff.new-notes.txt", "vamo.cff.new-0A1B2C3D4E5G", "other.cff.new-4242",
+                        "vamo.cff.new-"};
+  for (const char* name : leftovers) std::ofstream(dir / name) << "half a settings file";
+  for (const char* name : kept) std::ofstream(dir / name) << "not ours";
+
+  ASSERT_TRUE(saveSettings(dir / "vamo.cff", Settings{}));
+  EXPECT_EQ(formatSettings(loadSettings(dir / "vamo.cff")), formatSettings(Settings{}));
+  for (const char* name : leftovers) EXPECT_FALSE(fs::exists(dir / name)) << name;
+  for (const char* name : kept) EXPECT_TRUE(fs::exists(dir / name)) << name;
+  // The kept files and the settings: nothing new beside them.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 5);
+  fs::remove_all(dir);
+}
+
+TEST(Settings, SaveFollowsNoPlantedLink) {
+  namespace fs = std::filesystem;
+  const fs::path dir =
+      fs::temp_directory_path() / ("vamo-settings-link-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "elsewhere");
+  const fs::path victim = dir / "elsewhere" / "precious";
+  std::ofstream(victim) << "precious";
+  const fs::path planted = dir / ("vamo.cff.new-" + std::to_string(::getpid()));
+  std::error_code linkError;
+  fs::create_symlink(victim, planted, linkError);
+  if (linkError) {
+    fs::remove_all(dir);
+    // Windows lets only some users make symbolic links, and its C++ library here makes none.
+    GTEST_SKIP() << "no symbolic link can be made here: " << linkError.message();
+  }
+
+  ASSERT_TRUE(saveSettings(dir / "vamo.cff", Settings{}));
+  std::stringstream text;
+  text << std::ifstream(victim).rdbuf();
+  EXPECT_EQ(text.str(), "precious");
+  EXPECT_EQ(fs::symlink_status(dir / "vamo.cff").type(), fs::file_type::regular);
+  EXPECT_EQ(formatSettings(loadSettings(dir / "vamo.cff")), formatSettings(Settings{}));
+  EXPECT_TRUE(fs::is_symlink(planted));  // not a file of ours: left alone
+  // The planted link, the settings and the folder: nothing new beside them.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 3);
+  fs::remove_all(dir);
 }
 
 // A number longer than a line holds would push its line end into the next line.

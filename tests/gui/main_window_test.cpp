@@ -237,6 +237,49 @@ TEST_F(MainWindowTest, CompositionThroughClicksAndDoubleClicks) {
   EXPECT_FALSE(f.DlButton->isEnabled());
 }
 
+// A click below the lines selects nothing new: the highlight stays where it was, and what is
+// highlighted is what Delete removes.
+TEST_F(MainWindowTest, AClickBelowTheLinesKeepsTheLineThatDeleteRemoves) {
+  TKTForm& f = open();
+  f.MinEdit->setValue(100);
+  f.SecEdit->setValue(59);
+  QTest::mouseClick(f.APButton, Qt::LeftButton);
+  QTest::mouseClick(f.AWButton, Qt::LeftButton);
+  ASSERT_EQ(linesOf(f.ControlLB), (QStringList{"Pause 100:59", "Wait for key", "--- end ---"}));
+  clickLine(f.ControlLB, 0);
+  const QPoint below(10, f.ControlLB->viewport()->height() - 3);
+  ASSERT_FALSE(f.ControlLB->indexAt(below).isValid());
+  for (Qt::KeyboardModifiers modifiers :
+       {Qt::KeyboardModifiers{}, Qt::KeyboardModifiers{Qt::ControlModifier}}) {
+    QTest::mouseClick(f.ControlLB->viewport(), Qt::LeftButton, modifiers, below);
+    ASSERT_EQ(f.ControlLB->selectedItems().size(), 1);
+    EXPECT_EQ(f.ControlLB->selectedItems().front()->text(), QStringLiteral("Pause 100:59"));
+    EXPECT_EQ(f.ControlLB->currentRow(), 0);
+    EXPECT_TRUE(f.DelButton->isEnabled());
+  }
+  QTest::mouseClick(f.DelButton, Qt::LeftButton);
+  EXPECT_EQ(linesOf(f.ControlLB), (QStringList{"Wait for key", "--- end ---"}));
+  ASSERT_EQ(f.ControlLB->selectedItems().size(), 1);
+  EXPECT_EQ(f.ControlLB->selectedItems().front()->text(), QStringLiteral("Wait for key"));
+}
+
+// A size no screen holds: the window starts at most screen-sized, paints, and writes back on
+// close a size that fits.
+TEST_F(MainWindowTest, AHugeSizeInTheSettingsStartsAScreenSizedWindow) {
+  test::writeText(dir.path() / "vamo.cff", "Num\r\nEng\r\n78\r\n99999\r\n99999\r\n948\r\n");
+  TKTForm& f = open();
+  ASSERT_TRUE(f.started());
+  const QSize area = f.screen()->availableGeometry().size();
+  EXPECT_EQ(f.outerSize(), fitOuterSize({99999, 99999}, {area.width(), area.height()}));
+  EXPECT_FALSE(f.grab().isNull());
+  QTest::mouseClick(f.ExitButton, Qt::LeftButton);
+  const Settings back = loadSettings(dir.path() / "vamo.cff");
+  const OuterSize written{back.windowWidth, back.windowHeight};
+  EXPECT_EQ(written, f.outerSize());
+  EXPECT_LE(written.width, std::max(area.width(), 807));
+  EXPECT_LE(written.height, std::max(area.height(), 590));
+}
+
 TEST_F(MainWindowTest, OrderRadioGroupRefillsTheProgramList) {
   TKTForm& f = open();
   EXPECT_EQ(f.ProgLB->item(0)->text(), QStringLiteral("  1.  One [1:00]"));
