@@ -3,6 +3,5 @@
 #include "gui/application_window.h"
 
 int main(int argc, char** argv) {
-  return vamo::runApplication(argc, argv, vamo::DeviceBackendChoice::Hid,
-                              vamo::RunMode::CloseWhenShown);
+  return vamo::runApplication(argc, argv, vamo::hidDevice(), vamo::RunMode::CloseWhenShown);
 }

@@ -210,6 +210,16 @@ void Shell::controlSelect(std::optional<int> line) {
   view_.setDeleteEnabled(editor_.select(line));
 }
 
+void Shell::DlButtonClick() {
+  DownloadValues& download = world_.values.download;
+  download.startItem = 0;
+  download.downloadMode = 'P';
+  view_.showDownloadDialog();
+  if (!download.startPending) {
+    view_.showStatusDialog();
+  }
+}
+
 void Shell::redisplayControlList() {
   view_.showControlList(editor_.view());
 }

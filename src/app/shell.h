@@ -38,6 +38,10 @@ class ShellView : public MessageSink {
   virtual std::optional<LanguageChoice> chooseLanguage() = 0;
   // Every dialog that exists puts its texts on itself.
   virtual void applyDialogTexts(const LanguageTexts& texts) = 0;
+  // The download dialog, shown modally; returns once its conversation has closed.
+  virtual void showDownloadDialog() = 0;
+  // The status dialog, shown modally.
+  virtual void showStatusDialog() = 0;
 };
 
 enum class LanguageLoad {
@@ -88,6 +92,10 @@ class Shell {
   void deleteItem();
   void newProgram();
   void controlSelect(std::optional<int> line);
+  // The Download button: a download from the first item, then the status dialog when the
+  // device acknowledged the start.
+  void DlButtonClick();
+
   // Redisplay, also for the parts that replace the list directly.
   void redisplayControlList();
 

@@ -6,6 +6,9 @@ namespace vamo {
 
 bool DeviceLink::open() {
   if (!linkOpen_) {
+    if (settings_ != nullptr) {
+      productId_ = settings_->productId;
+    }
     linkOpen_ = backend_.open(vendorId_, productId_);
   }
   return linkOpen_;

@@ -20,6 +20,13 @@ class DeviceLink {
  public:
   DeviceLink(HidBackend& backend, int productId, int vendorId = kDeviceVendorId)
       : backend_(backend), vendorId_(vendorId), productId_(productId) {}
+  // The program's link: the settings are read after the link exists, so each open takes the
+  // product id they hold then.
+  DeviceLink(HidBackend& backend, const Settings& settings)
+      : backend_(backend),
+        vendorId_(kDeviceVendorId),
+        productId_(settings.productId),
+        settings_(&settings) {}
 
   // The first bytes.size() bytes (at most 64) then the fill. False only when no device opened.
   bool send(std::span<const uint8_t> bytes);
@@ -39,6 +46,7 @@ class DeviceLink {
   HidBackend& backend_;
   int vendorId_;
   int productId_;
+  const Settings* settings_ = nullptr;
   bool linkOpen_ = false;
   DeviceReport lastReport_{};
 };

@@ -14,8 +14,10 @@
 
 #include "app/user_data.h"
 #include "base/utf8_path.h"
+#include "gui/device_thread.h"
 #include "gui/main_window.h"
 #include "gui/modal_runner_window.h"
+#include "gui/wave_player.h"
 
 namespace vamo {
 
@@ -86,14 +88,31 @@ void useDesignedFont(QApplication& app) {
   app.setFont(font);
 }
 
-int runApplication(int argc, char** argv, DeviceBackendChoice backend, RunMode mode) {
-  // Answered before the application object is made, so it needs no display.
+DeviceChoice hidDevice() {
+  return {[] { return makeHidapiBackend(); }, {}, "vamo"};
+}
+
+bool printVersionIfAsked(int argc, char** argv, const char* program, bool versionTakesValue) {
   for (int i = 1; i < argc; ++i) {
-    if (std::string_view(argv[i]) == "--version") {
-      std::cout << (backend == DeviceBackendChoice::Hid ? "vamo " : "vamo-demo ") << VAMO_VERSION
-                << "\n";
-      return 0;
+    if (std::string_view(argv[i]) != "--version") {
+      continue;
     }
+    // vamo-demo's --version A.B.C.D sets the simulated firmware; alone it asks for ours.
+    const bool valueFollows = i + 1 < argc && argv[i + 1][0] != '-';
+    if (versionTakesValue && valueFollows) {
+      ++i;
+      continue;
+    }
+    std::cout << program << " " << VAMO_VERSION << "\n";
+    return true;
+  }
+  return false;
+}
+
+int runApplication(int argc, char** argv, const DeviceChoice& device, RunMode mode) {
+  // Answered before the application object is made, so it needs no display.
+  if (printVersionIfAsked(argc, argv, device.programName, device.versionTakesValue)) {
+    return 0;
   }
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("vamo"));
@@ -105,16 +124,28 @@ int runApplication(int argc, char** argv, DeviceBackendChoice backend, RunMode m
   try {
     World world;
     world.dir = workingDirectory();
-    world.backend = backend;
-    TKTForm form(world, modals);
+    if (device.makeBackend) {
+      world.useBackend(device.makeBackend());
+    }
+    // The player outlives the device thread that may still call it; the thread is joined
+    // before World goes, after the windows that post to it.
+    QtSoundPlayer sounds(world.dir);
+    DeviceThread deviceThread;
+    TKTForm form(world, modals, &deviceThread, &sounds);
     if (!form.started()) {
       return 1;
+    }
+    if (!device.titleNote.isEmpty()) {
+      form.setWindowTitle(form.windowTitle() + device.titleNote);
     }
     if (mode == RunMode::CloseWhenShown) {
       new CloseWhenPainted(&form);
     }
     form.show();
-    return QApplication::exec();
+    const int result = QApplication::exec();
+    // Whatever still runs on the device ends before the windows it posts to go.
+    deviceThread.stop();
+    return result;
   } catch (const std::exception& e) {
     // What the window system does with an error while the forms are made: report and end.
     modals.showError(nullptr, QString::fromLocal8Bit(e.what()), QStringLiteral("vamo"));

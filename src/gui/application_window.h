@@ -1,6 +1,10 @@
 #pragma once
 // The entry of vamo and vamo-demo: the application object, the designed font, the working
 // directory, the main window and the message loop.
+#include <QString>
+#include <functional>
+#include <memory>
+
 #include "app/world.h"
 
 class QApplication;
@@ -16,8 +20,21 @@ enum class RunMode {
   CloseWhenShown,  // closes the main window once it is painted: the start-up benchmark
 };
 
+// What the entry puts in front of the program: vamo the real device over hidapi, vamo-demo the
+// simulated device or a socket peer.
+struct DeviceChoice {
+  std::function<std::unique_ptr<HidBackend>()> makeBackend;  // nullptr: no device
+  QString titleNote;                                         // added to the main window's title
+  const char* programName = "vamo";                          // what --version names
+  bool versionTakesValue = false;  // vamo-demo: --version A.B.C.D is the simulated firmware's
+};
+DeviceChoice hidDevice();
+
+// --version without a value: prints "PROGRAM VERSION" and answers true.
+bool printVersionIfAsked(int argc, char** argv, const char* program, bool versionTakesValue);
+
 // The program's exit code: 0 after a normal close, 1 when the start-up failed.
-int runApplication(int argc, char** argv, DeviceBackendChoice backend,
+int runApplication(int argc, char** argv, const DeviceChoice& device,
                    RunMode mode = RunMode::Normal);
 
 }  // namespace vamo

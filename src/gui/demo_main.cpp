@@ -1,6 +1,100 @@
 // vamo-demo: the same program in front of the simulated device, to be tried without hardware.
+// The device runs in this process in real time or faster; with --socket, the device is
+// whatever serves that unix socket (vamo-cli simulate, for instance).
+#include <CLI/CLI.hpp>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "device/simulated_backend.h"
+#include "device/simulated_options.h"
+#include "device/socket_backend.h"
 #include "gui/application_window.h"
 
+namespace {
+
+// The simulated device together with its backend: the program owns both.
+struct DeviceHolder {
+  explicit DeviceHolder(const vamo::SimulatedDeviceConfig& config)
+      : device(config, vamo::steadyDeviceClock()) {}
+  vamo::SimulatedDevice device;
+};
+
+class OwnedSimulatedBackend final : private DeviceHolder, public vamo::SimulatedBackend {
+ public:
+  explicit OwnedSimulatedBackend(const vamo::SimulatedDeviceConfig& config)
+      : DeviceHolder(config), SimulatedBackend(DeviceHolder::device) {}
+  vamo::SimulatedDevice& simulated() { return DeviceHolder::device; }
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  return vamo::runApplication(argc, argv, vamo::DeviceBackendChoice::Simulated);
+  if (vamo::printVersionIfAsked(argc, argv, "vamo-demo", true)) {
+    return 0;
+  }
+  CLI::App cli{"vamo-demo: the companion program in front of a simulated device"};
+  cli.allow_extras();  // the window system's own options go on to Qt
+  int speed = 1;
+  std::string version = "1.0.0.0";
+  int correction = 0;
+  int power = 122;
+  std::vector<std::string> faults;
+  std::string socket;
+  cli.add_option("--speed", speed, "device seconds per second")
+      ->check(CLI::Range(1, 100000))
+      ->capture_default_str();
+  cli.add_option("--version", version,
+                 "the simulated firmware's version A.B.C.D (alone: print this program's version)")
+      ->capture_default_str();
+  cli.add_option("--correction", correction, "frequency correction")
+      ->check(CLI::Range(0, 255))
+      ->capture_default_str();
+  cli.add_option("--power", power, "power value")->check(CLI::Range(0, 255))->capture_default_str();
+  cli.add_option("--fault", faults, std::string("faults to switch on: ") + vamo::kDeviceFaultHelp);
+  cli.add_option("--socket", socket, "talk to the device served on this unix socket instead");
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int code = cli.exit(e);
+    return code == 0 ? 0 : 2;  // bad usage, as vamo-cli has it
+  }
+
+  vamo::SimulatedDeviceConfig config;
+  const auto parsed = vamo::parseDeviceVersion(version);
+  if (!parsed) {
+    std::cerr << "vamo-demo: not a version A.B.C.D: " << version << "\n";
+    return 2;
+  }
+  config.version = *parsed;
+  config.frequencyCorrection = static_cast<uint8_t>(correction);
+  config.power = static_cast<uint8_t>(power);
+  config.speed = speed;
+  vamo::DeviceFaults deviceFaults;
+  for (const std::string& fault : faults) {
+    if (!vamo::applyDeviceFault(fault, deviceFaults)) {
+      std::cerr << "vamo-demo: no such fault: " << fault << "\n";
+      return 2;
+    }
+  }
+
+  vamo::DeviceChoice device;
+  device.programName = "vamo-demo";
+  device.versionTakesValue = true;
+  if (!socket.empty()) {
+    device.makeBackend = [socket] { return std::make_unique<vamo::SocketBackend>(socket); };
+    device.titleNote =
+        QStringLiteral(" \u2014 device on socket %1").arg(QString::fromStdString(socket));
+  } else {
+    device.makeBackend = [config, deviceFaults] {
+      auto backend = std::make_unique<OwnedSimulatedBackend>(config);
+      backend->simulated().faults() = deviceFaults;
+      return backend;
+    };
+    device.titleNote = speed == 1
+                           ? QStringLiteral(" \u2014 simulated device")
+                           : QStringLiteral(" \u2014 simulated device, %1\u00d7 speed").arg(speed);
+  }
+  return vamo::runApplication(argc, argv, device);
 }

@@ -2,5 +2,5 @@
 #include "gui/application_window.h"
 
 int main(int argc, char** argv) {
-  return vamo::runApplication(argc, argv, vamo::DeviceBackendChoice::Hid);
+  return vamo::runApplication(argc, argv, vamo::hidDevice());
 }

@@ -16,10 +16,15 @@
 #include <QTreeWidget>
 
 #include "base/utf8_path.h"
+#include "dialogs/sound_player.h"
+#include "gui/device_thread.h"
+#include "gui/download_dialog.h"
 #include "gui/form_texts_window.h"
 #include "gui/language_dialog.h"
 #include "gui/modal_runner_window.h"
 #include "gui/page_control_window.h"
+#include "gui/version_dialog.h"
+#include "gui/warning_dialog.h"
 
 #ifndef VAMO_VERSION
 #define VAMO_VERSION "0"
@@ -62,8 +67,16 @@ T* TKTForm::make(const char* name, QWidget* parent) {
   return widget;
 }
 
-TKTForm::TKTForm(World& world, ModalRunner& modals, QWidget* parent)
-    : QWidget(parent), world_(world), modals_(modals), shell_(world, *this) {
+TKTForm::TKTForm(World& world, ModalRunner& modals, DeviceThread* device, SoundPlayer* sounds,
+                 QWidget* parent)
+    : QWidget(parent),
+      world_(world),
+      modals_(modals),
+      shell_(world, *this),
+      ownDevice_(device != nullptr ? nullptr : std::make_unique<DeviceThread>()),
+      ownSounds_(sounds != nullptr ? nullptr : std::make_unique<SilentSoundPlayer>()),
+      device_(device != nullptr ? device : ownDevice_.get()),
+      sounds_(sounds != nullptr ? sounds : ownSounds_.get()) {
   setObjectName(QStringLiteral("KTForm"));
   setWindowTitle(QStringLiteral("vamo " VAMO_VERSION));
   QPalette face = palette();
@@ -80,8 +93,16 @@ TKTForm::TKTForm(World& world, ModalRunner& modals, QWidget* parent)
   if (!started_) {
     return;
   }
+  // The dialogs, each with its texts; the download dialog shows the other two.
+  versionForm_ = std::make_unique<TVersionForm>(this);
+  wForm_ = std::make_unique<TWForm>(this);
+  dlForm_ =
+      std::make_unique<TDlForm>(world_, *device_, modals_, *sounds_, *versionForm_, *wForm_, this);
+  addDialog(dlForm_.get(), DialogId::Download);
   langForm_ =
       std::make_unique<TLangForm>(world_.file(kLanguageListFileName), world_.settings.code(), this);
+  addDialog(versionForm_.get(), DialogId::Version);
+  addDialog(wForm_.get(), DialogId::Warning);
   if (const QScreen* s = screen()) {
     const QRect area = s->availableGeometry();
     const OuterSize outer = outerSize();
@@ -90,7 +111,16 @@ TKTForm::TKTForm(World& world, ModalRunner& modals, QWidget* parent)
   }
 }
 
-TKTForm::~TKTForm() = default;
+TKTForm::~TKTForm() {
+  // A thread of the window's own is joined before the dialogs it posts to go.
+  if (ownDevice_) {
+    ownDevice_->stop();
+  }
+  dlForm_.reset();
+  wForm_.reset();
+  versionForm_.reset();
+  ownDevice_.reset();
+}
 
 void TKTForm::createControls() {
   ProgPC = make<PageControl>("ProgPC", this);
@@ -213,7 +243,7 @@ void TKTForm::connectHandlers() {
   connect(AWButton, &QPushButton::clicked, this, [this] { shell_.addWait(); });
   connect(DelButton, &QPushButton::clicked, this, [this] { shell_.deleteItem(); });
   connect(NewButton, &QPushButton::clicked, this, [this] { shell_.newProgram(); });
-  connect(DlButton, &QPushButton::clicked, this, [this] { DlButtonClick(); });
+  connect(DlButton, &QPushButton::clicked, this, [this] { shell_.DlButtonClick(); });
   connect(StatButton, &QPushButton::clicked, this, [this] { StatButtonClick(); });
   connect(TestButton, &QPushButton::clicked, this, [this] { TestButtonClick(); });
   connect(ExitButton, &QPushButton::clicked, this, [this] { close(); });
@@ -416,6 +446,16 @@ void TKTForm::applyDialogTexts(const LanguageTexts& texts) {
       vamo::applyDialogTexts(*dialog, id, texts);
     }
   }
+}
+
+void TKTForm::showDownloadDialog() {
+  if (dlForm_) {
+    dlForm_->execute();
+  }
+}
+
+void TKTForm::showStatusDialog() {
+  // The status dialog comes with the status monitor.
 }
 
 }  // namespace vamo

@@ -21,14 +21,22 @@ class QTreeWidget;
 
 namespace vamo {
 
+class DeviceThread;
 class ModalRunner;
 class PageControl;
+class SoundPlayer;
+class TDlForm;
 class TLangForm;
+class TVersionForm;
+class TWForm;
 
 class TKTForm : public QWidget, private ShellView {
  public:
   // Runs the start-up; started() tells whether the application may go on.
-  TKTForm(World& world, ModalRunner& modals, QWidget* parent = nullptr);
+  // The device dialogs talk through the device thread and play their sounds on the player; a
+  // window without them (most window tests) gets its own thread and plays nothing.
+  TKTForm(World& world, ModalRunner& modals, DeviceThread* device = nullptr,
+          SoundPlayer* sounds = nullptr, QWidget* parent = nullptr);
   ~TKTForm() override;
 
   bool started() const { return started_; }
@@ -39,6 +47,9 @@ class TKTForm : public QWidget, private ShellView {
   // The outer size as the settings file keeps it (the designed frame where there is none).
   OuterSize outerSize() const;
   TLangForm* langForm() const { return langForm_.get(); }
+  TDlForm* dlForm() const { return dlForm_.get(); }
+  TVersionForm* versionForm() const { return versionForm_.get(); }
+  TWForm* wForm() const { return wForm_.get(); }
 
   PageControl* ProgPC;
   QWidget* ProtocolTS;
@@ -111,17 +122,25 @@ class TKTForm : public QWidget, private ShellView {
   void setSecondsEditor(int seconds) override;
   std::optional<LanguageChoice> chooseLanguage() override;
   void applyDialogTexts(const LanguageTexts& texts) override;
+  void showDownloadDialog() override;
+  void showStatusDialog() override;
 
   // Handlers of the buttons whose dialogs come with the device conversations.
-  void DlButtonClick() {}
   void StatButtonClick() {}
   void TestButtonClick() {}
 
   World& world_;
   ModalRunner& modals_;
   Shell shell_;
+  std::unique_ptr<DeviceThread> ownDevice_;
+  std::unique_ptr<SoundPlayer> ownSounds_;
+  DeviceThread* device_;
+  SoundPlayer* sounds_;
   QHash<QString, QWidget*> controls_;
   std::unique_ptr<TLangForm> langForm_;
+  std::unique_ptr<TVersionForm> versionForm_;
+  std::unique_ptr<TWForm> wForm_;
+  std::unique_ptr<TDlForm> dlForm_;
   std::vector<std::pair<QPointer<QWidget>, DialogId>> dialogs_;  // a destroyed dialog drops out
   WindowFrame frame_;
   bool started_ = false;

@@ -34,6 +34,11 @@ struct FakeView : ShellView {
   std::optional<LanguageChoice> choice;
   int dialogTextApplications = 0;
   std::u16string downloadCaption;
+  // The download dialog: what it found set when it opened, and how it leaves startPending.
+  ProcessValues* values = nullptr;
+  bool startAcknowledged = false;
+  std::vector<std::pair<int32_t, uint8_t>> downloadsOpened;  // startItem, downloadMode
+  std::vector<std::string> dialogs;
 
   void showError(const std::u16string& text, const std::u16string& caption) override {
     errors.emplace_back(text, caption);
@@ -69,6 +74,14 @@ struct FakeView : ShellView {
     ++dialogTextApplications;
     downloadCaption = texts.dialogTexts[2];
   }
+  void showDownloadDialog() override {
+    dialogs.emplace_back("download");
+    if (values != nullptr) {
+      downloadsOpened.emplace_back(values->download.startItem, values->download.downloadMode);
+      values->download.startPending = !startAcknowledged;
+    }
+  }
+  void showStatusDialog() override { dialogs.emplace_back("status"); }
 };
 
 std::string readAll(const fs::path& path) {
@@ -114,6 +127,31 @@ TEST_F(ShellTest, StartsWithoutSettingsAndWritesThemOnClose) {
   EXPECT_EQ(readAll(settingsFile()), "Num\r\nEng\r\n78\r\n700\r\n900\r\n948\r\n");
   EXPECT_EQ(world.library.programCount, 0);  // released
   EXPECT_TRUE(world.protocols.nodeMap.empty());
+}
+
+// The Download button starts from the first item in mode 'P', whatever the last download or the
+// status dialog's restart left, and opens the status dialog only after an acknowledged start.
+TEST_F(ShellTest, DownloadButtonRunsTheDownloadThenTheStatusOnlyAfterAStart) {
+  ASSERT_TRUE(shell.startUp());
+  struct Case {
+    bool acknowledged;
+    std::vector<std::string> dialogs;
+  };
+  const Case cases[] = {
+      {true, {"download", "status"}},
+      {false, {"download"}},
+  };
+  for (const Case& c : cases) {
+    world.values.download.startItem = 5;
+    world.values.download.downloadMode = 'X';
+    view.values = &world.values;
+    view.startAcknowledged = c.acknowledged;
+    view.dialogs.clear();
+    view.downloadsOpened.clear();
+    shell.DlButtonClick();
+    EXPECT_EQ(view.dialogs, c.dialogs) << c.acknowledged;
+    EXPECT_EQ(view.downloadsOpened, (std::vector<std::pair<int32_t, uint8_t>>{{0, 'P'}}));
+  }
 }
 
 TEST_F(ShellTest, SettingsAreAppliedAndWrittenBack) {

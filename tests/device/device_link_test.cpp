@@ -164,3 +164,23 @@ TEST_F(DeviceLinkTest, FirstMatchingDeviceEveryTime) {
 
 }  // namespace
 }  // namespace vamo
+
+namespace vamo {
+namespace {
+
+// The program's link exists before the settings file is read: each open takes the product id
+// the settings hold at that moment.
+TEST(DeviceLinkSettings, EachOpenReadsTheProductIdOfTheSettings) {
+  ScriptedBackend backend;
+  backend.devices.push_back({kDeviceVendorId, 0x1234, "/dev/hidraw2"});
+  Settings settings;
+  DeviceLink link(backend, settings);
+  const uint8_t poll[] = {0xC1};
+  EXPECT_FALSE(link.send(poll));  // the default product is not there
+  settings.productId = 0x1234;
+  EXPECT_TRUE(link.send(poll));
+  EXPECT_EQ(backend.opened, (std::vector<std::string>{"/dev/hidraw2"}));
+}
+
+}  // namespace
+}  // namespace vamo

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "gui/download_dialog.h"
 #include "gui/form_texts_window.h"
 #include "gui/language_dialog.h"
 #include "gui/page_control_window.h"
@@ -297,6 +298,8 @@ TEST_F(MainWindowTest, LanguageSwitchThroughTheFlagAndTheDialog) {
   start->setObjectName(QStringLiteral("StartButton"));
   f.addDialog(&download, DialogId::Download);
   EXPECT_EQ(download.windowTitle(), QStringLiteral("Download"));
+  ASSERT_NE(f.dlForm(), nullptr);
+  EXPECT_EQ(f.dlForm()->windowTitle(), QStringLiteral("Download"));
 
   clickNode(f.ProtocolTW->topLevelItem(0));
   doubleClickLine(f.ProgLB, 0);
@@ -336,6 +339,7 @@ TEST_F(MainWindowTest, LanguageSwitchThroughTheFlagAndTheDialog) {
   EXPECT_EQ(f.ElectrodeALB->count(), 0);
   EXPECT_EQ(linesOf(f.ControlLB), (QStringList{"  1  Eins", "--- Ende ---"}));
   EXPECT_EQ(download.windowTitle(), QStringLiteral("Herunterladen"));
+  EXPECT_EQ(f.dlForm()->windowTitle(), QStringLiteral("Herunterladen"));
   EXPECT_EQ(start->text(), QString());
   EXPECT_EQ(world.settings.code(), "Deu");
   EXPECT_EQ(world.settings.charWidth, 60);

@@ -1,0 +1,80 @@
+#include "gui/conversation_dialog.h"
+
+#include <QAbstractButton>
+#include <QPointer>
+
+#include "gui/device_thread.h"
+
+namespace vamo {
+
+ConversationDialog::ConversationDialog(DeviceThread& device, QWidget* parent)
+    : QDialog(parent), device_(device) {}
+
+int ConversationDialog::runConversation(std::shared_ptr<Conversation> conversation,
+                                        std::function<void()> activate,
+                                        const std::function<int(QDialog&)>& exec) {
+  conversation_ = conversation;
+  running_ = true;
+  closing_ = false;
+  closedThere_ = false;
+  QPointer<ConversationDialog> self(this);
+  DeviceWorker& worker = device_.worker();
+  device_.post([&worker, conversation, self, activate = std::move(activate)] {
+    // The worker keeps the conversation alive until it has closed, whatever happens here.
+    worker.open(*conversation, [conversation, self] {
+      postTo(self.data(), [self] {
+        if (self) self->conversationClosed();
+      });
+    });
+    worker.call(*conversation, activate);
+  });
+  const int result = exec(*this);
+  running_ = false;
+  conversation_.reset();
+  return result;
+}
+
+void ConversationDialog::click(std::function<void()> fn) {
+  if (!running_ || closing_) {
+    return;
+  }
+  std::shared_ptr<Conversation> conversation = conversation_;
+  DeviceWorker& worker = device_.worker();
+  device_.post([&worker, conversation, fn = std::move(fn)] { worker.call(*conversation, fn); });
+}
+
+void ConversationDialog::requestClose() {
+  if (!running_) {
+    QDialog::done(QDialog::Rejected);
+    return;
+  }
+  if (closing_) {
+    return;
+  }
+  closing_ = true;
+  for (QAbstractButton* b : buttons_) b->setEnabled(false);
+  std::shared_ptr<Conversation> conversation = conversation_;
+  DeviceWorker& worker = device_.worker();
+  device_.post([&worker, conversation] { worker.requestClose(*conversation); });
+}
+
+void ConversationDialog::conversationClosed() {
+  closedThere_ = true;
+  closing_ = true;
+  for (QAbstractButton* b : buttons_) b->setEnabled(false);
+  QDialog::done(QDialog::Rejected);
+}
+
+void ConversationDialog::done(int result) {
+  if (!running_ || closedThere_) {
+    QDialog::done(result);
+    return;
+  }
+  requestClose();
+}
+
+void ConversationDialog::reject() {
+  done(QDialog::Rejected);
+}
+
+}  // namespace vamo

@@ -1,0 +1,42 @@
+#pragma once
+// PlayWave in the windows: one player on the window thread with the three sounds loaded once.
+// A new sound cuts off the one still playing; a file that is missing or can't be played gives
+// the system's default sound, and nothing stops. It may be called from any thread: a call from
+// another thread (the device thread) reaches it as a queued call.
+#include <QObject>
+#include <QString>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "dialogs/sound_player.h"
+
+class QSoundEffect;
+
+namespace vamo {
+
+class QtSoundPlayer final : public QObject, public SoundPlayer {
+ public:
+  // The files are looked for in dir; beep defaults to QApplication::beep.
+  explicit QtSoundPlayer(const std::filesystem::path& dir, std::function<void()> beep = {},
+                         QObject* parent = nullptr);
+  ~QtSoundPlayer() override;
+
+  void PlayWave(const std::string& fileName) override;
+
+ private:
+  void play(const std::string& fileName);
+  // The files are loaded once, after start-up has shown the window.
+  void load();
+
+  std::function<void()> beep_;
+  std::filesystem::path dir_;
+  bool loaded_ = false;
+  std::map<std::string, QSoundEffect*> effects_;  // only the files that exist
+  QSoundEffect* pending_ = nullptr;               // asked to play while still loading
+};
+
+inline constexpr const char* kWaveFiles[] = {"up.wav", "down.wav", "bom.wav"};
+
+}  // namespace vamo

@@ -1,0 +1,232 @@
+#include "gui/download_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QListWidget>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <mutex>
+
+#include "device/simulated_backend.h"
+#include "device/simulated_device.h"
+#include "dialogs/sound_player.h"
+#include "gui/device_thread.h"
+#include "gui/main_window.h"
+#include "gui/version_dialog.h"
+#include "gui/warning_dialog.h"
+#include "window_test_support.h"
+
+namespace vamo {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The names handed to PlayWave, from whichever thread.
+struct RecordingSounds : SoundPlayer {
+  std::mutex m;
+  std::vector<std::string> played;
+  void PlayWave(const std::string& name) override {
+    std::lock_guard lock(m);
+    played.push_back(name);
+  }
+};
+
+QStringList linesOf(const QListWidget* list) {
+  QStringList lines;
+  for (int i = 0; i < list->count(); ++i) lines.append(list->item(i)->text());
+  return lines;
+}
+
+// Runs the download dialog for real (its own event loop, the device thread behind it) and plays
+// the operator: presses Start once it is offered. The other dialogs are answered at once.
+struct OperatorModals : ModalRunner {
+  std::vector<std::pair<QString, QString>> errors;
+  std::vector<QString> dialogs;
+  bool pressStart = true;
+  bool continueProcessing = false;
+  std::function<void()> quitAtWarning;  // the program stops while the warning is open
+  int startEnabledSeen = 0;
+  std::vector<int> progressSeen;
+
+  void showError(QWidget*, const QString& text, const QString& caption) override {
+    errors.emplace_back(text, caption);
+  }
+  int runDialog(QDialog& dialog) override {
+    dialogs.push_back(dialog.objectName());
+    if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+      errors.emplace_back(box->text(), box->windowTitle());
+      box->button(QMessageBox::Ok)->click();
+      return 0;
+    }
+    if (auto* warning = dynamic_cast<TWForm*>(&dialog)) {
+      if (quitAtWarning) {
+        quitAtWarning();
+        return 0;
+      }
+      (continueProcessing ? warning->ContButton : warning->AbortButton)->click();
+      return warning->result();
+    }
+    if (auto* version = dynamic_cast<TVersionForm*>(&dialog)) {
+      version->CloseButton->click();
+      return version->result();
+    }
+    auto* download = dynamic_cast<TDlForm*>(&dialog);
+    if (download == nullptr) return 0;
+    QTimer watch;
+    watch.setInterval(0);
+    bool pressed = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      if (progressSeen.empty() || progressSeen.back() != download->ProgressBar1->value()) {
+        progressSeen.push_back(download->ProgressBar1->value());
+      }
+      if (download->StartButton->isEnabled()) ++startEnabledSeen;
+      if (pressStart && !pressed && download->StartButton->isEnabled()) {
+        pressed = true;
+        QTest::mouseClick(download->StartButton, Qt::LeftButton);
+      }
+      if (std::chrono::steady_clock::now() > deadline) download->reject();  // never hang
+    });
+    watch.start();
+    return dialog.exec();
+  }
+};
+
+class DownloadWindowTest : public ::testing::Test {
+ protected:
+  DownloadWindowTest() {
+    test::application();
+    for (const auto& entry : fs::directory_iterator(fs::path(VAMO_SAMPLE_DATA_DIR))) {
+      if (entry.is_regular_file())
+        fs::copy_file(entry.path(), dir.path() / entry.path().filename());
+    }
+    world.dir = dir.path();
+    world.useBackend(std::make_unique<SimulatedBackend>(sim));
+  }
+  ~DownloadWindowTest() override {
+    device->stop();  // joined before the windows, World and the device go
+    form.reset();
+    device.reset();
+  }
+  TKTForm& open() {
+    form = std::make_unique<TKTForm>(world, modals, device.get(), &sounds);
+    form->show();
+    return *form;
+  }
+
+  test::TempDir dir;
+  // Every interval at a hundredth, the simulated device on the conversations' own clock.
+  std::unique_ptr<DeviceThread> device = std::make_unique<DeviceThread>(0.01);
+  SimulatedDevice sim{SimulatedDeviceConfig{}, [this] { return device->clock().nowMs(); }};
+  World world;
+  OperatorModals modals;
+  RecordingSounds sounds;
+  std::unique_ptr<TKTForm> form;
+  int requestsAtWarning = -1;
+};
+
+// A list of two programs composed by double clicks goes into the simulated device through the
+// dialog, and Start starts it: the lines, the progress, the sounds, the link closed at the end.
+TEST_F(DownloadWindowTest, WholeDownloadAndStart) {
+  TKTForm& f = open();
+  ASSERT_TRUE(f.started());
+  f.shell().programDoubleClick(0);
+  f.shell().programDoubleClick(1);
+  ASSERT_TRUE(f.DlButton->isEnabled());
+  QTest::mouseClick(f.DlButton, Qt::LeftButton);
+
+  TDlForm& dl = *f.dlForm();
+  EXPECT_TRUE(modals.errors.empty());
+  EXPECT_EQ(dl.windowTitle(), QStringLiteral("Download"));
+  EXPECT_EQ(dl.StartButton->toolTip(), QStringLiteral("Starts the control list in the device."));
+  EXPECT_EQ(linesOf(dl.ListBox1),
+            (QStringList{"Calling the device...", "Reading the device state...",
+                         "Loading the control list...", "The device holds the control list.",
+                         "Press Start to begin."}));
+  EXPECT_GT(dl.ProgressBar1->maximum(), 2);
+  EXPECT_EQ(dl.ProgressBar1->value(), dl.ProgressBar1->maximum());
+  EXPECT_GT(modals.startEnabledSeen, 0);
+  {
+    std::lock_guard lock(sounds.m);
+    EXPECT_EQ(sounds.played, (std::vector<std::string>{"bom.wav", "up.wav"}));
+  }
+  EXPECT_FALSE(world.values.download.startPending);
+  EXPECT_EQ(world.values.download.downloadMode, 'P');
+  EXPECT_EQ(sim.itemCount(), 2);
+  EXPECT_EQ(sim.state(), kStateProgram);
+  EXPECT_FALSE(world.link().linkOpen());
+  EXPECT_EQ(modals.dialogs, (std::vector<QString>{"DlForm"}));
+}
+
+// A device that runs a process of its own brings up the warning; Continue processing closes
+// the download with nothing loaded and startPending still set.
+TEST_F(DownloadWindowTest, RunningDeviceAndContinueProcessing) {
+  sim.faults().busy = true;
+  modals.continueProcessing = true;
+  TKTForm& f = open();
+  f.shell().programDoubleClick(0);
+  QTest::mouseClick(f.DlButton, Qt::LeftButton);
+  EXPECT_EQ(modals.dialogs, (std::vector<QString>{"DlForm", "WForm"}));
+  EXPECT_TRUE(world.values.download.startPending);
+  EXPECT_TRUE(world.values.download.continueProcessing);
+  EXPECT_NE(sim.state(), kStateIdle);  // its own process goes on
+  EXPECT_FALSE(world.link().linkOpen());
+  std::lock_guard lock(sounds.m);
+  EXPECT_EQ(sounds.played, (std::vector<std::string>{"bom.wav"}));
+}
+
+// Abort: the process is aborted, the base state read again after the wait, and the download
+// goes on to the start.
+TEST_F(DownloadWindowTest, RunningDeviceAndAbortThenTheDownloadGoesOn) {
+  sim.faults().busy = true;
+  TKTForm& f = open();
+  f.shell().programDoubleClick(0);
+  QTest::mouseClick(f.DlButton, Qt::LeftButton);
+  EXPECT_EQ(modals.dialogs, (std::vector<QString>{"DlForm", "WForm"}));
+  EXPECT_FALSE(world.values.download.startPending);
+  EXPECT_EQ(sim.itemCount(), 1);
+  EXPECT_EQ(sim.state(), kStateProgram);
+  std::lock_guard lock(sounds.m);
+  EXPECT_EQ(sounds.played, (std::vector<std::string>{"bom.wav", "down.wav", "bom.wav", "up.wav"}));
+}
+
+// The program stops while the warning waits for its answer: neither Abort nor Continue, nothing
+// more is sent, the link is closed and the dialog ends.
+TEST_F(DownloadWindowTest, StoppingWhileTheWarningWaitsSendsNothingMore) {
+  sim.faults().busy = true;
+  modals.quitAtWarning = [this] {
+    requestsAtWarning = sim.requestCount();
+    device->stop();
+  };
+  TKTForm& f = open();
+  f.shell().programDoubleClick(0);
+  QTest::mouseClick(f.DlButton, Qt::LeftButton);
+  EXPECT_EQ(modals.dialogs, (std::vector<QString>{"DlForm", "WForm"}));
+  EXPECT_EQ(sim.requestCount(), requestsAtWarning);
+  EXPECT_NE(sim.state(), kStateIdle);  // not aborted
+  EXPECT_FALSE(world.link().linkOpen());
+  EXPECT_TRUE(world.values.download.startPending);
+  EXPECT_FALSE(f.dlForm()->isVisible());
+  std::lock_guard lock(sounds.m);
+  EXPECT_EQ(sounds.played, (std::vector<std::string>{"bom.wav"}));
+}
+
+// No device: the message box of the conversation, and the dialog closes by itself.
+TEST_F(DownloadWindowTest, NoDeviceShowsTheMessageAndCloses) {
+  sim.faults().noDevice = true;
+  TKTForm& f = open();
+  f.shell().programDoubleClick(0);
+  QTest::mouseClick(f.DlButton, Qt::LeftButton);
+  ASSERT_EQ(modals.errors.size(), 1u);
+  EXPECT_EQ(modals.errors[0].second, QStringLiteral("Error"));
+  EXPECT_TRUE(modals.errors[0].first.startsWith(QStringLiteral("No device found")));
+  EXPECT_EQ(modals.dialogs, (std::vector<QString>{"DlForm", ""}));
+  EXPECT_TRUE(world.values.download.startPending);
+}
+
+}  // namespace
+}  // namespace vamo
