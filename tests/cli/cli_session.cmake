@@ -57,5 +57,6 @@ if("download" IN_LIST DEVICE_COMMANDS)
   vamo_cli(EXIT 1 MATCH "^refused\n$" ARGS download --data "${folder}" --device sim P9999)
 endif()
 if("status" IN_LIST DEVICE_COMMANDS)
-  vamo_cli(EXIT 0 MATCH "." ARGS status --data "${folder}" --device sim)
+  # A fresh simulated device in process: idle, ready.
+  vamo_cli(EXIT 0 MATCH "^Idle\n" ARGS status --data "${folder}" --device sim)
 endif()
