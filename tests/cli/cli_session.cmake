@@ -5,10 +5,12 @@
 #
 #   cmake -DCLI=vamo-cli -DRUNNER="wine64|args" -DDATA=data-folder -DWORK=scratch-folder
 #         [-DDEVICE_COMMANDS="download|status"] -P cli_session.cmake
+# (lists separated by "|", which a test's command line keeps whole)
 
 cmake_minimum_required(VERSION 3.25)
 
 string(REPLACE "|" ";" runner "${RUNNER}")
+string(REPLACE "|" ";" DEVICE_COMMANDS "${DEVICE_COMMANDS}")
 set(folder "${WORK}/Données Данные データ")
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${folder}")
