@@ -216,8 +216,36 @@ void Shell::DlButtonClick() {
   download.downloadMode = 'P';
   view_.showDownloadDialog();
   if (!download.startPending) {
-    view_.showStatusDialog();
+    watchStatus();
   }
+}
+
+void Shell::StatButtonClick() {
+  watchStatus();
+}
+
+void Shell::watchStatus() {
+  view_.showStatusDialog();
+  // The context step may have put the device's list in place of the composed one and left the
+  // insertion position beyond its end; the window shows the list as it now is.
+  bringSelectionIntoRange(world_.controlList);
+  redisplayControlList();
+}
+
+SelfTestOutcome Shell::TestButtonClick() {
+  struct Host final : SelfTestHost {
+    explicit Host(ShellView& v) : view(v) {}
+    ShellView& view;
+    bool showSelfTestWarning() override { return view.showSelfTestWarning(); }
+    void runDownloadDialog() override { view.showDownloadDialog(); }
+    void runStatusDialog() override { view.showStatusDialog(); }
+  } host(view_);
+  const SelfTestOutcome outcome = vamo::TestButtonClick(
+      host, world_.controlList, world_.values.download, world_.library.programCount);
+  if (outcome != SelfTestOutcome::Cancelled) {
+    redisplayControlList();  // emptied, whatever the outcome
+  }
+  return outcome;
 }
 
 void Shell::redisplayControlList() {

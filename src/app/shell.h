@@ -15,6 +15,7 @@
 #include "app/world.h"
 #include "compose/control_editor.h"
 #include "compose/library_views.h"
+#include "dialogs/self_test.h"
 
 namespace vamo {
 
@@ -42,6 +43,8 @@ class ShellView : public MessageSink {
   virtual void showDownloadDialog() = 0;
   // The status dialog, shown modally.
   virtual void showStatusDialog() = 0;
+  // The self-test warning TSTWForm, shown modally: true when it was left with Start.
+  virtual bool showSelfTestWarning() = 0;
 };
 
 enum class LanguageLoad {
@@ -95,6 +98,10 @@ class Shell {
   // The Download button: a download from the first item, then the status dialog when the
   // device acknowledged the start.
   void DlButtonClick();
+  // The Status button: the status dialog.
+  void StatButtonClick();
+  // The Test button: the self test.
+  SelfTestOutcome TestButtonClick();
 
   // Redisplay, also for the parts that replace the list directly.
   void redisplayControlList();
@@ -107,6 +114,8 @@ class Shell {
   void fillProgramList();
   void showProtocolDetails();
   void releaseAndStop();
+  // The status dialog, then the control list it may have replaced, its selection in range.
+  void watchStatus();
 
   World& world_;
   ShellView& view_;

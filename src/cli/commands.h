@@ -8,5 +8,6 @@ namespace vamo::cli {
 void registerDataCommands(CLI::App& app, int& exitCode);
 void registerDeviceCommands(CLI::App& app, int& exitCode);
 void registerDownloadCommand(CLI::App& app, int& exitCode);
+void registerStatusCommands(CLI::App& app, int& exitCode);
 
 }  // namespace vamo::cli

@@ -228,6 +228,9 @@ std::optional<DeviceReport> SimulatedDevice::handle(const DeviceReport& request)
   if (faults_.wrongHeader) {
     (*reply)[0] = static_cast<uint8_t>((*reply)[0] ^ 0x01);
   }
+  if (kind == RequestKind::Poll && faults_.wrongType) {
+    (*reply)[4] = static_cast<uint8_t>((*reply)[4] ^ 0x01);
+  }
   return reply;
 }
 

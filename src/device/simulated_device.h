@@ -42,6 +42,7 @@ struct DeviceFaults {
   bool noReply = false;       // Connect and Poll go unanswered: reads time out
   bool emptyReplies = false;  // every poll reply has length 0
   bool wrongHeader = false;   // replies begin with a wrong byte
+  bool wrongType = false;     // poll replies carry a wrong type byte (byte 4)
   int corruptControl = 0;     // checksum queries for which this section comes out different
   int corruptIndex = 0;
   int corruptTherapy = 0;

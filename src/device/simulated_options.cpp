@@ -55,6 +55,8 @@ bool applyDeviceFault(const std::string& text, DeviceFaults& f) {
     f.noReply = true;
   } else if (name == "empty-replies") {
     f.emptyReplies = true;
+  } else if (name == "wrong-type") {
+    f.wrongType = true;
   } else if (name == "wrong-header") {
     f.wrongHeader = true;
   } else if (name == "corrupt-control") {

@@ -23,6 +23,8 @@
 #include "gui/language_dialog.h"
 #include "gui/modal_runner_window.h"
 #include "gui/page_control_window.h"
+#include "gui/self_test_dialog.h"
+#include "gui/status_dialog.h"
 #include "gui/version_dialog.h"
 #include "gui/warning_dialog.h"
 
@@ -99,6 +101,11 @@ TKTForm::TKTForm(World& world, ModalRunner& modals, DeviceThread* device, SoundP
   dlForm_ =
       std::make_unique<TDlForm>(world_, *device_, modals_, *sounds_, *versionForm_, *wForm_, this);
   addDialog(dlForm_.get(), DialogId::Download);
+  statForm_ = std::make_unique<TStatForm>(world_, *device_, modals_, *sounds_, *versionForm_,
+                                          *dlForm_, this);
+  addDialog(statForm_.get(), DialogId::Status);
+  stwForm_ = std::make_unique<TSTWForm>(this);
+  addDialog(stwForm_.get(), DialogId::SelfTest);
   langForm_ =
       std::make_unique<TLangForm>(world_.file(kLanguageListFileName), world_.settings.code(), this);
   addDialog(versionForm_.get(), DialogId::Version);
@@ -116,6 +123,8 @@ TKTForm::~TKTForm() {
   if (ownDevice_) {
     ownDevice_->stop();
   }
+  stwForm_.reset();
+  statForm_.reset();
   dlForm_.reset();
   wForm_.reset();
   versionForm_.reset();
@@ -244,8 +253,8 @@ void TKTForm::connectHandlers() {
   connect(DelButton, &QPushButton::clicked, this, [this] { shell_.deleteItem(); });
   connect(NewButton, &QPushButton::clicked, this, [this] { shell_.newProgram(); });
   connect(DlButton, &QPushButton::clicked, this, [this] { shell_.DlButtonClick(); });
-  connect(StatButton, &QPushButton::clicked, this, [this] { StatButtonClick(); });
-  connect(TestButton, &QPushButton::clicked, this, [this] { TestButtonClick(); });
+  connect(StatButton, &QPushButton::clicked, this, [this] { shell_.StatButtonClick(); });
+  connect(TestButton, &QPushButton::clicked, this, [this] { shell_.TestButtonClick(); });
   connect(ExitButton, &QPushButton::clicked, this, [this] { close(); });
 }
 
@@ -455,7 +464,17 @@ void TKTForm::showDownloadDialog() {
 }
 
 void TKTForm::showStatusDialog() {
-  // The status dialog comes with the status monitor.
+  if (statForm_) {
+    statForm_->execute();
+  }
+}
+
+bool TKTForm::showSelfTestWarning() {
+  if (!stwForm_) {
+    return false;
+  }
+  modals_.runDialog(*stwForm_);
+  return stwForm_->startChosen();
 }
 
 }  // namespace vamo

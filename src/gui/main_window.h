@@ -27,6 +27,8 @@ class PageControl;
 class SoundPlayer;
 class TDlForm;
 class TLangForm;
+class TSTWForm;
+class TStatForm;
 class TVersionForm;
 class TWForm;
 
@@ -48,6 +50,8 @@ class TKTForm : public QWidget, private ShellView {
   OuterSize outerSize() const;
   TLangForm* langForm() const { return langForm_.get(); }
   TDlForm* dlForm() const { return dlForm_.get(); }
+  TStatForm* statForm() const { return statForm_.get(); }
+  TSTWForm* stwForm() const { return stwForm_.get(); }
   TVersionForm* versionForm() const { return versionForm_.get(); }
   TWForm* wForm() const { return wForm_.get(); }
 
@@ -124,10 +128,7 @@ class TKTForm : public QWidget, private ShellView {
   void applyDialogTexts(const LanguageTexts& texts) override;
   void showDownloadDialog() override;
   void showStatusDialog() override;
-
-  // Handlers of the buttons whose dialogs come with the device conversations.
-  void StatButtonClick() {}
-  void TestButtonClick() {}
+  bool showSelfTestWarning() override;
 
   World& world_;
   ModalRunner& modals_;
@@ -141,6 +142,8 @@ class TKTForm : public QWidget, private ShellView {
   std::unique_ptr<TVersionForm> versionForm_;
   std::unique_ptr<TWForm> wForm_;
   std::unique_ptr<TDlForm> dlForm_;
+  std::unique_ptr<TStatForm> statForm_;
+  std::unique_ptr<TSTWForm> stwForm_;
   std::vector<std::pair<QPointer<QWidget>, DialogId>> dialogs_;  // a destroyed dialog drops out
   WindowFrame frame_;
   bool started_ = false;

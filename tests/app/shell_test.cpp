@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "base/utf8_path.h"
@@ -81,7 +82,16 @@ struct FakeView : ShellView {
       values->download.startPending = !startAcknowledged;
     }
   }
-  void showStatusDialog() override { dialogs.emplace_back("status"); }
+  void showStatusDialog() override {
+    dialogs.emplace_back("status");
+    if (onStatus) onStatus();
+  }
+  bool showSelfTestWarning() override {
+    dialogs.emplace_back("warning");
+    return confirmSelfTest;
+  }
+  std::function<void()> onStatus;  // what the status dialog's context step does to the list
+  bool confirmSelfTest = true;
 };
 
 std::string readAll(const fs::path& path) {
@@ -151,6 +161,81 @@ TEST_F(ShellTest, DownloadButtonRunsTheDownloadThenTheStatusOnlyAfterAStart) {
     shell.DlButtonClick();
     EXPECT_EQ(view.dialogs, c.dialogs) << c.acknowledged;
     EXPECT_EQ(view.downloadsOpened, (std::vector<std::pair<int32_t, uint8_t>>{{0, 'P'}}));
+  }
+}
+
+TEST_F(ShellTest, AfterTheStatusDialogTheWindowShowsTheListTheDeviceReported) {
+  ASSERT_TRUE(shell.startUp());
+  shell.addWait();
+  view.values = &world.values;
+  view.startAcknowledged = true;
+  // The device's list of two items replaces the composed one; selected is left as it was.
+  view.onStatus = [this] {
+    world.controlList.count = 2;
+    world.controlList.items[0] = {'T', 0, 0, 0, 120};
+    world.controlList.items[1] = {'P', 7, 0, 0, 0};
+    world.controlList.selected = 9;
+  };
+  for (const char* button : {"status", "download"}) {
+    SCOPED_TRACE(button);
+    world.controlList.selected = 1;
+    const int fills = view.controlFills;
+    if (std::string(button) == "status") {
+      shell.StatButtonClick();
+    } else {
+      shell.DlButtonClick();
+    }
+    EXPECT_EQ(view.dialogs.back(), "status");
+    EXPECT_EQ(world.controlList.selected, 2);
+    EXPECT_EQ(view.controlFills, fills + 1);
+    EXPECT_EQ(view.control.lines.size(), 3u);  // two items and the end line
+    EXPECT_EQ(view.control.selectedLine, 2);
+  }
+}
+
+TEST_F(ShellTest, SelfTestLeavesTheListEmptyAndShownSoWhateverItsOutcome) {
+  ASSERT_TRUE(shell.startUp());
+  view.values = &world.values;
+  // The status dialog reads the test item back from the device.
+  view.onStatus = [this] {
+    world.controlList.count = 1;
+    world.controlList.items[0] = {'P', world.library.programCount + 1, 0, 0, 0};
+  };
+  struct Case {
+    bool confirm, acknowledged;
+    SelfTestOutcome outcome;
+    std::vector<std::string> dialogs;
+  };
+  const Case cases[] = {
+      {false, true, SelfTestOutcome::Cancelled, {"warning"}},
+      {true, false, SelfTestOutcome::NotStarted, {"warning", "download"}},
+      {true, true, SelfTestOutcome::Watched, {"warning", "download", "status"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.outcome));
+    shell.newProgram();
+    shell.addWait();
+    shell.addPause(1, 0);
+    world.values.download.downloadMode = 'P';
+    view.confirmSelfTest = c.confirm;
+    view.startAcknowledged = c.acknowledged;
+    view.dialogs.clear();
+    view.downloadsOpened.clear();
+    const int fills = view.controlFills;
+    EXPECT_EQ(shell.TestButtonClick(), c.outcome);
+    EXPECT_EQ(view.dialogs, c.dialogs);
+    if (!c.confirm) {
+      EXPECT_EQ(world.controlList.count, 2);
+      EXPECT_EQ(world.values.download.downloadMode, 'P');
+      EXPECT_EQ(view.controlFills, fills);
+      continue;
+    }
+    EXPECT_EQ(view.downloadsOpened, (std::vector<std::pair<int32_t, uint8_t>>{{0, 'X'}}));
+    EXPECT_EQ(world.controlList.count, 0);
+    EXPECT_EQ(world.controlList.selected, 0);
+    EXPECT_EQ(world.values.download.downloadMode, 'X');
+    EXPECT_EQ(view.controlFills, fills + 1);
+    EXPECT_EQ(view.control.lines.size(), 1u);  // the end line alone
   }
 }
 

@@ -279,6 +279,11 @@ TEST_F(SimulatedDeviceTest, ReplyFaults) {
   EXPECT_FALSE(isConnectReply(out));
   device.faults().wrongHeader = false;
 
+  device.faults().wrongType = true;
+  EXPECT_EQ(checkRunStateReply(ask(buildQueryRunState())), ReplyCheck::WrongType);
+  EXPECT_FALSE(isContextReply(ask(buildQueryContext(false))));
+  device.faults().wrongType = false;
+
   device.faults().oldVersion = true;
   EXPECT_EQ(baseState().version, (DeviceVersion{0, 9, 9, 9}));
 }

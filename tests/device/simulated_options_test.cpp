@@ -30,11 +30,13 @@ TEST(SimulatedOptions, Versions) {
 TEST(SimulatedOptions, FaultsByNameAndCount) {
   DeviceFaults f;
   EXPECT_TRUE(applyDeviceFault("busy", f));
+  EXPECT_TRUE(applyDeviceFault("wrong-type", f));
   EXPECT_TRUE(applyDeviceFault("corrupt-therapy=3", f));
   EXPECT_TRUE(applyDeviceFault("silent-polls=2", f));
   EXPECT_TRUE(applyDeviceFault("state-length=0", f));
   EXPECT_TRUE(applyDeviceFault("unplug=0", f));
   EXPECT_TRUE(f.busy);
+  EXPECT_TRUE(f.wrongType);
   EXPECT_EQ(f.corruptTherapy, 3);
   EXPECT_EQ(f.silentPolls, 2);
   EXPECT_EQ(f.baseStateLength, 0);

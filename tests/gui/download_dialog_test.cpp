@@ -16,6 +16,7 @@
 #include "dialogs/sound_player.h"
 #include "gui/device_thread.h"
 #include "gui/main_window.h"
+#include "gui/status_dialog.h"
 #include "gui/version_dialog.h"
 #include "gui/warning_dialog.h"
 #include "window_test_support.h"
@@ -73,6 +74,11 @@ struct OperatorModals : ModalRunner {
     if (auto* version = dynamic_cast<TVersionForm*>(&dialog)) {
       version->CloseButton->click();
       return version->result();
+    }
+    if (auto* status = dynamic_cast<TStatForm*>(&dialog)) {
+      // The status dialog that follows an acknowledged start: closed as soon as it is shown.
+      QTimer::singleShot(0, status, [status] { status->reject(); });
+      return status->exec();
     }
     auto* download = dynamic_cast<TDlForm*>(&dialog);
     if (download == nullptr) return 0;
@@ -159,7 +165,7 @@ TEST_F(DownloadWindowTest, WholeDownloadAndStart) {
   EXPECT_EQ(sim.itemCount(), 2);
   EXPECT_EQ(sim.state(), kStateProgram);
   EXPECT_FALSE(world.link().linkOpen());
-  EXPECT_EQ(modals.dialogs, (std::vector<QString>{"DlForm"}));
+  EXPECT_EQ(modals.dialogs, (std::vector<QString>{"DlForm", "StatForm"}));
 }
 
 // A device that runs a process of its own brings up the warning; Continue processing closes
@@ -186,7 +192,7 @@ TEST_F(DownloadWindowTest, RunningDeviceAndAbortThenTheDownloadGoesOn) {
   TKTForm& f = open();
   f.shell().programDoubleClick(0);
   QTest::mouseClick(f.DlButton, Qt::LeftButton);
-  EXPECT_EQ(modals.dialogs, (std::vector<QString>{"DlForm", "WForm"}));
+  EXPECT_EQ(modals.dialogs, (std::vector<QString>{"DlForm", "WForm", "StatForm"}));
   EXPECT_FALSE(world.values.download.startPending);
   EXPECT_EQ(sim.itemCount(), 1);
   EXPECT_EQ(sim.state(), kStateProgram);

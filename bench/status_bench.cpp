@@ -1,0 +1,116 @@
+// The status dialog's run-state cycle (QueryRunState, 200 ms, Poll and reply, 700 ms) against the
+// simulated device with no latency, on real timers as vamo-cli runs it: the mean period between
+// two run-state replies over the cycles, divided by the 900 ms the cycle asks for. The target is
+// within 2 % of 1.
+//
+//   vamo-status-bench [CYCLES]     (100 by default: about 90 s)
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "device/device_link.h"
+#include "device/download_image.h"
+#include "device/simulated_backend.h"
+#include "device/simulated_device.h"
+#include "dialogs/real_time_timer.h"
+#include "dialogs/sound_player.h"
+#include "dialogs/status_conversation.h"
+
+namespace vamo {
+namespace {
+
+class NoView final : public StatusView {
+ public:
+  void clearList() override {}
+  void addListLine(const std::u16string&) override {}
+  void selectListLine(int) override {}
+  void clearBox(StatusBox) override {}
+  void setBoxLine(StatusBox, const std::u16string&) override {}
+  void setPowerPosition(int) override {}
+  void setProgressPosition(int) override {}
+  void setWRCButtonText(const std::u16string&, const std::u16string&) override {}
+  void setWRCButtonEnabled(bool) override {}
+  void closeDialog() override {}
+  void showVersionDialog(const DeviceVersion&, const DeviceVersion&) override {}
+  bool runDownload() override { return true; }
+};
+
+using Clock = std::chrono::steady_clock;
+
+// A running device: one pause long enough for every cycle measured.
+bool startLongRun(DeviceLink& link, int seconds) {
+  ControlList list;
+  list.items[0] = ControlItem{kKindPause, 0, 0, 0, seconds};
+  list.count = 1;
+  DownloadImage image;
+  if (image.buildImage(list, ProgramLibrary{}, 0) != ImageRefusal::None) {
+    return false;
+  }
+  for (const Request& r : image.loadRequests(kDownloadModeProgram)) {
+    link.send(r);
+  }
+  DeviceReport reply{};
+  return link.send(buildStartRun(0)) && link.send(buildPoll()) && link.receive(reply) &&
+         isStartAcknowledgement(reply);
+}
+
+}  // namespace
+}  // namespace vamo
+
+int main(int argc, char** argv) {
+  using namespace vamo;
+  const int cycles = argc > 1 ? std::max(2, std::atoi(argv[1])) : 100;
+  SimulatedDevice device(SimulatedDeviceConfig{}, steadyDeviceClock());
+  SimulatedBackend backend(device);
+  DeviceLink link(backend, kDefaultProductId);
+  if (!startLongRun(link, cycles + 600)) {
+    std::fprintf(stderr, "the device did not start\n");
+    return 1;
+  }
+  link.close();
+
+  ControlList list;
+  LanguageTexts texts;
+  ProcessValues values;
+  NoView view;
+  SilentSoundPlayer sounds;
+  StatusConversation status(link, list, texts, values, view, sounds);
+  RealTimeTimer timer;
+  std::vector<Clock::time_point> replies;
+  status.FormActivate();
+  timer.arm();
+  while (status.timerEnabled() && static_cast<int>(replies.size()) <= cycles) {
+    timer.sleepToDue(status.timerIntervalMs());
+    status.tick();
+    timer.arm();
+    if (status.lastEvent() == StatusEvent::RunStateShown) {
+      replies.push_back(Clock::now());
+    } else if (!replies.empty() && status.lastEvent() != StatusEvent::None) {
+      std::fprintf(stderr, "the cycle left the run-state steps\n");
+      return 1;
+    }
+  }
+  status.FormClose();
+  if (static_cast<int>(replies.size()) <= cycles) {
+    std::fprintf(stderr, "the run ended before %d cycles\n", cycles);
+    return 1;
+  }
+
+  std::vector<double> periods;
+  for (size_t i = 1; i < replies.size(); ++i) {
+    periods.push_back(
+        std::chrono::duration<double, std::milli>(replies[i] - replies[i - 1]).count());
+  }
+  double sum = 0;
+  for (double p : periods) sum += p;
+  const double mean = sum / static_cast<double>(periods.size());
+  const auto [shortest, longest] = std::minmax_element(periods.begin(), periods.end());
+  const double ratio = mean / 900.0;
+  std::printf("%zu cycles: mean period %.3f ms (shortest %.3f, longest %.3f)\n", periods.size(),
+              mean, *shortest, *longest);
+  std::printf("mean period / 900 ms: %.5f (target within 2 %% of 1)\n", ratio);
+  return std::fabs(ratio - 1.0) <= 0.02 ? 0 : 1;
+}

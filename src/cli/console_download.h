@@ -1,0 +1,84 @@
+#pragma once
+// The download dialog on the console: its view (list lines and progress on standard output, the
+// message boxes and the version dialog on standard error, the warning dialog answered as told)
+// and its conversation run in real time to its close, Start pressed as the operator asked.
+// vamo-cli download runs it alone; the status's restart and the self test run it as the dialogs
+// do.
+#include <optional>
+#include <string>
+
+#include "compose/control_list.h"
+#include "device/device_link.h"
+#include "dialogs/download_view.h"
+#include "dialogs/process_values.h"
+#include "format/language_texts.h"
+#include "format/program_library.h"
+
+namespace vamo::cli {
+
+enum class RunningChoice { Ask, Abort, Continue };
+
+class ConsoleDownloadView : public DownloadView {
+ public:
+  ConsoleDownloadView(std::string name, bool quiet, RunningChoice running, bool progressBar,
+                      bool askOnTerminal)
+      : name_(std::move(name)),
+        quiet_(quiet),
+        running_(running),
+        bar_(progressBar),
+        ask_(askOnTerminal) {}
+
+  void clearList() override {}
+  void addListLine(int textNumber, const std::u16string& text) override;
+  void setProgressMaximum(int maximum) override;
+  void setProgressPosition(int position) override;
+  void setStartEnabled(bool) override {}
+  void setCloseEnabled(bool) override {}
+  void closeDialog() override {}
+  void showMessage(int messageNumber, const std::u16string& text, const std::u16string&) override;
+  void showVersionDialog(const DeviceVersion& required, const DeviceVersion& device) override;
+  WarningAnswer askWarning() override;
+
+  // Ends a progress bar drawn on the terminal with its line end.
+  void endBar();
+
+  std::optional<int> message;  // the message box shown, if any
+  bool versionRefused = false;
+
+ private:
+  std::string name_;
+  bool quiet_;
+  RunningChoice running_;
+  bool bar_;
+  bool ask_;
+  bool barShown_ = false;
+  bool aborted_ = false;
+  std::optional<int> maximum_;
+  bool reset_ = false;
+};
+
+struct DownloadDialogOptions {
+  std::string name = "vamo-cli download";  // the prefix of what goes to standard error
+  bool quiet = false;
+  RunningChoice running = RunningChoice::Ask;
+  bool start = false;     // Start is pressed once offered (else asked on a terminal)
+  bool terminal = false;  // questions may be asked on the terminal
+  bool progressBar = false;
+};
+
+struct DownloadDialogResult {
+  bool startAsked = false;     // Start was offered
+  bool startDeclined = false;  // and not pressed: closed with the list loaded
+  bool interrupted = false;    // Ctrl-C, the close box
+  std::optional<int> message;
+  bool versionRefused = false;
+};
+
+// The download dialog from its opening to its close, on the calling thread in real time. An
+// InterruptGuard must be in place.
+DownloadDialogResult runDownloadDialog(DeviceLink& link, ControlList& list,
+                                       const ProgramLibrary& library, const LanguageTexts& texts,
+                                       DownloadValues& values,
+                                       const DownloadDialogOptions& options);
+
+}  // namespace vamo::cli

@@ -1,0 +1,203 @@
+#include "cli/console_session.h"
+
+#include <csignal>
+#include <iostream>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "device/device_lock.h"
+#include "device/download_image.h"
+#include "device/simulated_backend.h"
+#include "device/simulated_options.h"
+#ifdef VAMO_SOCKET_DEVICE
+#include "device/socket_backend.h"
+#endif
+#include "dialogs/download_conversation.h"
+#include "format/settings.h"
+
+namespace vamo::cli {
+namespace {
+
+volatile std::sig_atomic_t gInterrupted = 0;
+
+extern "C" void onInterrupt(int) {
+  gInterrupted = 1;
+}
+
+}  // namespace
+
+bool isTerminal(int fd) {
+#ifndef _WIN32
+  return ::isatty(fd) == 1;
+#else
+  return _isatty(fd) != 0;
+#endif
+}
+
+struct InterruptGuard::Saved {
+#ifndef _WIN32
+  struct sigaction previous {};
+#else
+  void (*previous)(int) = nullptr;
+#endif
+};
+
+InterruptGuard::InterruptGuard() : saved_(std::make_unique<Saved>()) {
+#ifndef _WIN32
+  struct sigaction action {};
+  action.sa_handler = onInterrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no restart: a question waiting on the terminal ends at once
+  sigaction(SIGINT, &action, &saved_->previous);
+#else
+  saved_->previous = std::signal(SIGINT, onInterrupt);
+#endif
+  gInterrupted = 0;
+}
+
+InterruptGuard::~InterruptGuard() {
+#ifndef _WIN32
+  sigaction(SIGINT, &saved_->previous, nullptr);
+#else
+  std::signal(SIGINT, saved_->previous);
+#endif
+}
+
+bool interrupted() {
+  return gInterrupted != 0;
+}
+
+bool askYes(const std::string& question) {
+  std::cerr << question << " [y/N] " << std::flush;
+  std::string answer;
+  if (!std::getline(std::cin, answer) || gInterrupted) {
+    std::cin.clear();
+    return false;
+  }
+  return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y');
+}
+
+void addDeviceOptions(CLI::App& cmd, DeviceOptions& o) {
+  cmd.add_option("--device", o.device, "hid, sim (simulated, in process) or unix:PATH")
+      ->capture_default_str();
+  cmd.add_option("--speed", o.speed, "sim: device seconds per second")->check(CLI::Range(1, 3600));
+  cmd.add_option("--version", o.version, "sim: firmware version A.B.C.D");
+  cmd.add_option("--correction", o.correction, "sim: frequency correction")
+      ->check(CLI::Range(0, 255));
+  cmd.add_option("--power", o.power, "sim: power value")->check(CLI::Range(0, 255));
+  cmd.add_option("--fault", o.faults, std::string("sim: ") + kDeviceFaultHelp)
+      ->allow_extra_args(false);
+}
+
+OpenedDevice openDevice(const std::string& name, const DeviceOptions& o, int productId) {
+  OpenedDevice opened;
+  if (o.device == "sim") {
+    SimulatedDeviceConfig config;
+    auto version = parseDeviceVersion(o.version);
+    if (!version) {
+      std::cerr << name << ": not a version A.B.C.D: " << o.version << "\n";
+      opened.exitCode = 2;
+      return opened;
+    }
+    config.version = *version;
+    config.frequencyCorrection = static_cast<uint8_t>(o.correction);
+    config.power = static_cast<uint8_t>(o.power);
+    config.speed = o.speed;
+    opened.simulated = std::make_unique<SimulatedDevice>(config, steadyDeviceClock());
+    for (const std::string& fault : o.faults) {
+      if (!applyDeviceFault(fault, opened.simulated->faults())) {
+        std::cerr << name << ": no such fault: " << fault << "\n";
+        opened.exitCode = 2;
+        return opened;
+      }
+    }
+    opened.backend = std::make_unique<SimulatedBackend>(*opened.simulated, productId);
+  } else if (!o.faults.empty()) {
+    std::cerr << name << ": --fault needs --device sim\n";
+    opened.exitCode = 2;
+  } else if (o.device.rfind("unix:", 0) == 0 && o.device.size() > 5) {
+#ifdef VAMO_SOCKET_DEVICE
+    opened.backend = std::make_unique<SocketBackend>(o.device.substr(5));
+#else
+    std::cerr << name << ": this build has no unix sockets to reach a device on\n";
+    opened.exitCode = 2;
+#endif
+  } else if (o.device == "hid") {
+    opened.backend = makeHidapiBackend();
+    if (!opened.backend) {
+      std::cerr << name
+                << ": this vamo-cli was built without hidapi: it cannot reach a real "
+                   "device (try --device sim or unix:PATH)\n";
+      opened.exitCode = 1;
+    }
+  } else {
+    std::cerr << name << ": --device is hid, sim or unix:PATH, not " << o.device << "\n";
+    opened.exitCode = 2;
+  }
+  return opened;
+}
+
+void explainAbsentDevice(const std::string& name, const std::string& device, HidBackend& backend,
+                         int productId) {
+  std::vector<std::string> paths;
+#ifdef VAMO_SOCKET_DEVICE
+  if (device.rfind("unix:", 0) == 0) {
+    paths.push_back(socketLockName(device.substr(5)));
+  }
+#endif
+  if (device == "hid") {
+    for (const HidDeviceInfo& d : backend.enumerate(kDeviceVendorId)) {
+      if (d.productId == productId) {
+        paths.push_back(d.path);
+      }
+    }
+  }
+  for (const std::string& path : paths) {
+    if (auto pid = deviceLockHolder(path)) {
+      std::cerr << name << ": another program";
+      if (*pid > 0) {
+        std::cerr << " (process " << *pid << ")";
+      }
+      std::cerr << " holds the device at " << path << std::endl;
+    }
+  }
+}
+
+LanguageTexts loadConsoleTexts(const std::string& name, const std::filesystem::path& dir,
+                               int programCount, bool quiet) {
+  const Settings settings = loadSettings(dir / kSettingsFileName);
+  LanguageTexts texts;
+  texts.reserveProgramNames(programCount);
+  if (auto bytes = readLanguageFile(dir, settings.code())) {
+    applyLanguageFile(texts, parseLanguageFile(*bytes, texts.programCapacity));
+  } else if (!quiet) {
+    std::cerr << name << ": no language file for " << settings.code() << "; list lines go by number"
+              << std::endl;
+  }
+  return texts;
+}
+
+std::string fallbackMessage(int n) {
+  switch (n) {
+    case kMessageNotSent:
+      return "The device was not found.";
+    case kMessageNoReply:
+      return "The device did not answer as expected.";
+    case kMessageEmptyState:
+      return "The device's state reply was empty.";
+    case kMessageCompared:
+      return "The device still holds a different list after three comparisons.";
+    case static_cast<int>(ImageRefusal::TooLarge):
+      return "The control list is too large for the device.";
+    case static_cast<int>(ImageRefusal::UnknownProgram):
+      return "The control list names a program that is not in the library.";
+    default:
+      return "Message " + std::to_string(n);
+  }
+}
+
+}  // namespace vamo::cli

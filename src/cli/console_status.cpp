@@ -1,0 +1,205 @@
+#include "cli/console_status.h"
+
+#include <functional>
+#include <iostream>
+
+#include "base/u16.h"
+#include "cli/console_session.h"
+#include "dialogs/real_time_timer.h"
+#include "dialogs/sound_player.h"
+#include "dialogs/version_check.h"
+
+namespace vamo::cli {
+namespace {
+
+void nameIfEmpty(std::u16string& text, const char* what, int k) {
+  if (text.empty()) {
+    text = fromAscii(std::string("(") + what + " " + std::to_string(k) + ")");
+  }
+}
+
+std::string trimmed(const std::u16string& text) {
+  const size_t from = text.find_first_not_of(u' ');
+  return from == std::u16string::npos ? std::string() : toUtf8(text.substr(from));
+}
+
+bool modeReached(PressMode press, ButtonMode mode) {
+  switch (press) {
+    case PressMode::Wait:
+      return mode == ButtonMode::bmWait;
+    case PressMode::Continue:
+      return mode == ButtonMode::bmContinue;
+    case PressMode::Restart:
+      return mode == ButtonMode::bmRestart;
+    case PressMode::None:
+      break;
+  }
+  return false;
+}
+
+}  // namespace
+
+void nameMissingTexts(LanguageTexts& texts) {
+  for (int k : {0, 1, 3, 10, 11, 12, 13, 14, 15, 16, 17}) {
+    nameIfEmpty(texts.listTexts[static_cast<size_t>(k)], "list text", k);
+  }
+  for (int k : {4, 5, 6}) {
+    nameIfEmpty(texts.messages[static_cast<size_t>(k)], "message", k);
+  }
+  for (int k = 42; k <= 47; ++k) {
+    nameIfEmpty(texts.dialogTexts[static_cast<size_t>(k)], "dialog text", k);
+  }
+}
+
+ConsoleStatusView::ConsoleStatusView(DeviceLink& link, ControlList& list,
+                                     const ProgramLibrary& library, const LanguageTexts& texts,
+                                     ProcessValues& values, DownloadDialogOptions restart,
+                                     bool bell)
+    : link_(link),
+      controlList_(list),
+      library_(library),
+      texts_(texts),
+      values_(values),
+      restart_(std::move(restart)),
+      bell_(bell) {}
+
+void ConsoleStatusView::showVersionDialog(const DeviceVersion& required,
+                                          const DeviceVersion& device) {
+  std::cerr << restart_.name << ": the device's version is too low\n"
+            << "  required version: " << toUtf8(FormatVersion(required)) << "\n"
+            << "  device version:   " << toUtf8(FormatVersion(device)) << std::endl;
+}
+
+bool ConsoleStatusView::runDownload() {
+  std::cout << "restart: downloading the list to start at item " << values_.download.startItem
+            << std::endl;
+  const DownloadDialogResult result =
+      runDownloadDialog(link_, controlList_, library_, texts_, values_.download, restart_);
+  restartStarted = !values_.download.startPending;
+  restartInterrupted = result.interrupted;
+  return !result.interrupted;
+}
+
+std::string ConsoleStatusView::box(StatusBox b) const {
+  const auto& text = boxes_[static_cast<size_t>(b)];
+  return text ? trimmed(*text) : std::string();
+}
+
+void ConsoleStatusView::print(const StatusConversation& status, ButtonMode modeBefore) {
+  switch (status.lastEvent()) {
+    case StatusEvent::NoticeShown:
+      for (const std::u16string& line : list_) {
+        if (!line.empty()) std::cout << toUtf8(line) << "\n";
+      }
+      break;
+    case StatusEvent::IdleShown:
+      std::cout << box(StatusBox::ListBox6) << "\n";
+      for (const std::u16string& line : list_) {
+        if (!line.empty()) std::cout << toUtf8(line) << "\n";
+      }
+      std::cout << "power " << power_ << "\n";
+      break;
+    case StatusEvent::RestartOffered:
+      std::cout << (list_.empty() ? std::string() : toUtf8(list_.back())) << "\n";
+      break;
+    case StatusEvent::ProgramListShown:
+      for (size_t i = 0; i < list_.size(); ++i) {
+        std::cout << (static_cast<int>(i) == selected_ ? "> " : "  ") << toUtf8(list_[i]) << "\n";
+      }
+      break;
+    case StatusEvent::RunStateShown: {
+      std::cout << box(StatusBox::ListBox6) << "  item " << status.monitor().currentItem
+                << "  whole " << box(StatusBox::ListBox3) << " of " << box(StatusBox::ListBox2);
+      if (boxes_[static_cast<size_t>(StatusBox::ListBox4)]) {
+        std::cout << "  this item " << box(StatusBox::ListBox5) << " of "
+                  << box(StatusBox::ListBox4);
+      }
+      std::cout << "  power " << power_ << "  progress " << progress_ << "\n";
+      if (status.monitor().buttonMode == ButtonMode::bmContinue &&
+          modeBefore != ButtonMode::bmContinue) {
+        std::cout << "the device waits for the operator (" << toUtf8(caption_) << ")"
+                  << (bell_ ? "\a" : "") << "\n";
+      }
+      break;
+    }
+    case StatusEvent::RunEnded:
+      std::cout << "the run has ended\n";
+      break;
+    case StatusEvent::ContactLost:
+      std::cout << "contact with the device was lost\n";
+      break;
+    case StatusEvent::VersionRefused:
+    case StatusEvent::None:
+      break;
+  }
+  std::cout << std::flush;
+}
+
+int runStatusDialog(DeviceLink& link, ControlList& list, const ProgramLibrary& library,
+                    const LanguageTexts& texts, ProcessValues& values, const StatusRunOptions& o) {
+  SilentSoundPlayer sounds;  // the bell stands for the one sound a console needs
+  ConsoleStatusView view(link, list, library, texts, values, o.restart, o.bell);
+  StatusConversation status(link, list, texts, values, view, sounds);
+  RealTimeTimer timer;
+  bool pressPending = o.press != PressMode::None;
+  int shownAtPress = 0;
+
+  // After every call into the conversation: what it showed, and whether the command ends.
+  std::function<std::optional<int>(ButtonMode)> after =
+      [&](ButtonMode before) -> std::optional<int> {
+    view.print(status, before);
+    if (interrupted() || view.restartInterrupted) {
+      return kInterrupted;
+    }
+    if (status.lastEvent() == StatusEvent::NoticeShown || status.closeRequested()) {
+      return 1;  // a base notice, or the version too low
+    }
+    if (view.restartStarted && !*view.restartStarted) {
+      return 1;  // the restart's download failed or was not started
+    }
+    if (pressPending) {
+      if (modeReached(o.press, values.monitor.buttonMode) && status.wrcEnabled()) {
+        pressPending = false;
+        shownAtPress = status.runStatesShown();
+        const ButtonMode mode = values.monitor.buttonMode;
+        status.WRCButtonClick();
+        timer.arm();
+        return after(mode);
+      }
+      return status.stopped() ? std::optional<int>(1) : std::nullopt;
+    }
+    if (o.press != PressMode::None) {
+      if (status.runStatesShown() > shownAtPress || status.stopped()) {
+        return 0;
+      }
+      return std::nullopt;
+    }
+    if (status.stopped() || (!o.watch && status.lastEvent() == StatusEvent::RunStateShown)) {
+      return 0;
+    }
+    return std::nullopt;
+  };
+
+  ButtonMode before = values.monitor.buttonMode;
+  status.FormActivate();
+  timer.arm();
+  std::optional<int> code = after(before);
+  while (!code) {
+    if (!status.timerEnabled()) {
+      code = 1;  // nothing more can happen
+      break;
+    }
+    if (!timer.sleepToDue(status.timerIntervalMs(), interrupted)) {
+      code = kInterrupted;
+      break;
+    }
+    before = values.monitor.buttonMode;
+    status.tick();
+    timer.arm();
+    code = after(before);
+  }
+  status.FormClose();
+  return *code;
+}
+
+}  // namespace vamo::cli

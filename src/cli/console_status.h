@@ -1,0 +1,94 @@
+#pragma once
+// The status dialog on the console: its view keeps what the dialog would show and prints what
+// changed after every step (the notice or the idle display, the program list with the current
+// item marked, the restart offer, one line per run-state reply), and its conversation runs in
+// real time with the same 200/700/1000 ms ticks until it stops where the dialog's timer would
+// stay disabled, or as the options ask.
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/console_download.h"
+#include "compose/control_list.h"
+#include "device/device_link.h"
+#include "dialogs/process_values.h"
+#include "dialogs/status_conversation.h"
+#include "dialogs/status_view.h"
+#include "format/language_texts.h"
+#include "format/program_library.h"
+
+namespace vamo::cli {
+
+// The texts the language file leaves empty, as "(list text N)", "(message N)" and
+// "(dialog text N)", so that a console without a language file still tells what it shows.
+void nameMissingTexts(LanguageTexts& texts);
+
+class ConsoleStatusView : public StatusView {
+ public:
+  // restart: how the restart's download dialog runs (Start pressed: the press was the
+  // operator's request).
+  ConsoleStatusView(DeviceLink& link, ControlList& list, const ProgramLibrary& library,
+                    const LanguageTexts& texts, ProcessValues& values,
+                    DownloadDialogOptions restart, bool bell);
+
+  void clearList() override { list_.clear(); }
+  void addListLine(const std::u16string& text) override { list_.push_back(text); }
+  void selectListLine(int line) override { selected_ = line; }
+  void clearBox(StatusBox box) override { boxes_[static_cast<size_t>(box)].reset(); }
+  void setBoxLine(StatusBox box, const std::u16string& text) override {
+    boxes_[static_cast<size_t>(box)] = text;
+  }
+  void setPowerPosition(int position) override { power_ = position; }
+  void setProgressPosition(int position) override { progress_ = position; }
+  void setWRCButtonText(const std::u16string& caption, const std::u16string&) override {
+    caption_ = caption;
+  }
+  void setWRCButtonEnabled(bool) override {}
+  void closeDialog() override {}
+  void showVersionDialog(const DeviceVersion& required, const DeviceVersion& device) override;
+  bool runDownload() override;
+
+  // Prints what the last call into the conversation showed.
+  void print(const StatusConversation& conversation, ButtonMode modeBefore);
+
+  // The restart's download, when one ran: whether the device acknowledged its start.
+  std::optional<bool> restartStarted;
+  bool restartInterrupted = false;
+
+ private:
+  std::string box(StatusBox b) const;
+
+  DeviceLink& link_;
+  ControlList& controlList_;
+  const ProgramLibrary& library_;
+  const LanguageTexts& texts_;
+  ProcessValues& values_;
+  DownloadDialogOptions restart_;
+  bool bell_;
+
+  std::vector<std::u16string> list_;
+  int selected_ = -1;
+  std::array<std::optional<std::u16string>, 7> boxes_{};
+  int power_ = 0;
+  int progress_ = 0;
+  std::u16string caption_;
+};
+
+enum class PressMode { None, Wait, Continue, Restart };
+
+struct StatusRunOptions {
+  bool watch = false;
+  PressMode press = PressMode::None;
+  bool bell = false;  // the terminal's bell when the device starts waiting
+  DownloadDialogOptions restart;
+};
+
+// The status dialog from its opening to its close: 0 when it ended as asked, 1 on a notice, a
+// version too low, a press that never came or a restart whose download did not start, 130 after
+// Ctrl-C. An InterruptGuard must be in place.
+int runStatusDialog(DeviceLink& link, ControlList& list, const ProgramLibrary& library,
+                    const LanguageTexts& texts, ProcessValues& values,
+                    const StatusRunOptions& options);
+
+}  // namespace vamo::cli

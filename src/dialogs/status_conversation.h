@@ -1,0 +1,150 @@
+#pragma once
+// The status dialog's conversation with the device, without its window: the base state with its
+// notices and idle display, the context read back into the control list with the restart offer,
+// the run-state cycle, and the run control of WRCButton. The dialog (a Qt form, vamo-cli's
+// console, a test's recording view) shows what it is told through StatusView and drives it by
+// calling FormActivate each time it is shown, tick() whenever the timer is due, the two clicks
+// and FormClose.
+#include <cstdint>
+
+#include "compose/control_list.h"
+#include "device/device_link.h"
+#include "device/device_report.h"
+#include "dialogs/conversation.h"
+#include "dialogs/conversation_timer.h"
+#include "dialogs/process_values.h"
+#include "dialogs/sound_player.h"
+#include "dialogs/status_view.h"
+#include "format/language_texts.h"
+
+namespace vamo {
+
+// The step Timer1 runs next.
+enum class StatusStep {
+  None,
+  GetBaseState,
+  CheckBaseState,
+  GetContext,
+  GetRunState,
+  CheckRunState,
+  Close,
+};
+
+inline constexpr int kStatusIntervalMs = 200;
+inline constexpr int kStatusRetryMs = 1000;   // a missing device, an empty or a wrong base state
+inline constexpr int kRunStatePauseMs = 700;  // after a run-state reply, before the next query
+inline constexpr int kMaxEmptyRunStates = 2;  // tolerated in a row; the next one is lost contact
+
+// The numbers of the texts this dialog shows.
+inline constexpr int kStatusMessageNoDevice = 4;
+inline constexpr int kStatusMessageBadReply = 5;
+inline constexpr int kStatusMessageNoData = 6;
+inline constexpr int kStatusListLowPower = 10;
+inline constexpr int kStatusListReady = 11;
+inline constexpr int kStatusListCounter = 12;
+inline constexpr int kStatusListRestart = 17;
+inline constexpr int kWRCWaitText = 42;  // caption, then hint at +1
+inline constexpr int kWRCContinueText = 44;
+inline constexpr int kWRCRestartText = 46;
+
+inline constexpr int32_t kLowPowerLimit = 111;  // at most this: the low-power line above
+// Device states: 0 and 15 not running (in a run-state reply: the run has ended), 20 waiting for
+// the operator, any other a list under way.
+inline constexpr int kDeviceIdle = 0;
+inline constexpr int kDeviceFinished = 15;
+inline constexpr int kDeviceWaits = 20;
+
+// What the last call into the conversation did that its watcher (vamo-cli) may end on.
+enum class StatusEvent {
+  None,
+  NoticeShown,  // a base-state notice was drawn (no device, no data, a bad reply)
+  IdleShown,    // the idle display was drawn
+  ProgramListShown,
+  RestartOffered,
+  RunStateShown,  // a valid running or waiting run-state reply
+  RunEnded,       // a run-state reply said the run has ended
+  ContactLost,
+  VersionRefused,
+};
+
+class StatusConversation final : public Conversation {
+ public:
+  // Everything by reference: the conversation owns none of it. The context step writes the
+  // device's list into list; the restart writes startItem into values.download.
+  StatusConversation(DeviceLink& link, ControlList& list, const LanguageTexts& texts,
+                     ProcessValues& values, StatusView& view, SoundPlayer& sound);
+
+  // Activation, each time the dialog is shown: resets what an opening resets and runs
+  // Timer1GetBaseState at once.
+  void FormActivate();
+
+  // Conversation
+  void tick() override;
+  bool timerEnabled() const override { return !closed_ && timer_.enabled; }
+  int timerIntervalMs() const override { return timer_.intervalMs; }
+  bool closeRequested() const override { return closeRequested_; }
+  void FormClose() override;
+  bool closed() const override { return closed_; }
+
+  // The buttons. A click on WRCButton while it is disabled, or any click after the dialog asked
+  // to close, is dropped (it can only be a late, queued one).
+  void WRCButtonClick();
+  void CloseButtonClick();
+
+  // The steps, each run by tick() when due; public so that each can be named and tested.
+  void Timer1GetBaseState();
+  void Timer1CheckBaseState();
+  void Timer1GetContext();
+  void Timer1GetRunState();
+  void Timer1CheckRunState();
+  void Timer1Close();
+
+  // ListBox1 to 6 and both bars emptied, statusShown -1, baseNotice bnNone.
+  void ClearStatus();
+
+  // State, for the dialog, vamo-cli and tests.
+  StatusStep step() const { return timer_.step; }
+  const ConversationTimer<StatusStep>& timer() const { return timer_; }
+  // The timer stays disabled until a click, a new activation or closing.
+  bool stopped() const { return !closed_ && !closeRequested_ && !timer_.enabled; }
+  bool wrcEnabled() const { return wrcEnabled_; }
+  const MonitorState& monitor() const { return monitor_; }
+  // What the last step or click did, and how many valid run-state replies have been shown.
+  StatusEvent lastEvent() const { return lastEvent_; }
+  int runStatesShown() const { return runStatesShown_; }
+
+ private:
+  void runStep(StatusStep s);
+  // The display routines that keep state around the pure ones of status_display.h.
+  void showPower(int value);
+  void showStatusText(int state);
+  void showProgramList();
+  int showTime(StatusBox box, uint16_t seconds);
+  void setWRCMode(ButtonMode mode, int textNumber);
+  void setWRCEnabled(bool enabled);
+  void addListText(int k);
+  void addMessage(int k);
+  // Poll and its reply; false when the poll was not sent or nothing was received.
+  bool pollReply(DeviceReport& reply);
+  // The first program item at or after item k (from 0) of the control list; -1 when none.
+  int firstProgramFrom(int k) const;
+  void lostContact();
+  void requestClose();
+
+  DeviceLink& link_;
+  ControlList& list_;
+  const LanguageTexts& texts_;
+  DownloadValues& download_;
+  MonitorState& monitor_;
+  StatusView& view_;
+  SoundPlayer& sound_;
+
+  ConversationTimer<StatusStep> timer_;
+  bool wrcEnabled_ = false;
+  bool closeRequested_ = false;
+  bool closed_ = false;
+  StatusEvent lastEvent_ = StatusEvent::None;
+  int runStatesShown_ = 0;
+};
+
+}  // namespace vamo

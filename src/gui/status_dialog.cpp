@@ -1,0 +1,300 @@
+#include "gui/status_dialog.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <algorithm>
+
+#include "app/world.h"
+#include "dialogs/status_conversation.h"
+#include "gui/device_thread.h"
+#include "gui/dialog_frame.h"
+#include "gui/download_dialog.h"
+#include "gui/form_texts_window.h"
+#include "gui/modal_runner_window.h"
+#include "gui/version_dialog.h"
+
+namespace vamo {
+
+namespace {
+
+constexpr int kClientWidth = 385;
+constexpr int kClientHeight = 483;
+
+// The conversation's view on the device thread: every call becomes a queued call to the form
+// carrying copies; the version dialog and the restart's download wait for the operator in a
+// local event loop here, while the download's own conversation runs above this one.
+class QueuedStatusView final : public StatusView {
+ public:
+  QueuedStatusView(TStatForm& form, DeviceWorker& worker) : form_(&form), worker_(worker) {}
+
+  void clearList() override {
+    post([](TStatForm& f) { f.clearList(); });
+  }
+  void addListLine(const std::u16string& text) override {
+    post([line = toQString(text)](TStatForm& f) { f.addListLine(line); });
+  }
+  void selectListLine(int line) override {
+    post([line](TStatForm& f) { f.selectListLine(line); });
+  }
+  void clearBox(StatusBox box) override {
+    post([box](TStatForm& f) { f.clearBox(static_cast<int>(box)); });
+  }
+  void setBoxLine(StatusBox box, const std::u16string& text) override {
+    post(
+        [box, line = toQString(text)](TStatForm& f) { f.setBoxLine(static_cast<int>(box), line); });
+  }
+  void setPowerPosition(int position) override {
+    post([position](TStatForm& f) { f.setPowerPosition(position); });
+  }
+  void setProgressPosition(int position) override {
+    post([position](TStatForm& f) { f.setProgressPosition(position); });
+  }
+  void setWRCButtonText(const std::u16string& caption, const std::u16string& hint) override {
+    post([caption = toQString(caption), hint = toQString(hint)](TStatForm& f) {
+      f.setWRCButtonText(caption, hint);
+    });
+  }
+  void setWRCButtonEnabled(bool enabled) override {
+    post([enabled](TStatForm& f) { f.setWRCButtonEnabled(enabled); });
+  }
+  // The worker sees closeRequested() when the step returns and runs FormClose.
+  void closeDialog() override {}
+
+  // A dialog the operator never closed (the program stops) ends the step with nothing more
+  // sent: the question's exception passes out of the step to the worker.
+  void showVersionDialog(const DeviceVersion&, const DeviceVersion& device) override {
+    worker_.ask<bool>(form_.data(), [form = form_, device](auto reply) {
+      if (form && form->showVersionDialog(device)) reply(true);
+    });
+  }
+  bool runDownload() override {
+    try {
+      return worker_.ask<bool>(form_.data(), [form = form_](auto reply) {
+        if (form && form->runRestartDownload()) reply(true);
+      });
+    } catch (const ConversationStopped&) {
+      return false;
+    }
+  }
+
+ private:
+  template <typename Fn>
+  void post(Fn fn) {
+    QPointer<TStatForm> form = form_;
+    postTo(form.data(), [form, fn = std::move(fn)] {
+      if (form) fn(*form);
+    });
+  }
+
+  QPointer<TStatForm> form_;
+  DeviceWorker& worker_;
+};
+
+// A list box that shows one line, without scroll bars.
+QListWidget* oneLineBox(QWidget* parent, const char* name, int x, int y, int width) {
+  auto* list = new QListWidget(parent);
+  list->setObjectName(QString::fromLatin1(name));
+  list->setGeometry(x, y, width, 22);
+  list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list->setTextElideMode(Qt::ElideNone);
+  list->setFocusPolicy(Qt::NoFocus);
+  return list;
+}
+
+QLabel* label(QWidget* parent, const char* name, const char* text, int x, int y, int width) {
+  auto* l = new QLabel(QString::fromLatin1(text), parent);
+  l->setObjectName(QString::fromLatin1(name));
+  l->setGeometry(x, y, width, 22);
+  l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  return l;
+}
+
+QGroupBox* group(QWidget* parent, const char* name, const char* title, QRect area) {
+  auto* g = new QGroupBox(QString::fromLatin1(title), parent);
+  g->setObjectName(QString::fromLatin1(name));
+  g->setGeometry(area);
+  return g;
+}
+
+QProgressBar* bar(QWidget* parent, const char* name, int x, int y, int width) {
+  auto* b = new QProgressBar(parent);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setGeometry(x, y, width, 20);
+  b->setRange(0, 100);
+  b->setValue(0);
+  b->setTextVisible(false);
+  return b;
+}
+
+}  // namespace
+
+struct TStatForm::Session {
+  Session(TStatForm& form, World& world, DeviceWorker& worker, SoundPlayer& sounds)
+      : view(form, worker),
+        conversation(world.link(), world.controlList, world.texts, world.values, view, sounds) {}
+  QueuedStatusView view;
+  StatusConversation conversation;
+};
+
+TStatForm::TStatForm(World& world, DeviceThread& device, ModalRunner& modals, SoundPlayer& sounds,
+                     TVersionForm& versionForm, TDlForm& downloadForm, QWidget* parent)
+    : ConversationDialog(device, parent),
+      world_(world),
+      modals_(modals),
+      sounds_(sounds),
+      versionForm_(versionForm),
+      downloadForm_(downloadForm) {
+  setObjectName(QStringLiteral("StatForm"));
+  setWindowTitle(QStringLiteral("Device Status"));
+  setDialogFace(*this, kDialogFace, kClientWidth, kClientHeight);
+
+  GroupBox1 = group(this, "GroupBox1", " Program ", QRect(8, 6, 369, 200));
+  ListBox1 = new QListWidget(GroupBox1);
+  ListBox1->setObjectName(QStringLiteral("ListBox1"));
+  ListBox1->setGeometry(8, 20, 353, 172);
+  ListBox1->setTextElideMode(Qt::ElideNone);
+  ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
+
+  // The two time groups side by side, a label and its box on each line.
+  GroupBox2 = group(this, "GroupBox2", " Whole program ", QRect(8, 214, 180, 84));
+  Label1 = label(GroupBox2, "Label1", "Total time:", 4, 22, 98);
+  ListBox2 = oneLineBox(GroupBox2, "ListBox2", 106, 22, 66);
+  Label2 = label(GroupBox2, "Label2", "Remaining time:", 4, 52, 98);
+  ListBox3 = oneLineBox(GroupBox2, "ListBox3", 106, 52, 66);
+  GroupBox3 = group(this, "GroupBox3", " Actual item ", QRect(197, 214, 180, 84));
+  Label3 = label(GroupBox3, "Label3", "Total time:", 4, 22, 98);
+  ListBox4 = oneLineBox(GroupBox3, "ListBox4", 106, 22, 66);
+  Label4 = label(GroupBox3, "Label4", "Remaining time:", 4, 52, 98);
+  ListBox5 = oneLineBox(GroupBox3, "ListBox5", 106, 52, 66);
+
+  Label5 = label(this, "Label5", "Status:", 8, 312, 82);
+  ListBox6 = oneLineBox(this, "ListBox6", 96, 312, 281);
+  Label6 = label(this, "Label6", "Power:", 8, 346, 82);
+  PowerProgressBar = bar(this, "PowerProgressBar", 96, 347, 281);
+  Label7 = label(this, "Label7", "Progress:", 8, 378, 82);
+  ProgProgressBar = bar(this, "ProgProgressBar", 96, 379, 281);
+
+  WRCButton = new QPushButton(QStringLiteral("Wait"), this);
+  WRCButton->setObjectName(QStringLiteral("WRCButton"));
+  WRCButton->setGeometry(16, 432, 121, 33);
+  CloseButton = new QPushButton(QStringLiteral("Close"), this);
+  CloseButton->setObjectName(QStringLiteral("CloseButton"));
+  CloseButton->setGeometry(248, 432, 121, 33);
+  noDefaultButtons(*this);
+  setClosingButtons({WRCButton, CloseButton});
+  WRCButton->setEnabled(false);
+  connect(CloseButton, &QPushButton::clicked, this, [this] { requestClose(); });
+}
+
+TStatForm::~TStatForm() = default;
+
+void TStatForm::execute() {
+  DeviceWorker& worker = device().worker();
+  auto session = std::make_shared<Session>(*this, world_, worker, sounds_);
+  std::shared_ptr<Conversation> conversation(session, &session->conversation);
+  StatusConversation* status = &session->conversation;
+  // As the activation leaves it, so that nothing of the last opening shows meanwhile: Close at
+  // once, WRCButton when the conversation enables it.
+  for (QListWidget* list : {ListBox1, ListBox2, ListBox3, ListBox4, ListBox5, ListBox6}) {
+    list->clear();
+  }
+  PowerProgressBar->setValue(0);
+  ProgProgressBar->setValue(0);
+  WRCButton->setEnabled(false);
+  CloseButton->setEnabled(true);
+  connect(WRCButton, &QPushButton::clicked, this,
+          [this, status] { click([status] { status->WRCButtonClick(); }); });
+  runConversation(
+      conversation, [status] { status->FormActivate(); },
+      [this](QDialog& d) { return modals_.runDialog(d); });
+  WRCButton->disconnect(this);
+}
+
+QListWidget* TStatForm::box(int number) const {
+  switch (number) {
+    case 2:
+      return ListBox2;
+    case 3:
+      return ListBox3;
+    case 4:
+      return ListBox4;
+    case 5:
+      return ListBox5;
+    case 6:
+      return ListBox6;
+    default:
+      return nullptr;
+  }
+}
+
+void TStatForm::clearList() {
+  ListBox1->clear();
+}
+
+void TStatForm::addListLine(const QString& line) {
+  ListBox1->addItem(line);
+}
+
+void TStatForm::selectListLine(int line) {
+  if (line >= 0 && line < ListBox1->count()) {
+    ListBox1->setCurrentRow(line);
+    ListBox1->scrollToItem(ListBox1->item(line));
+  } else {
+    ListBox1->setCurrentRow(-1);
+    ListBox1->clearSelection();
+  }
+}
+
+void TStatForm::clearBox(int number) {
+  if (QListWidget* list = box(number)) {
+    list->clear();
+  }
+}
+
+void TStatForm::setBoxLine(int number, const QString& line) {
+  if (QListWidget* list = box(number)) {
+    list->clear();
+    list->addItem(line);
+  }
+}
+
+void TStatForm::setPowerPosition(int position) {
+  PowerProgressBar->setValue(std::clamp(position, 0, 100));
+}
+
+void TStatForm::setProgressPosition(int position) {
+  ProgProgressBar->setValue(std::clamp(position, 0, 100));
+}
+
+void TStatForm::setWRCButtonText(const QString& caption, const QString& hint) {
+  WRCButton->setText(caption);
+  WRCButton->setToolTip(hint);
+}
+
+void TStatForm::setWRCButtonEnabled(bool enabled) {
+  WRCButton->setEnabled(enabled && !closing());
+}
+
+bool TStatForm::showVersionDialog(const DeviceVersion& device) {
+  versionForm_.clearAnswer();
+  versionForm_.FormActivate(device);
+  modals_.runDialog(versionForm_);
+  return versionForm_.answered();
+}
+
+bool TStatForm::runRestartDownload() {
+  downloadForm_.execute();
+  return true;
+}
+
+void TStatForm::showEvent(QShowEvent* event) {
+  ConversationDialog::showEvent(event);
+  centreOnOwner(*this);
+}
+
+}  // namespace vamo

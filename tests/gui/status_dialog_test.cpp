@@ -1,0 +1,339 @@
+#include "gui/status_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+#include <mutex>
+
+#include "device/device_link.h"
+#include "device/simulated_backend.h"
+#include "device/simulated_device.h"
+#include "dialogs/sound_player.h"
+#include "gui/device_thread.h"
+#include "gui/download_dialog.h"
+#include "gui/main_window.h"
+#include "gui/self_test_dialog.h"
+#include "gui/version_dialog.h"
+#include "window_test_support.h"
+
+namespace vamo {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RecordingSounds : SoundPlayer {
+  std::mutex m;
+  std::vector<std::string> played;
+  void PlayWave(const std::string& name) override {
+    std::lock_guard lock(m);
+    played.push_back(name);
+  }
+  std::vector<std::string> copy() {
+    std::lock_guard lock(m);
+    return played;
+  }
+};
+
+QStringList linesOf(const QListWidget* list) {
+  QStringList lines;
+  for (int i = 0; i < list->count(); ++i) lines.append(list->item(i)->text());
+  return lines;
+}
+
+QString lineOf(const QListWidget* list) {
+  return list->count() == 1 ? list->item(0)->text() : QString();
+}
+
+// Plays the operator: answers the self-test warning, presses Start in the download dialog, and
+// while the status dialog is open hands it to `watch` at every turn of its event loop until
+// watch says it is done; then closes it as the operator would, with Close.
+struct OperatorModals : ModalRunner {
+  std::vector<QString> dialogs;
+  std::vector<std::pair<QString, QString>> errors;
+  bool confirmSelfTest = true;
+  std::function<bool(TStatForm&)> watch = [](TStatForm&) { return true; };
+
+  void showError(QWidget*, const QString& text, const QString& caption) override {
+    errors.emplace_back(text, caption);
+  }
+  int runDialog(QDialog& dialog) override {
+    dialogs.push_back(dialog.objectName());
+    if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+      errors.emplace_back(box->text(), box->windowTitle());
+      box->button(QMessageBox::Ok)->click();
+      return 0;
+    }
+    if (auto* version = dynamic_cast<TVersionForm*>(&dialog)) {
+      version->CloseButton->click();
+      return version->result();
+    }
+    if (auto* warning = dynamic_cast<TSTWForm*>(&dialog)) {
+      QTimer::singleShot(0, warning, [this, warning] {
+        if (confirmSelfTest) {
+          QTest::mouseClick(warning->StartButton, Qt::LeftButton);
+        } else {
+          QTest::keyClick(warning, Qt::Key_Escape);
+        }
+      });
+      return warning->exec();
+    }
+    QTimer turn;
+    turn.setInterval(0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    if (auto* download = dynamic_cast<TDlForm*>(&dialog)) {
+      bool pressed = false;
+      QObject::connect(&turn, &QTimer::timeout, [&] {
+        if (!pressed && download->StartButton->isEnabled()) {
+          pressed = true;
+          QTest::mouseClick(download->StartButton, Qt::LeftButton);
+        }
+        if (std::chrono::steady_clock::now() > deadline) download->reject();  // never hang
+      });
+    } else if (auto* status = dynamic_cast<TStatForm*>(&dialog)) {
+      bool done = false;
+      QObject::connect(&turn, &QTimer::timeout, [&] {
+        // Nothing while the restart's download dialog is up above it.
+        if (done || QApplication::activeModalWidget() != status) return;
+        if (watch(*status) || std::chrono::steady_clock::now() > deadline) {
+          done = true;
+          QTest::mouseClick(status->CloseButton, Qt::LeftButton);
+        }
+      });
+    } else {
+      return 0;
+    }
+    turn.start();
+    return dialog.exec();
+  }
+};
+
+class StatusWindowTest : public ::testing::Test {
+ protected:
+  StatusWindowTest() {
+    test::application();
+    for (const auto& entry : fs::directory_iterator(fs::path(VAMO_SAMPLE_DATA_DIR))) {
+      if (entry.is_regular_file())
+        fs::copy_file(entry.path(), dir.path() / entry.path().filename());
+    }
+    world.dir = dir.path();
+    world.useBackend(std::make_unique<SimulatedBackend>(sim));
+  }
+  ~StatusWindowTest() override {
+    form.reset();
+    device.reset();
+  }
+  TKTForm& open() {
+    form = std::make_unique<TKTForm>(world, modals, device.get(), &sounds);
+    form->show();
+    return *form;
+  }
+  // The device as the test touches it, only while no device dialog is open.
+  void abortTheRun() {
+    SimulatedBackend backend(sim);
+    DeviceLink hand(backend, world.settings.productId);
+    hand.send(buildAbortProcess());
+  }
+
+  test::TempDir dir;
+  std::unique_ptr<DeviceThread> device = std::make_unique<DeviceThread>(0.01);
+  SimulatedDevice sim{SimulatedDeviceConfig{}, [this] { return device->clock().nowMs(); }};
+  World world;
+  OperatorModals modals;
+  RecordingSounds sounds;
+  std::unique_ptr<TKTForm> form;
+};
+
+TEST_F(StatusWindowTest, FormAndItsTexts) {
+  TKTForm& f = open();
+  ASSERT_TRUE(f.started());
+  TStatForm& s = *f.statForm();
+  EXPECT_EQ(s.size(), QSize(385, 483));
+  EXPECT_EQ(s.palette().color(QPalette::Window), QColor(64, 160, 208));
+  EXPECT_EQ(s.windowTitle(), QStringLiteral("Device Status"));
+  EXPECT_EQ(s.GroupBox1->title(), QStringLiteral(" Program "));
+  EXPECT_EQ(s.GroupBox2->title(), QStringLiteral(" Whole program "));
+  EXPECT_EQ(s.GroupBox3->title(), QStringLiteral(" Actual item "));
+  EXPECT_EQ(s.Label1->text(), QStringLiteral("Total time:"));
+  EXPECT_EQ(s.Label3->text(), QStringLiteral("Total time:"));
+  EXPECT_EQ(s.Label4->text(), QStringLiteral("Remaining time:"));
+  EXPECT_EQ(s.Label7->text(), QStringLiteral("Progress:"));
+  EXPECT_EQ(s.ListBox6->toolTip(), QStringLiteral("What the device is doing."));
+  EXPECT_EQ(s.PowerProgressBar->maximum(), 100);
+  EXPECT_EQ(s.ProgProgressBar->maximum(), 100);
+  EXPECT_FALSE(s.WRCButton->autoDefault());
+  EXPECT_FALSE(s.CloseButton->autoDefault());
+  // Every control inside the client area.
+  for (QWidget* w : s.findChildren<QWidget*>()) {
+    if (w->parentWidget() != &s) continue;
+    EXPECT_TRUE(QRect(QPoint(0, 0), s.size()).contains(w->geometry()))
+        << w->objectName().toStdString();
+  }
+
+  TSTWForm& w = *f.stwForm();
+  EXPECT_EQ(w.size(), QSize(523, 185));
+  EXPECT_EQ(w.palette().color(QPalette::Window), QColor(255, 0, 0));
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("Self test warning"));
+  EXPECT_EQ(w.Label1->text(), QStringLiteral("Insert the required accessories to the device."));
+  EXPECT_TRUE(w.Label1->font().bold());
+  EXPECT_EQ(w.Label1->font().pixelSize(), 16);
+  EXPECT_EQ(w.Label1->palette().color(QPalette::WindowText), QColor(Qt::white));
+  EXPECT_FALSE(w.StartButton->font().bold());
+  EXPECT_EQ(w.StartButton->font().pixelSize(), 16);
+  EXPECT_EQ(w.StartButton->palette().color(QPalette::ButtonText), QColor(Qt::white));
+  EXPECT_EQ(w.StartButton->toolTip(), QStringLiteral("Starts the self test."));
+  EXPECT_FALSE(w.StartButton->autoDefault());
+}
+
+// A list composed in the window goes into the device, starts, and the status dialog follows it
+// to its end, the wait continued with the button.
+TEST_F(StatusWindowTest, DownloadThenTheStatusDialogFollowsTheRunToItsEnd) {
+  TKTForm& f = open();
+  f.shell().addPause(0, 3);
+  f.shell().addWait();
+  f.shell().addPause(0, 2);
+  QStringList statusTexts;
+  bool continued = false;
+  QStringList programList;
+  modals.watch = [&](TStatForm& s) {
+    const QString text = lineOf(s.ListBox6);
+    if (!text.isEmpty() && (statusTexts.isEmpty() || statusTexts.back() != text)) {
+      statusTexts.append(text);
+    }
+    if (programList.isEmpty() && s.ListBox1->count() == 3) programList = linesOf(s.ListBox1);
+    if (!continued && s.WRCButton->isEnabled() && s.WRCButton->text() == "Continue") {
+      continued = true;
+      QTest::mouseClick(s.WRCButton, Qt::LeftButton);
+    }
+    // The end: the idle display of the finished device.
+    return continued && text == "Idle" && s.ListBox1->count() == 5;
+  };
+  QTest::mouseClick(f.DlButton, Qt::LeftButton);
+
+  EXPECT_TRUE(modals.errors.empty());
+  EXPECT_EQ(modals.dialogs, (std::vector<QString>{"DlForm", "StatForm"}));
+  EXPECT_TRUE(continued);
+  EXPECT_EQ(programList, (QStringList{"Pause  0:03", "Wait for the operator", "Pause  0:02"}));
+  EXPECT_EQ(statusTexts,
+            (QStringList{"In a pause", "Waiting for the operator", "In a pause", "Idle"}));
+  TStatForm& s = *f.statForm();
+  EXPECT_EQ(linesOf(s.ListBox1),
+            (QStringList{"", "", "The device is ready.", "", "Operating counter: 1"}));
+  EXPECT_EQ(s.ProgProgressBar->value(), 100);
+  EXPECT_FALSE(s.WRCButton->isEnabled());
+  EXPECT_EQ(s.WRCButton->text(), QStringLiteral("Wait"));
+  EXPECT_EQ(sounds.copy(), (std::vector<std::string>{"bom.wav", "up.wav", "bom.wav", "up.wav",
+                                                     "down.wav", "bom.wav"}));
+  EXPECT_EQ(sim.state(), kStateFinished);
+  EXPECT_FALSE(world.link().linkOpen());
+  // The main window shows the list the status dialog read back.
+  EXPECT_EQ(f.ControlLB->count(), 4);
+}
+
+// An interrupted list: the Status button shows the restart offer; the button runs the download
+// dialog above the status dialog and the device goes on from the interrupted item.
+TEST_F(StatusWindowTest, RestartFromTheStatusButton) {
+  TKTForm& f = open();
+  f.shell().addPause(2, 0);
+  f.shell().programDoubleClick(0);
+  QTest::mouseClick(f.DlButton, Qt::LeftButton);  // started; the status dialog closed at once
+  ASSERT_EQ(sim.state(), kStatePause);
+  abortTheRun();
+
+  bool restarted = false;
+  modals.dialogs.clear();
+  modals.watch = [&](TStatForm& s) {
+    if (!restarted && s.WRCButton->isEnabled() && s.WRCButton->text() == "Restart") {
+      EXPECT_EQ(linesOf(s.ListBox1).back(),
+                QStringLiteral("The interrupted control list can be started again."));
+      restarted = true;
+      QTest::mouseClick(s.WRCButton, Qt::LeftButton);
+      return false;
+    }
+    return restarted && lineOf(s.ListBox6) == "Running a program";
+  };
+  QTest::mouseClick(f.StatButton, Qt::LeftButton);
+  EXPECT_TRUE(restarted);
+  EXPECT_EQ(modals.dialogs, (std::vector<QString>{"StatForm", "DlForm"}));
+  EXPECT_EQ(world.values.download.startItem, 1);
+  EXPECT_EQ(sim.state(), kStateProgram);
+  EXPECT_EQ(sim.currentItem(), 2);
+  EXPECT_EQ(f.statForm()->ListBox1->currentRow(), 1);
+  EXPECT_FALSE(world.link().linkOpen());
+}
+
+// The Test button: the warning confirmed, the test item downloaded and started, the status
+// dialog on the running test; the list is empty afterwards, and the window shows it so.
+TEST_F(StatusWindowTest, SelfTestThroughBothDialogs) {
+  TKTForm& f = open();
+  f.shell().programDoubleClick(0);
+  QString itemTotal;
+  modals.watch = [&](TStatForm& s) {
+    itemTotal = lineOf(s.ListBox4);
+    return !itemTotal.isEmpty();
+  };
+  QTest::mouseClick(f.TestButton, Qt::LeftButton);
+  EXPECT_EQ(modals.dialogs, (std::vector<QString>{"STWForm", "DlForm", "StatForm"}));
+  EXPECT_TRUE(f.stwForm()->startChosen());
+  EXPECT_EQ(itemTotal, QStringLiteral("   4:00"));
+  EXPECT_EQ(sim.downloadMode(), 'X');
+  EXPECT_EQ(sim.itemCount(), 1);
+  EXPECT_EQ(sim.item(0).program, world.library.programCount + 1);
+  EXPECT_EQ(world.controlList.count, 0);
+  EXPECT_EQ(world.controlList.selected, 0);
+  EXPECT_EQ(f.ControlLB->count(), 1);  // the end line alone
+  EXPECT_EQ(world.values.download.downloadMode, 'X');
+}
+
+// Escape is the close box: the polling stops and the link is closed, with the device running on.
+TEST_F(StatusWindowTest, EscapeClosesTheWatchedRun) {
+  TKTForm& f = open();
+  f.shell().addPause(5, 0);
+  QTest::mouseClick(f.DlButton, Qt::LeftButton);  // the status dialog closed at once
+  int replies = 0;
+  modals.watch = [&](TStatForm& s) {
+    if (!lineOf(s.ListBox5).isEmpty() && ++replies == 3) QTest::keyClick(&s, Qt::Key_Escape);
+    return false;
+  };
+  QTest::mouseClick(f.StatButton, Qt::LeftButton);
+  EXPECT_GE(replies, 3);
+  EXPECT_FALSE(world.link().linkOpen());
+  EXPECT_EQ(sim.state(), kStatePause);
+  const int requests = sim.requestCount();
+  QTest::qWait(50);  // a hundredth of the cycle would have polled several times by now
+  EXPECT_EQ(sim.requestCount(), requests);
+}
+
+// A device too old: the version dialog, then the status dialog closes by itself.
+TEST_F(StatusWindowTest, VersionTooLowClosesTheDialogAfterTheVersionDialog) {
+  sim.faults().oldVersion = true;
+  TKTForm& f = open();
+  modals.watch = [](TStatForm&) { return false; };  // the operator does nothing
+  QTest::mouseClick(f.StatButton, Qt::LeftButton);
+  EXPECT_EQ(modals.dialogs, (std::vector<QString>{"StatForm", "VersionForm"}));
+  EXPECT_EQ(f.versionForm()->ListBox2->item(0)->text(), QStringLiteral("0.9.9.9"));
+  EXPECT_FALSE(world.link().linkOpen());
+}
+
+TEST_F(StatusWindowTest, SelfTestWarningEscapedLeavesEverything) {
+  TKTForm& f = open();
+  f.shell().programDoubleClick(0);
+  modals.confirmSelfTest = false;
+  QTest::mouseClick(f.TestButton, Qt::LeftButton);
+  EXPECT_EQ(modals.dialogs, (std::vector<QString>{"STWForm"}));
+  EXPECT_FALSE(f.stwForm()->startChosen());
+  EXPECT_EQ(world.controlList.count, 1);
+  EXPECT_EQ(world.values.download.downloadMode, 'P');
+  EXPECT_EQ(sim.requestCount(), 0);
+}
+
+}  // namespace
+}  // namespace vamo
