@@ -1,3 +1,2 @@
 vamo_add_fuzzer(device_replies_fuzzer device_replies_fuzzer.cpp)
 vamo_add_fuzzer(device_image_fuzzer device_image_fuzzer.cpp)
-vamo_add_fuzzer(status_conversation_fuzzer status_conversation_fuzzer.cpp)

@@ -1,5 +1,9 @@
 #include "app/form_texts.h"
 
+#include <algorithm>
+
+#include "dialogs/status_conversation.h"
+
 namespace vamo {
 
 namespace {
@@ -60,7 +64,35 @@ constexpr TextTarget kVersion[] = {
     {52, "CloseButton", Hint},
 };
 
+// The captions of the status dialog's run-control button, one for each of its modes; the dialog
+// sets them (and the hint behind each) as it runs.
+constexpr int kRunControlCaptions[] = {kWRCWaitText, kWRCContinueText, kWRCRestartText};
+
+void addShownTexts(std::span<const TextTarget> targets, std::vector<int>& numbers) {
+  for (const TextTarget& t : targets) {
+    if (isShownText(t.role)) numbers.push_back(t.number);
+  }
+}
+
+std::vector<int> sortedOnce(std::vector<int> numbers) {
+  std::sort(numbers.begin(), numbers.end());
+  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  return numbers;
+}
+
 }  // namespace
+
+std::vector<int> mainWindowCaptionNumbers() {
+  std::vector<int> numbers;
+  addShownTexts(kMainWindow, numbers);
+  return sortedOnce(std::move(numbers));
+}
+
+std::vector<int> dialogCaptionNumbers() {
+  std::vector<int> numbers(std::begin(kRunControlCaptions), std::end(kRunControlCaptions));
+  for (DialogId dialog : kAllDialogs) addShownTexts(dialogTextTargets(dialog), numbers);
+  return sortedOnce(std::move(numbers));
+}
 
 std::span<const TextTarget> mainWindowTextTargets() {
   return kMainWindow;

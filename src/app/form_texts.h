@@ -3,6 +3,7 @@
 // and the numbered dialog texts.
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace vamo {
 
@@ -26,5 +27,15 @@ inline constexpr DialogId kAllDialogs[] = {DialogId::Download, DialogId::Warning
 std::span<const TextTarget> mainWindowTextTargets();
 // The run-control button of the status dialog (42 to 47) is set by that dialog as it runs.
 std::span<const TextTarget> dialogTextTargets(DialogId dialog);
+
+// What a form shows as its text, which a language must not leave empty (a hint may stay empty).
+constexpr bool isShownText(TextRole role) {
+  return role != TextRole::Hint;
+}
+// The numbers of the shown texts, ascending, each once: the lines of section C (from 0) that the
+// main window shows, and the dialogTexts places that the dialogs show, the run-control button's
+// captions included.
+std::vector<int> mainWindowCaptionNumbers();
+std::vector<int> dialogCaptionNumbers();
 
 }  // namespace vamo

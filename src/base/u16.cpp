@@ -13,6 +13,7 @@ std::u16string fromAscii(std::string_view text) {
 }
 
 bool appendUtf8CodePoint(std::string_view text, size_t& i, std::u16string& out) {
+  if (i >= text.size()) return false;
   const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
   const unsigned char c = byte(i);
   size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;

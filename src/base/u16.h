@@ -17,7 +17,7 @@ std::u16string fromAscii(std::string_view text);
 // UTF-8 to UTF-16; malformed bytes become U+FFFD.
 std::u16string fromUtf8(std::string_view text);
 // Appends the code point that starts at text[i] and steps past it; false (nothing appended, i
-// unchanged) on malformed UTF-8.
+// unchanged) on malformed UTF-8 (overlong, a surrogate, above U+10FFFF, cut off) or at the end.
 bool appendUtf8CodePoint(std::string_view text, size_t& i, std::u16string& out);
 // UTF-16 to UTF-8; unpaired surrogates become U+FFFD, or with keepUnpaired their own three-byte
 // sequences (for writers that escape them later).

@@ -3,11 +3,6 @@
 #include <cctype>
 
 namespace vamo::cli {
-namespace {
-
-constexpr int kMaxPauseSeconds = 100 * 60 + 59;  // what the pause editors can compose
-
-}  // namespace
 
 std::optional<int> parseNumber(const std::string& text, int low, int high) {
   if (text.empty() || text.size() > 9 ||
@@ -31,7 +26,7 @@ std::optional<ControlItem> parseItem(const std::string& text, const ProgramLibra
     return ControlItem{kKindWait, 0, 0, 0, 0};
   }
   if (kind == 'T') {
-    auto seconds = parseNumber(rest, 1, kMaxPauseSeconds);
+    auto seconds = parseNumber(rest, 1, kLongestPauseSeconds);
     if (seconds) {
       return ControlItem{kKindPause, 0, 0, 0, *seconds};
     }

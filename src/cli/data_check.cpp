@@ -6,6 +6,7 @@
 #include <set>
 #include <string_view>
 
+#include "app/form_texts.h"
 #include "base/file_bytes.h"
 #include "base/u16.h"
 #include "base/utf8_path.h"
@@ -21,12 +22,6 @@ namespace vamo::cli {
 
 namespace {
 
-// The texts the program shows that a language must not leave empty: captions and labels (hints
-// may stay empty).
-constexpr int kMainWindowCaptions[] = {1,  3,  5,  7,  9,  11, 13, 15, 17, 20, 21,
-                                       24, 26, 28, 29, 31, 32, 33, 34, 35, 36, 37};
-constexpr int kDialogCaptions[] = {2,  5,  7,  9,  10, 11, 12, 14, 16, 17, 18, 19, 21, 23, 24,
-                                   26, 27, 28, 29, 34, 36, 38, 40, 42, 44, 46, 48, 49, 50, 51};
 constexpr int kUsedMessages[] = {0, 3, 4, 5, 6, 7, 8, 9};
 constexpr int kUsedListTexts[] = {0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17};
 
@@ -82,16 +77,18 @@ std::optional<std::string> bitmapDamage(const std::vector<uint8_t>& b, uint64_t 
   if (colours > 256 || tableEnd > fileSize)
     return "its colour table of " + std::to_string(colours) + " colours runs past the file's end";
   const uint64_t offset = u32(10);
-  if (offset < 14 + infoSize || offset >= fileSize)
+  if (offset < 14 + infoSize || offset >= fileSize) {
     return "its pixel data offset " + std::to_string(offset) + " lies in its headers or past " +
            "the file's end at " + std::to_string(fileSize);
+  }
   if (rle) return std::nullopt;  // compressed rows have no fixed size
   const uint64_t stride = (static_cast<uint64_t>(width) * bits + 31) / 32 * 4;
   const uint64_t rows = static_cast<uint64_t>(height < 0 ? -height : height);
-  if (stride > (fileSize - offset) / rows)
+  if (stride > (fileSize - offset) / rows) {
     return "its pixel data of " + std::to_string(rows) + " rows of " + std::to_string(stride) +
            " bytes from offset " + std::to_string(offset) + " runs past the file's end at " +
            std::to_string(fileSize);
+  }
   return std::nullopt;
 }
 
@@ -101,10 +98,11 @@ void checkSettings(const std::filesystem::path& dir, Report& report) {
   std::error_code ec;
   if (!std::filesystem::exists(dir / kSettingsFileName, ec)) return;
   const Settings s = loadSettings(dir / kSettingsFileName);
-  if (s.windowWidth > kLargestWindow || s.windowHeight > kLargestWindow)
+  if (s.windowWidth > kLargestWindow || s.windowHeight > kLargestWindow) {
     report(kSettingsFileName, "window size " + std::to_string(s.windowWidth) + " x " +
                                   std::to_string(s.windowHeight) + " is larger than any screen (" +
                                   std::to_string(kLargestWindow) + " either way)");
+  }
 }
 
 void checkLibrary(const std::filesystem::path& dir, Report& report, Needs& needs) {
@@ -115,20 +113,22 @@ void checkLibrary(const std::filesystem::path& dir, Report& report, Needs& needs
   const ProgramLibrary library = parseProgramLibrary(*bytes);
   needs.programCount = library.programCount;
   if (library.programCount == 0) report(name, "holds no programs");
-  if (library.programCount > kMaxProgramNumber)
+  if (library.programCount > kMaxProgramNumber) {
     report(name, "programs " + std::to_string(kMaxProgramNumber + 1) + " to " +
                      std::to_string(library.programCount) +
                      " can't be named: names reach program " + std::to_string(kMaxProgramNumber));
+  }
   for (int n = 1; n <= library.programCount; ++n) {
     const ProgramEntry& entry = *library.program(n);
     const std::string program = "program " + std::to_string(n);
     if (entry.stepCount < 0 || entry.firstStep < 0 ||
-        entry.firstStep + entry.stepCount > library.totalSteps)
+        entry.firstStep + entry.stepCount > library.totalSteps) {
       report(name, program + ": its steps (" + std::to_string(entry.firstStep) + ", " +
                        std::to_string(entry.stepCount) + ") lie outside the step table of " +
                        std::to_string(library.totalSteps));
-    else if (entry.stepCount == 0)
+    } else if (entry.stepCount == 0) {
       report(name, program + " has no steps");
+    }
   }
 }
 
@@ -137,9 +137,10 @@ void checkProtocols(const std::filesystem::path& dir, Report& report, Needs& nee
   const auto bytes = readDataFile(dir / name);
   if (!bytes) return report(name, "can't be opened; the program doesn't start without it");
   if (auto damage = protocolDamage(*bytes)) report(name, *damage);
-  if (bytes->size() >= 8 && (bytes->at(6) | bytes->at(7) << 8) > kMaxProtocols)
+  if (bytes->size() >= 8 && (bytes->at(6) | bytes->at(7) << 8) > kMaxProtocols) {
     report(name, "header: announces " + std::to_string(bytes->at(6) | bytes->at(7) << 8) +
                      " protocols, the program reads " + std::to_string(kMaxProtocols));
+  }
   const ProtocolTable table = parseProtocolFile(*bytes).table;
   needs.protocolCount = table.protocolCount;
   for (int p = 0; p < table.protocolCount; ++p) {
@@ -147,28 +148,32 @@ void checkProtocols(const std::filesystem::path& dir, Report& report, Needs& nee
     const int used = table.variantCounts[static_cast<size_t>(p)];
     if (used >= 2) needs.variantNames = std::max(needs.variantNames, used);
     const std::string protocol = "protocol " + std::to_string(p);
-    for (int v = used + 1; v < kVariantsPerProtocol; ++v)
-      if (!record.variants[static_cast<size_t>(v)].empty())
+    for (int v = used + 1; v < kVariantsPerProtocol; ++v) {
+      if (!record.variants[static_cast<size_t>(v)].empty()) {
         report(name, protocol + ": variant slot " + std::to_string(v) +
                          " follows an empty slot, so it isn't shown");
+      }
+    }
     for (int v = 0; v < used; ++v) {
       const auto& variant = record.variants[static_cast<size_t>(v)];
       const std::string where = protocol + " variant " + std::to_string(v);
       for (int k = 0; k < variant.programCount(); ++k) {
         const int32_t n = variant.programs[static_cast<size_t>(k)];
-        if (n < 1 || n > needs.programCount)
+        if (n < 1 || n > needs.programCount) {
           report(name,
                  where + " names program " + std::to_string(n) + ", which is not in the library");
+        }
       }
       const auto& set = record.electrodes[static_cast<size_t>(v)];
       const std::pair<const char*, int32_t> inputs[] = {
           {"inputA", set.inputA}, {"inputB", set.inputB}, {"outputC", set.outputC}};
       for (const auto& [input, e] : inputs) {
-        if (e < 1 || e > kElectrodeNameCount)
+        if (e < 1 || e > kElectrodeNameCount) {
           report(name,
                  where + " " + input + ": electrode " + std::to_string(e) + " is outside 1 to 30");
-        else
+        } else {
           needs.electrodes.insert(e);
+        }
       }
     }
   }
@@ -189,9 +194,10 @@ void lintLanguageUnits(const std::string& name, std::u16string_view units, Repor
     if (units[k] == u'\n')
       report(name, "line " + std::to_string(number) + ": an LF without its CR");
     if (units[k] != u'\r') continue;
-    if (k + 1 >= units.size() || units[k + 1] != u'\n')
+    if (k + 1 >= units.size() || units[k + 1] != u'\n') {
       report(name, "line " + std::to_string(number) +
                        ": a CR without its LF, so the unit after it is lost");
+    }
     lines.push_back({number++, units.substr(start, k - start)});
     start = k + 2;
     ++k;
@@ -217,9 +223,10 @@ void lintLanguageUnits(const std::string& name, std::u16string_view units, Repor
   }
   std::u16string order;
   for (const auto& s : sections) order += s.letter;
-  if (order != u"CMLSPET")
+  if (order != u"CMLSPET") {
     report(name, "the sections are \"" + toUtf8(order) +
                      "\"; the program reads C, M, L, S, P, E, T in this order, each once");
+  }
 
   struct Limit {
     char16_t letter;
@@ -242,25 +249,30 @@ void lintLanguageUnits(const std::string& name, std::u16string_view units, Repor
     const std::string header = "section " + toUtf8(std::u16string(1, section.letter));
     for (const Limit& limit : kLimits) {
       if (limit.letter != section.letter) continue;
-      if (section.lines.size() > limit.places)
+      if (section.lines.size() > limit.places) {
         report(name, header + ": " + std::to_string(section.lines.size()) +
                          " lines, the program reads " + std::to_string(limit.places) + " " +
                          limit.what);
-      for (const Line& line : section.lines)
-        if (line.text.size() > limit.units)
+      }
+      for (const Line& line : section.lines) {
+        if (line.text.size() > limit.units) {
           report(name, "line " + std::to_string(line.number) + ": " +
                            std::to_string(line.text.size()) + " units, the program reads " +
                            std::to_string(limit.units));
+        }
+      }
     }
-    if (section.letter == u'C' && section.lines.size() < static_cast<size_t>(kMainWindowLines))
+    if (section.letter == u'C' && section.lines.size() < static_cast<size_t>(kMainWindowLines)) {
       report(name, header + ": " + std::to_string(section.lines.size()) +
                        " lines, the main window needs " + std::to_string(kMainWindowLines));
+    }
     if (section.letter != u'T') continue;
 
-    if (section.lines.size() > static_cast<size_t>(needs.programCount))
+    if (section.lines.size() > static_cast<size_t>(needs.programCount)) {
       report(name, header + ": " + std::to_string(section.lines.size()) +
                        " names, the program reads as many as the library has programs (" +
                        std::to_string(needs.programCount) + ")");
+    }
     std::map<int, size_t> named;  // number -> line
     for (const Line& line : section.lines) {
       const std::string where = "line " + std::to_string(line.number);
@@ -273,9 +285,10 @@ void lintLanguageUnits(const std::string& name, std::u16string_view units, Repor
         report(name, where + ": must be a program number, a space and the name");
         continue;
       }
-      if (line.text.size() - space > kMaxProgramNameUnits)
+      if (line.text.size() - space > kMaxProgramNameUnits) {
         report(name, where + ": the name has " + std::to_string(line.text.size() - space - 1) +
                          " units, the program reads " + std::to_string(kMaxProgramNameUnits - 1));
+      }
       if (line.text.size() - space <= 1) report(name, where + ": the name is empty");
       const long long n = digits.size() > 6 ? 1000000 : std::stoll(toUtf8(digits));
       if (n < 1 || n > needs.programCount) {
@@ -283,9 +296,10 @@ void lintLanguageUnits(const std::string& name, std::u16string_view units, Repor
         continue;
       }
       auto [it, added] = named.try_emplace(static_cast<int>(n), line.number);
-      if (!added)
+      if (!added) {
         report(name, where + ": program " + std::to_string(n) + " is named twice (also line " +
                          std::to_string(it->second) + ")");
+      }
     }
     for (int n = 1; n <= std::min(needs.programCount, kMaxProgramNumber); ++n)
       if (!named.contains(n)) report(name, "program " + std::to_string(n) + " has no name");
@@ -299,27 +313,35 @@ void checkLanguageTexts(const std::string& name, std::span<const uint8_t> bytes,
   LanguageTexts texts;
   texts.reserveProgramNames(needs.programCount);
   applyLanguageFile(texts, file);
-  for (int line : kMainWindowCaptions)
-    if (file.mainWindow[static_cast<size_t>(line - 1)].empty())
-      report(name, "main-window line " + std::to_string(line) + " (a caption) is empty");
-  for (int n : kDialogCaptions)
-    if (texts.dialogTexts[static_cast<size_t>(n)].empty())
+  // The texts the forms show must not be empty; a hint may be.
+  for (int line : mainWindowCaptionNumbers()) {
+    if (file.mainWindow.at(static_cast<size_t>(line)).empty())
+      report(name, "main-window line " + std::to_string(line + 1) + " (a caption) is empty");
+  }
+  for (int n : dialogCaptionNumbers()) {
+    if (texts.dialogTexts.at(static_cast<size_t>(n)).empty())
       report(name, "dialog text " + std::to_string(n) + " (a caption) is empty");
-  for (int n : kUsedMessages)
+  }
+  for (int n : kUsedMessages) {
     if (texts.messages[static_cast<size_t>(n)].empty())
       report(name, "message " + std::to_string(n) + " is empty");
-  for (int n : kUsedListTexts)
+  }
+  for (int n : kUsedListTexts) {
     if (texts.listTexts[static_cast<size_t>(n)].empty())
       report(name, "list text " + std::to_string(n) + " is empty");
-  for (int p = 0; p < std::min(needs.protocolCount, kProtocolNameCount); ++p)
+  }
+  for (int p = 0; p < std::min(needs.protocolCount, kProtocolNameCount); ++p) {
     if (texts.protocolNames[static_cast<size_t>(p)].empty())
       report(name, "protocol " + std::to_string(p) + " has no name");
-  for (int v = 0; v < std::min(needs.variantNames, kVariantNameCount); ++v)
+  }
+  for (int v = 0; v < std::min(needs.variantNames, kVariantNameCount); ++v) {
     if (texts.variantNames[static_cast<size_t>(v)].empty())
       report(name, "variant " + std::to_string(v) + " has no name");
-  for (int32_t e : needs.electrodes)
+  }
+  for (int32_t e : needs.electrodes) {
     if (texts.electrodeNames[static_cast<size_t>(e - 1)].empty())
       report(name, "electrode " + std::to_string(e) + " has no name");
+  }
 }
 
 void checkLanguage(const std::filesystem::path& dir, const std::string& code, Report& report,
@@ -334,9 +356,10 @@ void checkLanguage(const std::filesystem::path& dir, const std::string& code, Re
     units[k] = static_cast<char16_t>((*bytes)[2 * k] | (*bytes)[2 * k + 1] << 8);
   if (units.empty() || units[0] != 0xFEFF)
     return report(name, "doesn't begin with the byte-order mark, so nothing of it is applied");
-  if (units.size() > kMaxLanguageFileUnits)
+  if (units.size() > kMaxLanguageFileUnits) {
     report(name, "holds " + std::to_string(units.size()) + " units, the program reads " +
                      std::to_string(kMaxLanguageFileUnits));
+  }
   std::u16string_view data = std::u16string_view(units).substr(0, kMaxLanguageFileUnits);
   const size_t end = data.find(u'\uFFFF');
   if (end != std::u16string_view::npos) {
@@ -356,9 +379,10 @@ void checkLanguage(const std::filesystem::path& dir, const std::string& code, Re
   int64_t width = 0;
   int64_t height = 0;
   if (auto damage = bitmapDamage(*picture, fileSize, width, height)) return report(flag, *damage);
-  if (width != 38 || (height != 25 && height != -25))
+  if (width != 38 || (height != 25 && height != -25)) {
     report(flag, "is " + std::to_string(width) + " x " + std::to_string(height) +
                      " pixels, the flag's place is 38 x 25");
+  }
 }
 
 std::vector<std::string> checkLanguageList(const std::filesystem::path& dir,
@@ -379,12 +403,14 @@ std::vector<std::string> checkLanguageList(const std::filesystem::path& dir,
       if (line.ends_with('\r')) line.remove_suffix(1);
       if (line.empty()) continue;
       const std::string where = "line " + std::to_string(number);
-      if (line.size() > 254)
+      if (line.size() > 254) {
         report(name,
                where + ": " + std::to_string(line.size()) + " characters, the program reads 254");
-      if (!isUsableLanguageCode(line.substr(0, 3)))
+      }
+      if (!isUsableLanguageCode(line.substr(0, 3))) {
         report(name, where + ": \"" + std::string(line.substr(0, 3)) +
                          "\" can't name a language's files, so the line is skipped");
+      }
       // The name runs from the fifth character to the separator before the width; an escape
       // "[hex]" is one unit.
       size_t digits = line.size();
@@ -393,9 +419,10 @@ std::vector<std::string> checkLanguageList(const std::filesystem::path& dir,
       size_t units = 0;
       for (size_t i = 0; i < display.size(); ++units)
         i = display[i] == '[' ? std::min(display.find(']', i), display.size() - 1) + 1 : i + 1;
-      if (units > kMaxLanguageNameUnits)
+      if (units > kMaxLanguageNameUnits) {
         report(name, where + ": the name has " + std::to_string(units) +
                          " units, the program shows " + std::to_string(kMaxLanguageNameUnits));
+      }
     }
     const LanguageList list = parseLanguageList(text, startCode);
     if (list.entries.empty()) report(name, "lists no language");

@@ -33,12 +33,13 @@ Json libraryDump(const ProgramLibrary& library) {
                         {"seconds", entry.seconds}});
   }
   Json steps = Json::array();
-  for (const auto& step : library.uniqueSteps)
+  for (const auto& step : library.uniqueSteps) {
     steps.push_back({{"seconds", step.seconds},
                      {"params", paramsHex(step.params)},
                      {"pad", step.pad},
                      {"frequency", step.frequency},
                      {"span", step.span}});
+  }
   return {{"programCount", library.programCount},
           {"totalSteps", library.totalSteps},
           {"programs", programs},
@@ -77,10 +78,11 @@ Json languageDump(const LanguageFile& file, int programCount) {
 
 Json languageListDump(const LanguageList& list) {
   Json entries = Json::array();
-  for (const auto& entry : list.entries)
+  for (const auto& entry : list.entries) {
     entries.push_back({{"code", entry.code},
                        {"displayName", jsonText(entry.displayName)},
                        {"charWidth", entry.charWidth}});
+  }
   return {{"entries", entries},
           {"preselected", list.preselected ? Json(*list.preselected) : Json(nullptr)}};
 }
@@ -111,13 +113,16 @@ int dumpFile(const std::filesystem::path& file, const DumpOptions& options, std:
     return kExitBadInput;
   }
   const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  // The program refuses a protocol file with a wrong header, and so does the dump; a file cut
+  // short it reads as far as it goes, and the dump shows that, saying where the file ends.
+  if (kind == DataFileKind::Protocols &&
+      parseProtocolFile(*bytes).status == ProtocolLoadStatus::WrongHeader) {
+    err << utf8FromPath(file) << ": " << kProtocolHeaderRefusal << "\n";
+    return kExitBadInput;
+  }
   std::optional<std::string> damage;
   if (kind == DataFileKind::Library) damage = libraryDamage(*bytes);
   if (kind == DataFileKind::Protocols) damage = protocolDamage(*bytes);
-  if (damage) {
-    err << utf8FromPath(file) << ": " << *damage << "\n";
-    return kExitBadInput;
-  }
   if (options.programCount && (*options.programCount < 0 || *options.programCount > 0xFFFF)) {
     err << utf8FromPath(file) << ": --program-count: must be 0 to 65535\n";
     return kExitBadInput;
@@ -147,6 +152,9 @@ int dumpFile(const std::filesystem::path& file, const DumpOptions& options, std:
       break;
     case DataFileKind::Unknown:
       break;
+  }
+  if (damage) {
+    err << utf8FromPath(file) << ": cut short, shown as the program reads it: " << *damage << "\n";
   }
   return kExitClean;
 }

@@ -31,9 +31,10 @@ std::optional<std::string> libraryDamage(std::span<const uint8_t> bytes) {
     return "header: the file ends at byte " + std::to_string(size) + ", inside the 16-byte header";
   const size_t programCount = bytes[6] | static_cast<size_t>(bytes[7]) << 8;
   const size_t tableStart = kLibraryHeaderSize + kProgramRecordSize * programCount;
-  if (size < tableStart)
+  if (size < tableStart) {
     return "programs: the file ends at byte " + std::to_string(size) + ", inside the records of " +
            std::to_string(programCount) + " programs";
+  }
   size_t steps = 0;
   for (size_t offset = tableStart; offset + kLibraryStepSize <= size; offset += kLibraryStepSize) {
     if ((bytes[offset] == 0xFF && bytes[offset + 1] == 0xFF) ||
@@ -51,13 +52,14 @@ std::optional<std::string> protocolDamage(std::span<const uint8_t> bytes) {
   if (size < static_cast<size_t>(kProtocolHeaderSize))
     return "header: the file ends at byte " + std::to_string(size) + ", inside the 64-byte header";
   if (bytes[0] != 'Q' || bytes[1] != 'V' || bytes[2] != 'A' || bytes[3] != 2)
-    return "header: not a protocol file (it must begin with \"QVA\" and version 2)";
+    return kProtocolHeaderRefusal;
   const size_t skipBlocks = bytes[4] | static_cast<size_t>(bytes[5]) << 8;
   const size_t announced = bytes[6] | static_cast<size_t>(bytes[7]) << 8;
   const size_t first = kProtocolHeaderSize + 64 * skipBlocks;
-  if (size < first)
+  if (size < first) {
     return "header: the file ends at byte " + std::to_string(size) + ", inside the " +
            std::to_string(skipBlocks) + " chunks it skips";
+  }
   const size_t count = std::min(announced, static_cast<size_t>(kMaxProtocols));
   if (size < first + kProtocolRecordSize * count) {
     const size_t cut = (size - first) / kProtocolRecordSize;

@@ -24,6 +24,9 @@ std::optional<std::vector<uint8_t>> readDataFile(const std::filesystem::path& fi
 
 // Where a library file is cut off: inside the header, the program records or a step.
 std::optional<std::string> libraryDamage(std::span<const uint8_t> bytes);
+inline constexpr const char* kProtocolHeaderRefusal =
+    "header: not a protocol file (it must begin with \"QVA\" and version 2)";
+
 // A wrong header, or where a protocol file is cut off before the records it announces.
 std::optional<std::string> protocolDamage(std::span<const uint8_t> bytes);
 

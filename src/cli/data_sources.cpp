@@ -57,9 +57,10 @@ int64_t integer(const nlohmann::json& value, const std::string& field, int64_t l
 }
 
 double real(const nlohmann::json& value, const std::string& field, double lo, double hi) {
-  if (!value.is_number() || value.get<double>() < lo || value.get<double>() > hi)
+  if (!value.is_number() || value.get<double>() < lo || value.get<double>() > hi) {
     fail(field,
          "must be a number from " + nlohmann::json(lo).dump() + " to " + nlohmann::json(hi).dump());
+  }
   return value.get<double>();
 }
 
@@ -135,18 +136,20 @@ std::optional<std::string> librarySourceFromJson(const nlohmann::json& json,
       const std::string field = at("programs", p);
       onlyKeys(programs[p], field, {"number", "seconds", "steps"});
       if (programs[p].contains("number") && integer(programs[p]["number"], field + ".number", 1,
-                                                    65535) != static_cast<int64_t>(p + 1))
+                                                    65535) != static_cast<int64_t>(p + 1)) {
         fail(field + ".number",
              "must be " + std::to_string(p + 1) + ", the program's place from 1");
+      }
       LibrarySourceProgram program;
       const auto& runs = array(member(programs[p], field, "steps"), field + ".steps");
       int64_t sum = 0;
       for (size_t k = 0; k < runs.size(); ++k) {
         const std::string stepField = at(field + ".steps", k);
         const auto s = integer(runs[k], stepField, 0, kInt32Max);
-        if (s >= static_cast<int64_t>(source.steps.size()))
+        if (s >= static_cast<int64_t>(source.steps.size())) {
           fail(stepField, std::to_string(s) + " is not a place in steps (0 to " +
                               std::to_string(static_cast<int64_t>(source.steps.size()) - 1) + ")");
+        }
         program.steps.push_back(static_cast<int32_t>(s));
         sum += source.steps[static_cast<size_t>(s)].seconds;
       }
@@ -167,17 +170,19 @@ std::optional<std::string> librarySourceFromJson(const nlohmann::json& json,
 
 Json libraryJson(const LibrarySource& source) {
   Json steps = Json::array();
-  for (const auto& step : source.steps)
+  for (const auto& step : source.steps) {
     steps.push_back({{"seconds", step.seconds},
                      {"params", paramsHex(step.params)},
                      {"pad", step.pad},
                      {"frequency", step.frequency},
                      {"span", step.span}});
+  }
   Json programs = Json::array();
-  for (size_t p = 0; p < source.programs.size(); ++p)
+  for (size_t p = 0; p < source.programs.size(); ++p) {
     programs.push_back({{"number", p + 1},
                         {"seconds", source.programs[p].seconds},
                         {"steps", source.programs[p].steps}});
+  }
   return {{"steps", steps}, {"programs", programs}};
 }
 
@@ -198,16 +203,18 @@ std::optional<std::string> protocolSourceFromJson(const nlohmann::json& json,
         ProtocolSourceVariant variant;
         const auto& programs =
             array(member(variants[v], variantField, "programs"), variantField + ".programs");
-        for (size_t k = 0; k < programs.size(); ++k)
+        for (size_t k = 0; k < programs.size(); ++k) {
           variant.programs.push_back(static_cast<int32_t>(
               integer(programs[k], at(variantField + ".programs", k), 1, kInt32Max)));
+        }
         const auto& electrodes =
             array(member(variants[v], variantField, "electrodes"), variantField + ".electrodes");
         if (electrodes.size() != 3)
           fail(variantField + ".electrodes", "must be [inputA, inputB, outputC]");
-        for (size_t e = 0; e < 3; ++e)
+        for (size_t e = 0; e < 3; ++e) {
           variant.electrodes[e] = static_cast<int32_t>(
               integer(electrodes[e], at(variantField + ".electrodes", e), kInt32Min, kInt32Max));
+        }
         target.push_back(std::move(variant));
       }
     }

@@ -1,7 +1,6 @@
 // vamo-cli image, probe and simulate: the device side seen from the command line.
 #include <cctype>
 #include <csignal>
-#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -13,7 +12,7 @@
 #include "base/utf8_path.h"
 #include "cli/commands.h"
 #include "cli/control_items.h"
-#include "device/device_lock.h"
+#include "cli/probe.h"
 #include "device/download_image.h"
 #include "device/frames.h"
 #include "device/hid_backend.h"
@@ -30,8 +29,6 @@ namespace vamo::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* kUdevRule = "70-vamo-device.rules";
 
 std::string hexBytes(std::span<const uint8_t> bytes) {
   static const char* digits = "0123456789ABCDEF";
@@ -124,67 +121,10 @@ int runImage(const ImageOptions& o) {
   return 0;
 }
 
-std::string idText(int id) {
-  char b[8];
-  std::snprintf(b, sizeof b, "%04X", id & 0xFFFF);
-  return b;
-}
-
 int runProbe(const std::string& data) {
-  const Settings settings = loadSettings(pathFromUtf8(data) / kSettingsFileName);
-  std::cout << "configured device: vendor " << idText(kDeviceVendorId) << ", product "
-            << idText(settings.productId) << "\n";
   auto backend = makeHidapiBackend();
-  if (!backend) {
-    std::cout << "this vamo-cli was built without hidapi: it cannot reach a real device\n";
-    return 1;
-  }
-  const auto devices = backend->enumerate(kDeviceVendorId);
-  if (devices.empty()) {
-    std::cout << "no HID device with vendor id " << idText(kDeviceVendorId)
-              << " is present: the device is not attached, or not switched on\n";
-    return 1;
-  }
-  bool usable = false, denied = false, matched = false;
-  for (const HidDeviceInfo& d : devices) {
-    const bool match = d.productId == settings.productId;
-    std::cout << idText(d.vendorId) << ":" << idText(d.productId) << "  " << d.path;
-    if (!d.product.empty()) {
-      std::cout << "  \"" << d.product << "\"";
-    }
-    if (match) {
-      // The link takes the first matching device that opens; later ones are spares.
-      const OpenCheck check = usable ? OpenCheck::Failed : backend->checkOpen(d.path);
-      if (!usable) {
-        std::cout << (check == OpenCheck::Opened     ? "  matches, opens"
-                      : check == OpenCheck::NoAccess ? "  matches, no access"
-                                                     : "  matches, cannot be opened");
-      } else {
-        std::cout << "  matches (not used: an earlier one opens)";
-      }
-      usable = usable || check == OpenCheck::Opened;
-      denied = denied || check == OpenCheck::NoAccess;
-      matched = true;
-    } else {
-      std::cout << "  other product";
-    }
-    std::cout << "\n";
-    if (auto pid = deviceLockHolder(d.path)) {
-      std::cout << "  in use by another program"
-                << (*pid > 0 ? " (process " + std::to_string(*pid) + ")" : std::string()) << "\n";
-    }
-  }
-  if (!matched) {
-    std::cout << "none of them has the configured product id " << idText(settings.productId)
-              << " (set in " << kSettingsFileName << ")\n";
-  }
-  if (!usable && denied) {
-    std::cout << "this user may not open the device: the udev rule is missing. Install it with\n"
-              << "  sudo install -m 644 packaging/linux/" << kUdevRule << " /etc/udev/rules.d/\n"
-              << "  sudo udevadm control --reload && sudo udevadm trigger\n"
-              << "then unplug the device and plug it in again.\n";
-  }
-  return usable ? 0 : 1;
+  const fs::path dir = pathFromUtf8(data);
+  return backend ? probeDevices(dir, *backend, std::cout) : probeWithoutHidapi(dir, std::cout);
 }
 
 struct SimulateOptions {

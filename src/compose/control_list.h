@@ -16,8 +16,10 @@ inline constexpr int32_t kKindProgram = 'P';
 inline constexpr int32_t kKindPause = 'T';
 inline constexpr int32_t kKindWait = 'W';
 inline constexpr int kControlNameWidth = 32;  // program names in the control list
+// The highest values of the pause editors (minutes, seconds), and so the longest pause.
 inline constexpr int kMaxPauseMinutes = 100;
-inline constexpr int kMaxPauseSeconds = 59;
+inline constexpr int kMaxSecondsEditorValue = 59;
+inline constexpr int kLongestPauseSeconds = kMaxPauseMinutes * 60 + kMaxSecondsEditorValue;
 
 struct ControlItem {
   int32_t kind = 0;

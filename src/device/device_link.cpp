@@ -2,7 +2,12 @@
 
 #include <algorithm>
 
+#include "format/settings.h"
+
 namespace vamo {
+
+// A settings file without a product id must name this device.
+static_assert(kSettingsDefaultProductId == kDefaultProductId);
 
 bool DeviceLink::open() {
   if (!linkOpen_) {

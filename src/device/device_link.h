@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 
+#include "device/device_ids.h"
 #include "device/device_report.h"
 #include "device/hid_backend.h"
 #include "format/settings.h"

@@ -3,9 +3,9 @@
 // to the device, a read returns its answer at once or times out at once (nothing waits).
 #include <optional>
 
+#include "device/device_ids.h"
 #include "device/hid_backend.h"
 #include "device/simulated_device.h"
-#include "format/settings.h"
 
 namespace vamo {
 

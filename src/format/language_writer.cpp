@@ -49,9 +49,10 @@ std::optional<std::string> encodeLanguageSource(std::string_view source,
       return onLine(line, "U+FFFF would end the file's data for the reader");
   }
   if (!text.empty() && !text.ends_with(u"\r\n")) text += u"\r\n";
-  if (text.size() + 1 > kMaxLanguageFileUnits)
+  if (text.size() + 1 > kMaxLanguageFileUnits) {
     return "the file would hold " + std::to_string(text.size() + 1) + " UTF-16 units, at most " +
            std::to_string(kMaxLanguageFileUnits) + " fit";
+  }
   bytes = encodeUtf16File(text);
   return std::nullopt;
 }

@@ -39,15 +39,17 @@ std::optional<std::string> validateLibrarySource(const LibrarySource& source) {
   for (size_t p = 0; p < source.programs.size(); ++p) {
     const auto& steps = source.programs[p].steps;
     for (size_t k = 0; k < steps.size(); ++k) {
-      if (steps[k] < 0 || static_cast<size_t>(steps[k]) >= source.steps.size())
+      if (steps[k] < 0 || static_cast<size_t>(steps[k]) >= source.steps.size()) {
         return at("programs", p) + at(".steps", k) + ": " + std::to_string(steps[k]) +
                " is not a step (there are " + std::to_string(source.steps.size()) + ")";
+      }
     }
     total += steps.size();
   }
-  if (total > static_cast<size_t>(kMaxLibrarySteps))
+  if (total > static_cast<size_t>(kMaxLibrarySteps)) {
     return "programs: " + std::to_string(total) + " steps in all, the file holds at most " +
            std::to_string(kMaxLibrarySteps);
+  }
   return std::nullopt;
 }
 
@@ -92,9 +94,10 @@ std::optional<std::string> decodeLibrarySource(std::span<const uint8_t> bytes,
     return "header: the file ends at byte " + std::to_string(size) + ", inside the 16-byte header";
   const size_t programCount = bytes[6] | static_cast<size_t>(bytes[7]) << 8;
   const size_t tableStart = kLibraryHeaderSize + kProgramRecordSize * programCount;
-  if (size < tableStart)
+  if (size < tableStart) {
     return "programs: the file ends at byte " + std::to_string(size) + ", inside the records of " +
            std::to_string(programCount) + " programs";
+  }
 
   std::vector<LibraryStep> raw;
   bool ended = false;
@@ -116,9 +119,10 @@ std::optional<std::string> decodeLibrarySource(std::span<const uint8_t> bytes,
   for (size_t p = 0; p < programCount; ++p) {
     const int32_t stepOffset = get32(bytes.data() + kLibraryHeaderSize + kProgramRecordSize * p);
     if (stepOffset < 0 || stepOffset % kLibraryStepSize != 0 ||
-        static_cast<size_t>(stepOffset / kLibraryStepSize) > raw.size())
+        static_cast<size_t>(stepOffset / kLibraryStepSize) > raw.size()) {
       return at("programs", p) + ".stepOffset: " + std::to_string(stepOffset) +
              " is not the start of a step of the table";
+    }
     first[p] = static_cast<size_t>(stepOffset / kLibraryStepSize);
     if ((p == 0 && first[p] != 0) || (p > 0 && first[p] < first[p - 1]))
       return at("programs", p) + ".stepOffset: the programs' steps don't follow one another";

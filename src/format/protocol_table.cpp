@@ -10,15 +10,14 @@ namespace {
 
 ProtocolRecord decodeRecord(const uint8_t* p) {
   ProtocolRecord r;
-  for (int v = 0; v < kVariantsPerProtocol; ++v) {
-    for (int k = 0; k < kProgramsPerVariant; ++k) {
-      r.variants[static_cast<size_t>(v)].programs[static_cast<size_t>(k)] =
-          readInt32Le(p + v * 96 + k * 4);
+  for (size_t v = 0; v < r.variants.size(); ++v) {
+    for (size_t k = 0; k < r.variants[v].programs.size(); ++k) {
+      r.variants[v].programs[k] = readInt32Le(p + v * 96 + k * 4);
     }
   }
-  for (int v = 0; v < kVariantsPerProtocol; ++v) {
+  for (size_t v = 0; v < r.electrodes.size(); ++v) {
     const uint8_t* e = p + 960 + v * 16;
-    auto& set = r.electrodes[static_cast<size_t>(v)];
+    auto& set = r.electrodes[v];
     set.reserved = readInt32Le(e);
     set.inputA = readInt32Le(e + 4);
     set.inputB = readInt32Le(e + 8);

@@ -51,7 +51,7 @@ std::vector<uint8_t> encodeProtocolFile(const ProtocolSource& source) {
       uint8_t* slot = record + 96 * v;
       for (size_t k = 0; k < variants[v].programs.size(); ++k)
         put32(slot + 4 * k, variants[v].programs[k]);
-      uint8_t* set = record + 96 * kVariantsPerProtocol + 16 * v;
+      uint8_t* set = record + static_cast<size_t>(96 * kVariantsPerProtocol) + 16 * v;
       for (size_t e = 0; e < 3; ++e) put32(set + 4 + 4 * e, variants[v].electrodes[e]);
     }
     record += kProtocolRecordSize;

@@ -10,8 +10,8 @@ namespace vamo {
 inline constexpr const char* kSettingsFileName = "vamo.cff";
 inline constexpr int kMinWindowHeight = 590;
 inline constexpr int kMinWindowWidth = 807;
-inline constexpr int kDefaultProductId = 0xFC4C;
-inline constexpr int kDeviceVendorId = 0x04D8;
+// The product id written when the file names none: the device's own (device/device_ids.h).
+inline constexpr int kSettingsDefaultProductId = 0xFC4C;
 
 enum class ListOrder { Numerical = 0, Alphabetical = 1 };
 
@@ -23,7 +23,7 @@ struct Settings {
   int32_t charWidth = 78;
   int32_t windowHeight = kMinWindowHeight;
   int32_t windowWidth = kMinWindowWidth;
-  int32_t productId = kDefaultProductId;
+  int32_t productId = kSettingsDefaultProductId;
 
   std::string code() const { return languageCode.substr(0, 3); }
   // Puts a new code in front of whatever followed the old one.

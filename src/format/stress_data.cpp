@@ -50,9 +50,10 @@ ProtocolSource stressProtocolSource() {
   for (int p = 0; p < kMaxProtocols; ++p) {
     for (int v = 0; v < kVariantsPerProtocol; ++v) {
       auto& variant = source.protocols[static_cast<size_t>(p)].emplace_back();
-      for (int i = 0; i < kProgramsPerVariant; ++i)
+      for (int i = 0; i < kProgramsPerVariant; ++i) {
         variant.programs.push_back(
             ((p * kVariantsPerProtocol + v) * kProgramsPerVariant + i) % kStressPrograms + 1);
+      }
       variant.electrodes = {(p + v) % 30 + 1, (p + v + 10) % 30 + 1, (p + v + 20) % 30 + 1};
     }
   }
@@ -101,7 +102,7 @@ std::u16string stressLanguageText() {
 }
 
 std::optional<std::string> writeStressData(const std::filesystem::path& dir) {
-  const std::vector<uint32_t> flag(38 * 25, 0x808080);
+  const std::vector<uint32_t> flag(size_t{38} * 25, 0x808080);
   const std::pair<const char*, std::vector<uint8_t>> files[] = {
       {kLibraryFileName, encodeProgramLibrary(stressLibrarySource())},
       {kProtocolFileName, encodeProtocolFile(stressProtocolSource())},
@@ -110,9 +111,10 @@ std::optional<std::string> writeStressData(const std::filesystem::path& dir) {
       {"language.def",
        {'E', 'n', 'g', ' ', 'E', 'n', 'g', 'l', 'i', 's', 'h', ' ', '7', '8', '\n'}},
   };
-  for (const auto& [name, bytes] : files)
+  for (const auto& [name, bytes] : files) {
     if (!writeFileAtomically(dir / name, bytes))
       return utf8FromPath(dir / name) + ": can't be written";
+  }
   return std::nullopt;
 }
 

@@ -10,7 +10,7 @@ namespace vamo {
 ConversationDialog::ConversationDialog(DeviceThread& device, QWidget* parent)
     : QDialog(parent), device_(device) {}
 
-int ConversationDialog::runConversation(std::shared_ptr<Conversation> conversation,
+int ConversationDialog::runConversation(const std::shared_ptr<Conversation>& conversation,
                                         std::function<void()> activate,
                                         const std::function<int(QDialog&)>& exec) {
   conversation_ = conversation;

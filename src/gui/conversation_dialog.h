@@ -22,8 +22,8 @@ class ConversationDialog : public QDialog {
 
   // Shows the dialog modally with this conversation (kept alive until it has closed on the
   // device thread), starts it with `activate` on the device thread and returns when it is over.
-  int runConversation(std::shared_ptr<Conversation> conversation, std::function<void()> activate,
-                      const std::function<int(QDialog&)>& exec);
+  int runConversation(const std::shared_ptr<Conversation>& conversation,
+                      std::function<void()> activate, const std::function<int(QDialog&)>& exec);
 
   // A click for the conversation, run on the device thread; dropped once closing began.
   void click(std::function<void()> fn);

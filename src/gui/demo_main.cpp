@@ -2,6 +2,7 @@
 // The device runs in this process in real time or faster; with --socket, the device is
 // whatever serves that unix socket (vamo-cli simulate, for instance).
 #include <CLI/CLI.hpp>
+#include <exception>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -30,7 +31,9 @@ class OwnedSimulatedBackend final : private DeviceHolder, public vamo::Simulated
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+int runDemo(int argc, char** argv) {
   if (vamo::printVersionIfAsked(argc, argv, "vamo-demo", true)) {
     return 0;
   }
@@ -97,4 +100,17 @@ int main(int argc, char** argv) {
                            : QStringLiteral(" \u2014 simulated device, %1\u00d7 speed").arg(speed);
   }
   return vamo::runApplication(argc, argv, device);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // What is expected to fail is reported where it happens; anything else thrown (no memory, a
+  // file system error) ends the program with one line instead of an abort.
+  try {
+    return runDemo(argc, argv);
+  } catch (const std::exception& e) {
+    std::cerr << "vamo-demo: " << e.what() << "\n";
+    return 2;
+  }
 }

@@ -193,7 +193,7 @@ void TKTForm::createControls() {
   SecLabel = make<QLabel>("SecLabel", this);
   SecLabel->setText(QStringLiteral("Sec:"));
   SecEdit = make<QSpinBox>("SecEdit", this);
-  SecEdit->setRange(0, kMaxPauseSeconds);
+  SecEdit->setRange(0, kMaxSecondsEditorValue);
   SecEdit->setValue(0);
   APButton = button("APButton", "Add Pause");
   AWButton = button("AWButton", "Add Wait");

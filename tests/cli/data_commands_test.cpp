@@ -79,7 +79,7 @@ class DataTools : public ::testing::Test {
 
   // A copy of the sample data folder to spoil one thing in.
   fs::path sampleCopy() {
-    const fs::path copy = dir_ / "sample";
+    fs::path copy = dir_ / "sample";
     fs::create_directories(copy);
     for (const char* name : {"vamo.mcb", "ktprot2.spb", "language.def", "Eng.txt", "Deu.txt",
                              "Rus.txt", "Eng_flag.bmp", "Deu_flag.bmp", "Rus_flag.bmp"})
@@ -127,6 +127,49 @@ TEST_F(DataTools, DumpsALibraryAsTheProgramReadsIt) {
           R"({"seconds":-32768,"params":"0100000000000000AB","pad":2,"frequency":200,"span":100})"));
   EXPECT_EQ(json["uniqueSteps"][0]["pad"], 1);  // the pad byte of the first of the equal steps
   EXPECT_EQ(json["stepToUnique"], nlohmann::json::parse("[0, 1, 0, 2, 1]"));
+}
+
+// A file cut short is shown as the program reads it (missing record bytes as 0, a piece of a
+// step as no step), with one line on standard error saying where it ends.
+TEST_F(DataTools, DumpsAFileCutShortAsTheProgramReadsIt) {
+  const std::vector<uint8_t> library = smallLibraryBytes();
+  auto cutAt = [](std::vector<uint8_t> bytes, size_t size) {
+    bytes.resize(size);
+    return bytes;
+  };
+  const std::vector<uint8_t> protocols =
+      encodeProtocolFile({{{{{1, 2}, {4, 5, 6}}}, {{{3}, {7, 8, 9}}}}});
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    std::string err;
+    const char* pointer;  // a JSON pointer into the dump and what it must hold
+    const char* value;
+  } cases[] = {
+      {"header.mcb", cutAt(library, 7),
+       "header: the file ends at byte 7, inside the 16-byte header", "/programCount", "2"},
+      {"records.mcb", cutAt(library, 16 + 12),
+       "programs: the file ends at byte 28, inside the records of 2 programs", "/programs",
+       R"([{"firstStep":0,"stepCount":3,"seconds":300},{"firstStep":3,"stepCount":-3,"seconds":0}])"},
+      {"step.mcb", cutAt(library, 16 + 16 + 45), "step table: the file ends inside step 2",
+       "/stepToUnique", "[0, 1]"},
+      {"header.spb", cutAt(protocols, 8),
+       "header: the file ends at byte 8, inside the 64-byte header", "/variantCounts", "[0, 0]"},
+      {"record.spb", cutAt(protocols, 64 + 1120 + 4 * 3),
+       "protocols[1]: the file ends inside this record, of 2 announced", "/protocols/1",
+       R"({"variants":[{"programs":[3],"electrodes":[0,0,0]}]})"},
+  };
+  for (const auto& c : cases) {
+    writeBytes(file(c.name), c.bytes);
+    const Output result = dump(file(c.name));
+    EXPECT_EQ(result.code, 0) << c.name;
+    EXPECT_EQ(result.err, file(c.name).string() +
+                              ": cut short, shown as the program reads it: " + c.err + "\n");
+    EXPECT_EQ(result.json().at(nlohmann::json::json_pointer(c.pointer)),
+              nlohmann::json::parse(c.value))
+        << c.name << "\n"
+        << result.out;
+  }
 }
 
 TEST_F(DataTools, DumpsProtocolsWithTheirNodeMap) {
@@ -450,6 +493,7 @@ TEST_F(DataTools, BadInputGetsOneLineNamingTheFileAndField) {
   protocols.resize(64 + 1500);
   writeBytes(file("cut.spb"), protocols);
   writeBytes(file("header.spb"), std::vector<uint8_t>(64, 0));
+  writeText(file("short.spb"), "QVA");
   writeText(file("data.bin"), "x");
 
   const auto build = [&](SourceKind kind, const char* source) {
@@ -467,9 +511,8 @@ TEST_F(DataTools, BadInputGetsOneLineNamingTheFileAndField) {
   } cases[] = {
       {dumps("missing.mcb"), "missing.mcb: can't be opened"},
       {dumps("data.bin"), "data.bin: the name doesn't say which data file it is"},
-      {dumps("cut.mcb"), "cut.mcb: step table: the file ends inside step 2"},
-      {dumps("cut.spb"), "cut.spb: protocols[1]: the file ends inside this record"},
       {dumps("header.spb"), "header.spb: header: not a protocol file"},
+      {dumps("short.spb"), "short.spb: header: not a protocol file"},
       {[&](std::ostream& err) { return exportFile(file("cut.mcb"), file("out"), err); },
        "cut.mcb: step table"},
       {build(SourceKind::Library, "notjson.json"), "notjson.json: not JSON"},
@@ -505,6 +548,7 @@ TEST_F(DataTools, CommandLineReachesTheTools) {
   std::vector<std::string> args = {
       "vamo-cli", "build", "library", (kSampleSources / "library.json").string(), "-o", mcb};
   std::vector<const char*> argv;
+  argv.reserve(args.size());
   for (const auto& a : args) argv.push_back(a.c_str());
   app.parse(static_cast<int>(argv.size()), argv.data());
   EXPECT_EQ(exitCode, 0);

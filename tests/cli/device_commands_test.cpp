@@ -27,6 +27,7 @@ Outcome runCli(std::vector<std::string> args) {
   cli::registerDeviceCommands(app, exitCode);
   args.insert(args.begin(), "vamo-cli");
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (std::string& a : args) argv.push_back(a.data());
   std::ostringstream captured;
   std::streambuf* old = std::cout.rdbuf(captured.rdbuf());
@@ -97,10 +98,19 @@ TEST_F(DataDir, ImageRefusalsAndBadItems) {
   EXPECT_EQ(runCli({"image", "--data", (dir / "none").string(), "P1"}).exitCode, 2);
 }
 
-TEST(ProbeCommand, SaysWhatItFinds) {
-  const Outcome r = runCli({"probe", "--data", "/nonexistent"});
-  EXPECT_EQ(r.out.rfind("configured device: vendor 04D8, product FC4C\n", 0), 0u) << r.out;
-  EXPECT_TRUE(r.exitCode == 0 || r.exitCode == 1);
+// A refusal's number is that of the message that says it in the configured language.
+TEST_F(DataDir, ImageRefusalInTheLanguageOfTheSettings) {
+  test::LanguageSpec eng;
+  eng.messages = {u"m0", u"m1", u"m2", u"m3", u"m4", u"m5", u"m6", u"m7", u"Too large", u"Unknown"};
+  test::writeFile(dir / "Eng.txt", test::languageBytes(eng));
+  EXPECT_EQ(runCli({"image", "--data", dir.string(), "P5"}).out, "Unknown\n");
+  Bytes longer;  // one program of 129 steps, one more than an item may have
+  longer.zeros(6).u16(1).zeros(8).i32(0).i32(129 * 10);
+  for (int k = 0; k < 129; ++k) longer.u16(10).zeros(10).i32(100 + k).i32(0);
+  test::writeFile(dir / "vamo.mcb", longer.data);
+  const Outcome tooLarge = runCli({"image", "--data", dir.string(), "P1"});
+  EXPECT_EQ(tooLarge.exitCode, 1);
+  EXPECT_EQ(tooLarge.out, "Too large\n");
 }
 
 }  // namespace

@@ -68,6 +68,7 @@ TEST(SimulateCommand, ServesAnotherProcessUntilStopped) {
   std::vector<std::string> args{VAMO_CLI_PATH, "simulate", "--socket", temp.path(),
                                 "--version",   "2.5.0.3",  "--power",  "130"};
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   pid_t pid = -1;

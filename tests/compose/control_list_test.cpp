@@ -25,6 +25,7 @@ class ControlListTest : public ::testing::Test {
   }
   std::vector<int32_t> programsIn() const {
     std::vector<int32_t> out;
+    out.reserve(static_cast<size_t>(list.count));
     for (int i = 0; i < list.count; ++i) out.push_back(list.items[static_cast<size_t>(i)].program);
     return out;
   }

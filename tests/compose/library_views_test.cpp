@@ -127,6 +127,7 @@ TEST_F(LibraryViewsTest, DetailsCutNamesToTheListWidth) {
 
 TEST_F(LibraryViewsTest, AVariantOfTwentyFourProgramsEndsWithItsSlot) {
   std::vector<int32_t> full;
+  full.reserve(24);
   for (int k = 0; k < 24; ++k) full.push_back(k % 10 + 1);
   ProtocolTable table = test::protocolsOf({{{full}}});
   LibraryViews own(library, table, texts);

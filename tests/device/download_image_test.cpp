@@ -27,9 +27,10 @@ TEST(FrequencyCode, ListedValues) {
       {0, 500, 1646},   {0, 1000, 2040}, {0, 1234, 2057}, {0, 5000, 2326},
       {0, 10000, 2720}, {0, 2000, 2111}, {10, 500, 1617}, {10, 1000, 1939},
   };
-  for (const auto& c : cases)
+  for (const auto& c : cases) {
     EXPECT_EQ(frequencyCode(c.value, correctionFactor(c.correction)), c.code)
         << c.value << " with correction " << int(c.correction);
+  }
   EXPECT_GE(frequencyCode(2000000, 1.0f), 4095);  // limited to 4095 when packed
   EXPECT_EQ(frequencyCode(0, 1.0f), -71);         // below 1: negative, limited to 0 when packed
   // Correction above 100 makes the factor negative: the product is below 10, so decade 0.
@@ -89,14 +90,6 @@ TEST(Packing, LoadedRecords) {
     packCodes(s, correctionFactor(c.correction));
     EXPECT_EQ(hex(therapyRecord(s)), c.record);
   }
-}
-
-TEST(DownloadImage, RecordLengths) {
-  EXPECT_EQ(recordLength('P'), 9);
-  EXPECT_EQ(recordLength('T'), 3);
-  EXPECT_EQ(recordLength('W'), 1);
-  EXPECT_EQ(recordLength('Q'), 0);
-  EXPECT_EQ(recordLength(0x150), 0);
 }
 
 class ImageTest : public ::testing::Test {
@@ -206,6 +199,7 @@ TEST_F(ImageTest, EmptyListStillSendsOneControlFrame) {
 
 TEST_F(ImageTest, IndexAndTherapyFramesCutAtTheirSizes) {
   std::vector<int> steps;
+  steps.reserve(61);
   for (int i = 0; i < 61; ++i) steps.push_back(builder.addStep(step(1, 100 + i)));
   int p = builder.addProgram(61, steps);
   ControlList list = listOf({programItem(p)});
@@ -224,6 +218,7 @@ TEST_F(ImageTest, IndexAndTherapyFramesCutAtTheirSizes) {
 
 TEST_F(ImageTest, RefusesWhatWouldNotFitOrIsNotInTheLibrary) {
   std::vector<int> distinct;
+  distinct.reserve(300);
   for (int i = 0; i < 300; ++i) distinct.push_back(builder.addStep(step(1, 10 + i)));
   const std::vector<int> first128(distinct.begin(), distinct.begin() + 128);
   const std::vector<int> next128(distinct.begin() + 128, distinct.begin() + 256);
@@ -271,9 +266,10 @@ TEST_F(ImageTest, RefusesWhatWouldNotFitOrIsNotInTheLibrary) {
     EXPECT_EQ(fresh.buildImage(list, lib, 0), c.result) << c.name;
     if (c.result != ImageRefusal::None) {
       EXPECT_EQ(fresh.itemCount(), 0) << c.name;
-      for (int i = 0; i < std::min(list.count, 20); ++i)
+      for (int i = 0; i < std::min(list.count, 20); ++i) {
         EXPECT_EQ(list.items[static_cast<size_t>(i)], c.list.items[static_cast<size_t>(i)])
             << c.name;
+      }
     }
   }
   ControlList bad = listOf({programItem(0)});
@@ -281,8 +277,6 @@ TEST_F(ImageTest, RefusesWhatWouldNotFitOrIsNotInTheLibrary) {
   ASSERT_EQ(image.buildImage(good, lib, 0), ImageRefusal::None);
   EXPECT_EQ(image.buildImage(bad, lib, 0), ImageRefusal::UnknownProgram);
   EXPECT_EQ(image.therapyCount(), 1);  // a refusal keeps the previous image
-  EXPECT_EQ(static_cast<int>(ImageRefusal::TooLarge), 8);
-  EXPECT_EQ(static_cast<int>(ImageRefusal::UnknownProgram), 9);
 }
 
 }  // namespace

@@ -57,10 +57,11 @@ class SimulatedDeviceTest : public ::testing::Test {
   void load(ControlList list, uint8_t mode = 'P', int skipFrame = -1) {
     ASSERT_EQ(image.buildImage(list, builder.library(), 10), ImageRefusal::None);
     const auto frames = image.loadRequests(mode);
-    for (size_t i = 0; i < frames.size(); ++i)
+    for (size_t i = 0; i < frames.size(); ++i) {
       if (static_cast<int>(i) != skipFrame) {
         ASSERT_TRUE(link.send(frames[i]));
       }
+    }
   }
   ChecksumReply checksums() { return readChecksumReply(ask(buildQueryChecksums())); }
   bool matches(const ChecksumReply& c) {
@@ -104,6 +105,73 @@ TEST_F(SimulatedDeviceTest, LoadedListChecksumsAsTheHostComputesThem) {
   EXPECT_EQ(device.item(3).program, 2);
   EXPECT_EQ(device.item(3).firstStep, 2);
   EXPECT_EQ(device.downloadMode(), 'P');
+}
+
+// The device's counts and checksums, asked for over the link after the whole download, equal
+// the image's, for lists that take several control, index and therapy frames.
+TEST_F(SimulatedDeviceTest, ChecksumsOfDownloadsOfManyFramesMatchTheImage) {
+  std::vector<int> distinct;
+  distinct.reserve(128);
+  for (int k = 0; k < 128; ++k) distinct.push_back(builder.addStep(step(10, 100 + 7 * k, k % 3)));
+  std::vector<int> cycle;  // 100 steps over 40 of the distinct ones
+  cycle.reserve(100);
+  for (int k = 0; k < 100; ++k) cycle.push_back(distinct[static_cast<size_t>(k % 40)]);
+  const int longProgram = builder.addProgram(1000, cycle);
+  const int allDistinct = builder.addProgram(1280, distinct);
+  const int selfTest = builder.library().programCount + 1;
+  ControlList twenty;
+  for (int i = 0; i < kMaxControlItems; ++i) {
+    twenty.items[static_cast<size_t>(twenty.count++)] = i % 4 == 0   ? pauseItem(i + 1)
+                                                        : i % 7 == 0 ? waitItem()
+                                                                     : programItem(1 + i % 2);
+  }
+  const struct {
+    const char* name;
+    ControlList list;
+    uint8_t mode;
+    FrameCounts frames;  // control, index, therapy
+  } cases[] = {
+      {"one frame each",
+       listOf({programItem(1), pauseItem(5), waitItem(), programItem(2)}),
+       'P',
+       {1, 1, 1}},
+      {"seven programs",
+       listOf({programItem(1), programItem(2), programItem(1), programItem(2), programItem(1),
+               programItem(2), programItem(1)}),
+       'P',
+       {2, 1, 1}},
+      {"twenty items", twenty, 'P', {3, 1, 1}},
+      {"a long program", listOf({programItem(longProgram), waitItem()}), 'P', {1, 2, 8}},
+      {"many therapies",
+       listOf({programItem(allDistinct), pauseItem(30), programItem(longProgram),
+               programItem(allDistinct)}),
+       'P',
+       {1, 6, 26}},
+      {"self test", listOf({{'P', selfTest, 0, 0, 240}}), 'X', {1, 1, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimulatedDevice fresh{SimulatedDeviceConfig{}, [this] { return nowMs; }};
+    SimulatedBackend freshBackend{fresh};
+    DeviceLink freshLink{freshBackend, kDefaultProductId};
+    ControlList list = c.list;
+    ASSERT_EQ(image.buildImage(list, builder.library(), 10), ImageRefusal::None);
+    EXPECT_EQ(image.frameCounts().control, c.frames.control);
+    EXPECT_EQ(image.frameCounts().index, c.frames.index);
+    EXPECT_EQ(image.frameCounts().therapy, c.frames.therapy);
+    for (const Request& r : image.loadRequests(c.mode)) ASSERT_TRUE(freshLink.send(r));
+    ASSERT_TRUE(freshLink.send(buildQueryChecksums()));
+    ASSERT_TRUE(freshLink.send(buildPoll()));
+    DeviceReport reply{};
+    ASSERT_TRUE(freshLink.receive(reply));
+    const ChecksumReply got = readChecksumReply(reply);
+    EXPECT_EQ(got.itemCount, image.itemCount());
+    EXPECT_EQ(got.indexCount, image.indexCount());
+    EXPECT_EQ(got.therapyCount, image.therapyCount());
+    EXPECT_EQ(got.controlChecksum, image.controlChecksum());
+    EXPECT_EQ(got.indexChecksum, image.indexChecksum());
+    EXPECT_EQ(got.therapyChecksum, image.therapyChecksum());
+  }
 }
 
 TEST_F(SimulatedDeviceTest, LostFramesShowAsDifferences) {

@@ -57,8 +57,8 @@ class Peer {
 TEST(SocketBackend, RefusedConnectionIsNoDevice) {
   test::TempSocketPath temp;
   SocketBackend backend(temp.path());
-  EXPECT_FALSE(backend.open(kDeviceVendorId, 0xFC4C));
-  DeviceLink link(backend, 0xFC4C);
+  EXPECT_FALSE(backend.open(kDeviceVendorId, kDefaultProductId));
+  DeviceLink link(backend, kDefaultProductId);
   EXPECT_FALSE(link.send(buildConnect()));
   DeviceReport out;
   EXPECT_FALSE(link.receive(out));
@@ -69,7 +69,7 @@ TEST(SocketBackend, WholeReportsBothWays) {
   Peer peer(temp.path());
   ASSERT_TRUE(peer.ok());
   SocketBackend backend(temp.path());
-  DeviceLink link(backend, 0xFC4C);
+  DeviceLink link(backend, kDefaultProductId);
   ASSERT_TRUE(link.send(buildQueryBaseState()));
   ASSERT_TRUE(peer.accept());
   WireReport got;
@@ -94,7 +94,7 @@ TEST(SocketBackend, SilenceTimesOutAndAHangUpFails) {
   Peer peer(temp.path());
   ASSERT_TRUE(peer.ok());
   SocketBackend backend(temp.path());
-  ASSERT_TRUE(backend.open(kDeviceVendorId, 0xFC4C));
+  ASSERT_TRUE(backend.open(kDeviceVendorId, kDefaultProductId));
   ASSERT_TRUE(peer.accept());
   DeviceReport out{};
   out[0] = 0x42;
@@ -119,7 +119,7 @@ TEST(SocketDeviceServer, ServesTheSimulatedDevice) {
       [&] { server.run([&](const DeviceReport& r) { seen.push_back(classifyRequest(r)); }); });
 
   SocketBackend backend(temp.path());
-  DeviceLink link(backend, 0xFC4C);
+  DeviceLink link(backend, kDefaultProductId);
   DeviceReport out;
   EXPECT_TRUE(link.send(buildConnect()));
   EXPECT_TRUE(link.receive(out));
@@ -132,7 +132,7 @@ TEST(SocketDeviceServer, ServesTheSimulatedDevice) {
   // A second host finds the device held while the first one's link is open, and takes over
   // once it has closed.
   SocketBackend other(temp.path());
-  DeviceLink otherLink(other, 0xFC4C);
+  DeviceLink otherLink(other, kDefaultProductId);
   EXPECT_FALSE(otherLink.send(buildQueryRunState()));
   link.close();
   EXPECT_TRUE(otherLink.send(buildQueryRunState()));

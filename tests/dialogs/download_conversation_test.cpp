@@ -106,6 +106,7 @@ struct Harness {
     builder.addProgram(135, {s0, s1, s2});
     builder.addProgram(3600, std::vector<int>(60, s0));
     std::vector<int> seven;
+    seven.reserve(7);
     for (int i = 0; i < 7; ++i) seven.push_back(builder.addStep(step(10, 100 + 10 * i)));
     builder.addProgram(70, seven);
     for (int i = 0; i < 10; ++i) {

@@ -223,7 +223,7 @@ TEST(LanguageWriter, NamesWhatASourceCantHold) {
 }
 
 TEST(BitmapWriter, WritesBottomUpRowsPaddedToWords) {
-  std::vector<uint32_t> pixels(3 * 2, 0x000000);
+  std::vector<uint32_t> pixels(size_t{3} * 2, 0x000000);
   pixels[0] = 0x112233;  // top left
   const auto bytes = encodeBitmap24(3, 2, pixels);
   const size_t stride = 12;  // 9 bytes of pixels padded to 12

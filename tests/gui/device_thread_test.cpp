@@ -246,7 +246,7 @@ TEST_F(DeviceThreadTest, StoppingWithAnUnansweredQuestionClosesWithNothingMore) 
     DeviceWorker& worker = own.worker();
     conversation->step = [&](FakeConversation& c) {
       c.note("asking");
-      worker.ask<bool>(&windowSide, [&asked](std::function<void(bool)>) { asked = true; });
+      worker.ask<bool>(&windowSide, [&asked](const std::function<void(bool)>&) { asked = true; });
       c.note("went on");
     };
     FakeConversation* c = conversation.get();

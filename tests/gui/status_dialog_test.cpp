@@ -89,9 +89,12 @@ struct OperatorModals : ModalRunner {
     QTimer turn;
     turn.setInterval(0);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    // The timer's handlers run inside exec() below, after the branches have ended: the flags
+    // live out here and the dialogs are captured by value.
+    bool pressed = false;
+    bool done = false;
     if (auto* download = dynamic_cast<TDlForm*>(&dialog)) {
-      bool pressed = false;
-      QObject::connect(&turn, &QTimer::timeout, [&] {
+      QObject::connect(&turn, &QTimer::timeout, [&, download] {
         if (!pressed && download->StartButton->isEnabled()) {
           pressed = true;
           QTest::mouseClick(download->StartButton, Qt::LeftButton);
@@ -99,8 +102,7 @@ struct OperatorModals : ModalRunner {
         if (std::chrono::steady_clock::now() > deadline) download->reject();  // never hang
       });
     } else if (auto* status = dynamic_cast<TStatForm*>(&dialog)) {
-      bool done = false;
-      QObject::connect(&turn, &QTimer::timeout, [&] {
+      QObject::connect(&turn, &QTimer::timeout, [&, status] {
         // Nothing while the restart's download dialog is up above it.
         if (done || QApplication::activeModalWidget() != status) return;
         if (watch(*status) || std::chrono::steady_clock::now() > deadline) {

@@ -23,7 +23,7 @@ namespace vamo::test {
 // made; returns it, to be removed then.
 inline std::filesystem::path useLargerOffscreenScreen() {
   if (qgetenv("QT_QPA_PLATFORM") != "offscreen") return {};
-  const std::filesystem::path config =
+  std::filesystem::path config =
       std::filesystem::temp_directory_path() /
       ("vamo-window-tests-screen-" + std::to_string(::getpid()) + ".json");
   std::ofstream(config) << R"({"screens": [{"name": "Screen", "x": 0, "y": 0, "width": 1920,)"

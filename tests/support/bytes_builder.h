@@ -28,13 +28,6 @@ struct Bytes {
 };
 
 // A UTF-16 LE file image of the given units (no byte-order mark is added).
-inline std::vector<uint8_t> utf16Bytes(const std::u16string& units) {
-  std::vector<uint8_t> out;
-  for (char16_t u : units) {
-    out.push_back(static_cast<uint8_t>(u & 0xFF));
-    out.push_back(static_cast<uint8_t>(u >> 8));
-  }
-  return out;
-}
+std::vector<uint8_t> utf16Bytes(const std::u16string& units);
 
 }  // namespace vamo::test

@@ -1,41 +1,14 @@
 #pragma once
 // A small but complete working directory: library, protocols, two languages with flags and the
 // language list, as the start-up reads them.
-#include <string>
-#include <vector>
+#include <filesystem>
 
-#include "support/data_files.h"
+#include "support/data_files.h"  // the folder and file helpers a sample world is used with
 
 namespace vamo::test {
 
 // Programs 1 to 12 of n minutes; protocols "Single" (one variant of 7 and 3) and "Triple"
 // (three variants); English ("Eng") and a second language ("Deu") whose texts begin with "Deu".
-inline void writeSampleWorld(const std::filesystem::path& dir, bool flags = true) {
-  std::vector<int32_t> seconds;
-  for (int n = 1; n <= 12; ++n) seconds.push_back(60 * n);
-  writeFile(dir / "vamo.mcb", libraryBytes(seconds));
-  writeFile(dir / "ktprot2.spb",
-            protocolBytes({{{{7, 3}, 1, 2, 3}},
-                           {{{1, 2}, 4, 5, 6}, {{2, 12, 5}, 7, 8, 9}, {{3}, 10, 11, 12}}}));
-  LanguageSpec eng;
-  eng.protocols = {u"Single", u"Triple"};
-  eng.names = {u"7 Seven", u"3 Three", u"1 One", u"2 Two", u"5 Five", u"12 Twelve"};
-  eng.dialog = {u"", u"", u"Download"};
-  writeFile(dir / "Eng.txt", languageBytes(eng));
-  LanguageSpec deu;
-  deu.prefix = u"Deu";
-  deu.listTexts = {u"--- Ende ---", u"Pause ", u"l2", u"Warten"};
-  deu.variants = {u"Erste", u"Zweite", u"Dritte"};
-  deu.protocols = {u"Einzeln", u"Dreifach"};
-  deu.names = {u"7 Sieben", u"3 Drei", u"1 Eins"};
-  deu.dialog = {u"", u"", u"Herunterladen"};
-  writeFile(dir / "Deu.txt", languageBytes(deu));
-  writeText(dir / "language.def", "Eng English 78\r\nDeu Deutsch 60\r\nFra Fran[00E7]ais 70\r\n");
-  if (flags) {
-    // Stand-ins: the window tests write real pictures over these.
-    writeText(dir / "Eng_flag.bmp", "BM");
-    writeText(dir / "Deu_flag.bmp", "BM");
-  }
-}
+void writeSampleWorld(const std::filesystem::path& dir, bool flags = true);
 
 }  // namespace vamo::test

@@ -1,0 +1,370 @@
+#include "download_rig.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "dialogs/version_check.h"
+#include "fuzz_library.h"
+
+namespace vamo::fuzz {
+namespace {
+
+// Operator actions before the bytes run out, and ticks after: both far above what any opening
+// needs (three rounds of the largest image are some 230 frames).
+constexpr int kMaxActions = 20000;
+constexpr int kSilentTicks = 1000;
+// Warnings answered with Abort once the device has stopped answering; then Continue.
+constexpr int kSilentAborts = 3;
+
+uint16_t word(const DeviceReport& r, size_t at) {
+  return static_cast<uint16_t>(r[at] | (r[at + 1] << 8));
+}
+
+bool isIdle(uint8_t state) {
+  return state == 0 || state == 15;
+}
+
+const char* stepName(DownloadStep s) {
+  static constexpr const char* kNames[] = {"None",        "GetStartBase", "ReStart",   "InfoHead",
+                                           "Control",     "Indexs",       "Therapies", "GetControl",
+                                           "CheckResult", "CheckStart",   "Close"};
+  return kNames[static_cast<size_t>(s)];
+}
+
+}  // namespace
+
+DownloadRig::DownloadRig(Input& input, ScriptedDevice& device, DeviceLink& link, ControlList& list,
+                         DownloadValues& values)
+    : in_(input),
+      device_(device),
+      link_(link),
+      list_(list),
+      values_(values),
+      conversation_(link, list, fuzzLibrary(), texts_, values, *this, *this),
+      outerWrite_(device.onWrite),
+      outerRead_(device.onRead) {
+  device_.onWrite = [this](const WireReport& w) { written(w); };
+  device_.onRead = [this](const DeviceReport& r, bool fresh) { handed(r, fresh); };
+}
+
+DownloadRig::~DownloadRig() {
+  device_.onWrite = outerWrite_;
+  device_.onRead = outerRead_;
+}
+
+void DownloadRig::run() {
+  original_ = list_;
+  {
+    ControlList trial = list_;
+    DownloadImage probe;
+    refused_ = probe.buildImage(trial, fuzzLibrary(), 0) != ImageRefusal::None;
+  }
+  trace("download: %d items, mode %c, start item %d%s\n", list_.count, values_.downloadMode,
+        values_.startItem, refused_ ? ", refused" : "");
+  call([this] { conversation_.FormActivate(); }, true);
+  CONVERSATION_CHECK(values_.startPending, "startPending is set when the dialog opens");
+
+  for (int n = 0; n < kMaxActions && !conversation_.closed() && !in_.empty(); ++n) {
+    switch (in_.byte() % 16) {
+      case 11:
+        trace("Start\n");
+        call([this] {
+          inStartClick_ = true;
+          conversation_.StartButtonClick();
+          inStartClick_ = false;
+        });
+        break;
+      case 12:
+        trace("Close\n");
+        call([this] { conversation_.CloseButtonClick(); });
+        break;
+      case 13:  // the close box, whatever the conversation is doing
+        trace("close box\n");
+        call([this] { conversation_.FormClose(); });
+        break;
+      default: {
+        const bool due = conversation_.timerEnabled();
+        const int writes = device_.writes();
+        trace("tick %s%s\n", stepName(conversation_.step()), due ? "" : " (timer off)");
+        call([this] { conversation_.tick(); });
+        CONVERSATION_CHECK(due || device_.writes() == writes,
+                           "a tick while the timer is disabled sends nothing");
+      }
+    }
+  }
+
+  // The device has stopped answering and the operator waits.
+  for (int t = 0; t < kSilentTicks && !conversation_.closed() && conversation_.timerEnabled();
+       ++t) {
+    trace("silent tick %s\n", stepName(conversation_.step()));
+    call([this] { conversation_.tick(); });
+  }
+  CONVERSATION_CHECK(conversation_.closed() || !conversation_.timerEnabled(),
+                     "the conversation ends within a bounded number of ticks once the device "
+                     "stops answering");
+  if (!conversation_.closed()) {
+    call([this] { conversation_.FormClose(); });  // the operator closes the window
+  }
+
+  // Whatever comes late to a closed dialog is dropped.
+  const int writes = device_.writes();
+  call([this] { conversation_.tick(); });
+  call([this] {
+    inStartClick_ = true;
+    conversation_.StartButtonClick();
+    inStartClick_ = false;
+  });
+  call([this] { conversation_.CloseButtonClick(); });
+  CONVERSATION_CHECK(device_.writes() == writes, "a closed dialog sends nothing");
+  CONVERSATION_CHECK(!link_.linkOpen(), "FormClose closes the device link");
+  trace("download ends: %s\n", acknowledgedEver_ ? "started" : "not started");
+}
+
+template <typename F>
+void DownloadRig::call(F f, bool activation) {
+  const bool pendingBefore = values_.startPending;
+  acknowledged_ = false;
+  f();
+  const ConversationTimer<DownloadStep>& timer = conversation_.timer();
+  CONVERSATION_CHECK(timer.intervalMs == kDownloadIntervalMs ||
+                         (timer.intervalMs == kAbortWaitMs && timer.step == DownloadStep::ReStart),
+                     "the interval is 200 ms, or 800 ms before the base state is read again");
+  if (acknowledged_) {
+    CONVERSATION_CHECK(!values_.startPending, "the start acknowledgement clears startPending");
+    CONVERSATION_CHECK(conversation_.closeRequested(), "an acknowledged start closes the dialog");
+  }
+  CONVERSATION_CHECK(!pendingBefore || values_.startPending || acknowledged_,
+                     "startPending is cleared only by the start acknowledgement");
+  CONVERSATION_CHECK(activation || pendingBefore || !values_.startPending,
+                     "startPending is set only when the dialog opens");
+  CONVERSATION_CHECK(!versionDue_, "a device that is too old gets the version dialog");
+  CONVERSATION_CHECK(!messageDue_, "a third differing comparison ends in message 7");
+  if (conversation_.closeRequested() && !conversation_.closed()) {
+    conversation_.FormClose();  // as the dialog does when it is asked to close
+  }
+  if (conversation_.closed()) {
+    formClosed_ = true;
+    CONVERSATION_CHECK(!link_.linkOpen(), "FormClose closes the device link");
+  }
+}
+
+void DownloadRig::written(const WireReport& wire) {
+  CONVERSATION_CHECK(!formClosed_, "a closed dialog sends nothing");
+  CONVERSATION_CHECK(!refused_, "no request at all for a list the image refuses");
+  const DeviceReport payload = payloadOf(wire);
+  const RequestKind kind = classifyRequest(payload);
+  const bool wasMatched = startAllowed_;
+  startAllowed_ = false;
+  switch (kind) {
+    case RequestKind::Connect:
+      CONVERSATION_CHECK(wire == wireOf(buildConnect()), "Connect is A0");
+      CONVERSATION_CHECK(lastWrite_ == RequestKind::Unknown, "Connect is the opening's first");
+      break;
+    case RequestKind::Poll:
+      CONVERSATION_CHECK(wire == wireOf(buildPoll()), "Poll is C1");
+      CONVERSATION_CHECK(lastWrite_ == RequestKind::QueryBaseState ||
+                             lastWrite_ == RequestKind::QueryChecksums ||
+                             lastWrite_ == RequestKind::StartRun,
+                         "a Poll fetches the answer of the query or start just sent");
+      break;
+    case RequestKind::QueryBaseState:
+      CONVERSATION_CHECK(wire == wireOf(buildQueryBaseState()), "QueryBaseState is C0 02 A4 00");
+      CONVERSATION_CHECK(
+          lastWrite_ == RequestKind::Connect || lastWrite_ == RequestKind::AbortProcess,
+          "the base state is asked for after Connect and after AbortProcess only");
+      break;
+    case RequestKind::AbortProcess:
+      CONVERSATION_CHECK(wire == wireOf(buildAbortProcess()), "AbortProcess is C0 01 AB");
+      CONVERSATION_CHECK(abortAnswered_, "AbortProcess only when the operator chose Abort");
+      abortAnswered_ = false;
+      break;
+    case RequestKind::LoadInfoHead:
+    case RequestKind::LoadControl:
+    case RequestKind::LoadIndexs:
+    case RequestKind::LoadTherapies:
+      CONVERSATION_CHECK(loading_,
+                         "no load frame before an idle base state with a sufficient "
+                         "version, nor after a comparison outside the marked sections");
+      CONVERSATION_CHECK(sent_ < expected_.size(),
+                         "the sections resent are exactly the marked ones: a frame too many");
+      CONVERSATION_CHECK(wire == expected_[sent_],
+                         "the sections resent are exactly the marked ones, frame by frame");
+      ++sent_;
+      break;
+    case RequestKind::QueryChecksums:
+      CONVERSATION_CHECK(wire == wireOf(buildQueryChecksums()), "QueryChecksums is C0 01 D4");
+      CONVERSATION_CHECK(loading_ && sent_ == expected_.size(),
+                         "the checksums are asked for once every marked section has gone");
+      loading_ = false;
+      comparing_ = true;
+      ++comparisons_;
+      CONVERSATION_CHECK(comparisons_ <= kMaxComparisons, "at most three comparisons an opening");
+      break;
+    case RequestKind::StartRun:
+      CONVERSATION_CHECK(inStartClick_, "StartRun is sent only by StartButtonClick");
+      CONVERSATION_CHECK(wasMatched,
+                         "StartRun only after a comparison in which the counts and "
+                         "all three checksums matched the image");
+      CONVERSATION_CHECK(wire == wireOf(buildStartRun(static_cast<uint8_t>(values_.startItem))),
+                         "StartRun carries startItem");
+      break;
+    default:
+      CONVERSATION_CHECK(false, "no request outside the download's command set");
+  }
+  lastWrite_ = kind;
+  if (kind != RequestKind::Poll) {
+    lastCommand_ = kind;
+  }
+}
+
+void DownloadRig::handed(const DeviceReport& r, bool /*fresh*/) {
+  if (lastWrite_ != RequestKind::Poll) {
+    return;  // the connect reply: the conversation alone judges it
+  }
+  switch (lastCommand_) {
+    case RequestKind::QueryBaseState: {
+      if (r[0] != 0xC3 || r[1] != 0x1C) {
+        break;
+      }
+      const DeviceVersion v{r[6], r[7], r[14], r[15]};
+      bool tooOld = false;
+      for (size_t i = 0; i < v.size(); ++i) tooOld = tooOld || v[i] < requiredVersion[i];
+      if (tooOld) {
+        versionDue_ = true;
+        break;
+      }
+      if (!isIdle(r[5])) {
+        warningDue_ = true;
+        break;
+      }
+      ControlList copy = original_;
+      image_.emplace();
+      CONVERSATION_CHECK(image_->buildImage(copy, fuzzLibrary(), r[8]) == ImageRefusal::None,
+                         "a list the image takes at the opening is taken with any correction");
+      device_.holds = {static_cast<uint8_t>(image_->itemCount()),
+                       static_cast<uint16_t>(image_->indexCount()),
+                       static_cast<uint16_t>(image_->therapyCount()),
+                       image_->controlChecksum(),
+                       image_->indexChecksum(),
+                       image_->therapyChecksum()};
+      comparisons_ = 0;
+      expectSections(true, true, true, true);
+      break;
+    }
+    case RequestKind::QueryChecksums: {
+      CONVERSATION_CHECK(comparing_ && image_.has_value(), "one Poll for each QueryChecksums");
+      comparing_ = false;
+      const bool counts = r[5] != static_cast<uint8_t>(image_->itemCount()) ||
+                          word(r, 6) != static_cast<uint16_t>(image_->indexCount()) ||
+                          word(r, 8) != static_cast<uint16_t>(image_->therapyCount());
+      const bool control = word(r, 10) != image_->controlChecksum();
+      const bool indexes = word(r, 12) != image_->indexChecksum();
+      const bool therapies = word(r, 14) != image_->therapyChecksum();
+      if (!counts && !control && !indexes && !therapies) {
+        startAllowed_ = true;
+      } else if (comparisons_ < kMaxComparisons) {
+        expectSections(counts, control, indexes, therapies);
+      } else {
+        messageDue_ = true;
+      }
+      break;
+    }
+    case RequestKind::StartRun:
+      if (std::equal(kStartAcknowledgement.begin(), kStartAcknowledgement.end(), r.begin())) {
+        acknowledged_ = true;
+        acknowledgedEver_ = true;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void DownloadRig::expectSections(bool infoHead, bool control, bool indexes, bool therapies) {
+  const std::vector<Request> all = image_->loadRequests(values_.downloadMode);
+  const FrameCounts counts = image_->frameCounts();
+  CONVERSATION_CHECK(all.size() == static_cast<size_t>(1 + counts.total()),
+                     "an image has an info head and its counted frames");
+  const size_t controlEnd = 1 + static_cast<size_t>(counts.control);
+  const size_t indexEnd = controlEnd + static_cast<size_t>(counts.index);
+  auto take = [&](size_t from, size_t to) {
+    for (size_t k = from; k < to; ++k) expected_.push_back(wireOf(all[k]));
+  };
+  expected_.clear();
+  if (infoHead) take(0, 1);
+  if (control) take(1, controlEnd);
+  if (indexes) take(controlEnd, indexEnd);
+  if (therapies) take(indexEnd, all.size());
+  sent_ = 0;
+  loading_ = true;
+}
+
+void DownloadRig::addListLine(int textNumber, const std::u16string& /*text*/) {
+  CONVERSATION_CHECK(textNumber >= kListCalling && textNumber <= kListNotStarted,
+                     "the download's list lines are listTexts 4 to 9");
+}
+
+void DownloadRig::setProgressMaximum(int maximum) {
+  CONVERSATION_CHECK(maximum >= 0, "ProgressBar1's maximum is a frame number");
+  progressMaximum_ = maximum;
+}
+
+void DownloadRig::setProgressPosition(int position) {
+  CONVERSATION_CHECK(position >= 0 && position <= progressMaximum_,
+                     "ProgressBar1 stays within its maximum");
+}
+
+void DownloadRig::closeDialog() {
+  ++closeDialogs_;
+  trace("  closeDialog\n");
+  CONVERSATION_CHECK(closeDialogs_ == 1, "the dialog is asked to close once");
+}
+
+void DownloadRig::showMessage(int messageNumber, const std::u16string& /*text*/,
+                              const std::u16string& /*caption*/) {
+  CONVERSATION_CHECK(messageNumber >= kMessageNotSent && messageNumber <= 9,
+                     "failDownload shows messages 4 to 9");
+  CONVERSATION_CHECK(!messageDue_ || messageNumber == kMessageCompared,
+                     "a third differing comparison ends in message 7");
+  messageDue_ = false;
+  trace("  message %d\n", messageNumber);
+}
+
+void DownloadRig::showVersionDialog(const DeviceVersion& required, const DeviceVersion& device) {
+  CONVERSATION_CHECK(versionDue_ && !VersionSufficient(device) && required == requiredVersion,
+                     "the version dialog only for a device that is too old");
+  versionDue_ = false;
+  trace("  version dialog\n");
+}
+
+WarningAnswer DownloadRig::askWarning() {
+  CONVERSATION_CHECK(warningDue_, "the warning dialog only for a device that runs a process");
+  warningDue_ = false;
+  WarningAnswer answer = WarningAnswer::Abort;
+  if (in_.empty()) {
+    if (++silentWarnings_ > kSilentAborts) answer = WarningAnswer::ContinueProcessing;
+  } else {
+    switch (in_.byte() % 4) {
+      case 2:
+        answer = WarningAnswer::ContinueProcessing;
+        break;
+      case 3:
+        answer = WarningAnswer::Unanswered;
+        break;
+      default:
+        break;
+    }
+  }
+  abortAnswered_ = answer == WarningAnswer::Abort;
+  trace("  warning: %s\n", answer == WarningAnswer::Abort                ? "Abort"
+                           : answer == WarningAnswer::ContinueProcessing ? "Continue"
+                                                                         : "unanswered");
+  return answer;
+}
+
+void DownloadRig::PlayWave(const std::string& fileName) {
+  CONVERSATION_CHECK(fileName == kSoundUp || fileName == kSoundDown || fileName == kSoundBom,
+                     "the dialog plays up.wav, down.wav and bom.wav");
+}
+
+}  // namespace vamo::fuzz

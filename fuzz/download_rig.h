@@ -1,0 +1,94 @@
+#pragma once
+// One opening of the download dialog, driven by the fuzzer's bytes and watched by the rules the
+// conversation must keep with any device and any operator. The operator's clicks (Start, Close,
+// the close box) and answers (the warning dialog) come from the bytes as well; once they have
+// run out the device stops answering and the dialog is ticked until the conversation ends, which
+// it must within a bounded number of ticks. Used alone by the download fuzzer, and by the status
+// fuzzer for the restart's download.
+#include <optional>
+#include <vector>
+
+#include "compose/control_list.h"
+#include "device/device_link.h"
+#include "device/download_image.h"
+#include "dialogs/download_conversation.h"
+#include "format/language_texts.h"
+#include "scripted_device.h"
+
+namespace vamo::fuzz {
+
+class DownloadRig final : public DownloadView, public SoundPlayer {
+ public:
+  // The rig watches device until it is destroyed and then gives its watchers back.
+  DownloadRig(Input& input, ScriptedDevice& device, DeviceLink& link, ControlList& list,
+              DownloadValues& values);
+  ~DownloadRig() override;
+  DownloadRig(const DownloadRig&) = delete;
+  DownloadRig& operator=(const DownloadRig&) = delete;
+
+  // FormActivate, the operator and the ticks, the device falling silent, FormClose.
+  void run();
+
+  // What the opening came to, for the status fuzzer's restart.
+  bool startAcknowledged() const { return acknowledgedEver_; }
+
+  // DownloadView
+  void clearList() override {}
+  void addListLine(int textNumber, const std::u16string& text) override;
+  void setProgressMaximum(int maximum) override;
+  void setProgressPosition(int position) override;
+  void setStartEnabled(bool) override {}
+  void setCloseEnabled(bool) override {}
+  void closeDialog() override;
+  void showMessage(int messageNumber, const std::u16string& text,
+                   const std::u16string& caption) override;
+  void showVersionDialog(const DeviceVersion& required, const DeviceVersion& device) override;
+  WarningAnswer askWarning() override;
+
+  // SoundPlayer
+  void PlayWave(const std::string& fileName) override;
+
+ private:
+  // Runs one call into the conversation and checks what it left behind.
+  template <typename F>
+  void call(F f, bool activation = false);
+  void written(const WireReport& wire);
+  void handed(const DeviceReport& report, bool fresh);
+  // The frames of the sections a comparison marked, in the order they go.
+  void expectSections(bool infoHead, bool control, bool indexes, bool therapies);
+
+  Input& in_;
+  ScriptedDevice& device_;
+  DeviceLink& link_;
+  ControlList& list_;
+  DownloadValues& values_;
+  LanguageTexts texts_;
+  DownloadConversation conversation_;
+  decltype(ScriptedDevice::onWrite) outerWrite_;
+  decltype(ScriptedDevice::onRead) outerRead_;
+
+  ControlList original_;  // the list as the caller handed it over
+  bool refused_ = false;  // the image refuses the list: nothing may be sent
+  std::optional<DownloadImage> image_;
+  std::vector<WireReport> expected_;  // the load frames due, in order
+  size_t sent_ = 0;                   // how many of them have gone
+  bool loading_ = false;              // load frames are due
+  bool comparing_ = false;            // QueryChecksums went; its Poll's reply decides
+  int comparisons_ = 0;
+  bool startAllowed_ = false;  // the last reply handed over was a matching comparison
+  bool inStartClick_ = false;
+  bool abortAnswered_ = false;  // the operator answered the warning with Abort
+  bool acknowledged_ = false;   // the start acknowledgement was handed over (this call)
+  bool acknowledgedEver_ = false;
+  bool formClosed_ = false;
+  RequestKind lastWrite_ = RequestKind::Unknown;
+  RequestKind lastCommand_ = RequestKind::Unknown;
+  int progressMaximum_ = 0;
+  int closeDialogs_ = 0;
+  int silentWarnings_ = 0;
+  bool versionDue_ = false;  // the base state handed over names a version that is too old
+  bool messageDue_ = false;  // the third comparison differed: message 7 must follow
+  bool warningDue_ = false;  // the base state handed over names a running process
+};
+
+}  // namespace vamo::fuzz

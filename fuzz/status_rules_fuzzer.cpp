@@ -1,0 +1,479 @@
+// The status dialog's conversation with a device that answers from the fuzzer's bytes, and an
+// operator whose clicks come from them too: up to four openings of the dialog in a row, sharing
+// the monitor state, the control list and the device link as the application does, with the
+// restart's download run for real (download_rig.cpp, with its own rules). Every rule the
+// conversation keeps is checked on every request and after every call; a broken one aborts.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "base/u16.h"
+#include "device/device_link.h"
+#include "dialogs/status_conversation.h"
+#include "dialogs/version_check.h"
+#include "download_rig.h"
+#include "fuzz_library.h"
+#include "scripted_device.h"
+
+namespace vamo::fuzz {
+namespace {
+
+constexpr int kMaxActions = 20000;
+constexpr int kSilentTicks = 40;  // the monitor polls a silent device for ever: watch a while
+constexpr int kMaxOpenings = 4;
+
+const char* stepName(StatusStep s) {
+  static constexpr const char* kNames[] = {"None",       "GetBaseState", "CheckBaseState",
+                                           "GetContext", "GetRunState",  "CheckRunState",
+                                           "Close"};
+  return kNames[static_cast<size_t>(s)];
+}
+
+bool notRunning(int state) {
+  return state == 0 || state == 15;
+}
+
+// What lasts from one opening of the dialog to the next, as in the application.
+struct World {
+  explicit World(Input& in, bool plugged) : device(in, plugged), link(device, kDefaultProductId) {}
+  ScriptedDevice device;
+  DeviceLink link;
+  // On the heap at its exact size, so that a write past its items meets the sanitizer.
+  std::unique_ptr<ControlList> list = std::make_unique<ControlList>();
+  ProcessValues values;
+  LanguageTexts texts;
+  bool storedRun = false;  // what the idle base states handed over said, as the dialog keeps it
+};
+
+class StatusRig final : public StatusView, public SoundPlayer {
+ public:
+  StatusRig(Input& in, World& world)
+      : in_(in),
+        w_(world),
+        list_(*world.list),
+        conversation_(world.link, list_, world.texts, world.values, *this, *this) {
+    w_.device.onWrite = [this](const WireReport& wire) { written(wire); };
+    w_.device.onRead = [this](const DeviceReport& r, bool) { handed(r); };
+  }
+  ~StatusRig() override {
+    w_.device.onWrite = nullptr;
+    w_.device.onRead = nullptr;
+  }
+  StatusRig(const StatusRig&) = delete;
+  StatusRig& operator=(const StatusRig&) = delete;
+
+  void run();
+
+  // StatusView
+  void clearList() override { lines_ = 0; }
+  void addListLine(const std::u16string&) override {
+    // A line for each of at most 20 items, or the idle display and the restart offer (7).
+    CONVERSATION_CHECK(++lines_ <= kMaxControlItems, "ListBox1 holds at most 20 lines");
+  }
+  void selectListLine(int) override {}
+  void clearBox(StatusBox) override {}
+  void setBoxLine(StatusBox, const std::u16string&) override {}
+  void setPowerPosition(int position) override {
+    CONVERSATION_CHECK(position >= 0 && position <= 100, "PowerProgressBar stays within 0 to 100");
+  }
+  void setProgressPosition(int position) override {
+    CONVERSATION_CHECK(position >= 0 && position <= 100, "ProgProgressBar stays within 0 to 100");
+  }
+  void setWRCButtonText(const std::u16string& caption, const std::u16string&) override {
+    caption_ = caption;
+  }
+  void setWRCButtonEnabled(bool) override {}
+  void closeDialog() override {
+    ++closeDialogs_;
+    CONVERSATION_CHECK(closeDialogs_ == 1, "the dialog is asked to close once");
+  }
+  void showVersionDialog(const DeviceVersion& required, const DeviceVersion& device) override {
+    CONVERSATION_CHECK(versionDue_ && !VersionSufficient(device) && required == requiredVersion,
+                       "the version dialog only for a device that is too old");
+    versionDue_ = false;
+    trace("  version dialog\n");
+  }
+  bool runDownload() override;
+
+  // SoundPlayer
+  void PlayWave(const std::string& fileName) override {
+    CONVERSATION_CHECK(fileName == "up.wav" || fileName == "down.wav" || fileName == "bom.wav",
+                       "the dialog plays up.wav, down.wav and bom.wav");
+    sounds_ += fileName.substr(0, fileName.find('.')) + " ";
+  }
+
+ private:
+  template <typename F>
+  void call(F f, bool tick = false);
+  void written(const WireReport& wire);
+  void handed(const DeviceReport& r);
+  void checkRunState(bool polled);
+  void checkContext(const ControlList& before);
+
+  Input& in_;
+  World& w_;
+  ControlList& list_;
+  StatusConversation conversation_;
+
+  RequestKind lastWrite_ = RequestKind::Unknown;
+  RequestKind lastCommand_ = RequestKind::Unknown;
+  bool inWRCClick_ = false;
+  bool formClosed_ = false;
+  int closeDialogs_ = 0;
+  int lines_ = 0;          // in ListBox1
+  int empties_ = 0;        // empty run-state replies since the last valid one, this opening
+  int lastRunState_ = -1;  // the last running or waiting state of a valid run-state reply
+  bool versionDue_ = false;
+  std::u16string caption_;
+  // What the call under way did: the reply handed over to the Poll it sent (if one was), the
+  // command that Poll fetched the answer of, the sounds played.
+  bool polled_ = false;
+  RequestKind polledFor_ = RequestKind::Unknown;
+  std::optional<DeviceReport> reply_;
+  std::string sounds_;
+  ControlList baseline_;  // the list as the status dialog last saw it
+};
+
+void StatusRig::run() {
+  trace("status: %d items, stored run %d, last power %d\n", list_.count, w_.storedRun ? 1 : 0,
+        w_.values.monitor.lastPower);
+  call([this] { conversation_.FormActivate(); });
+  for (int n = 0; n < kMaxActions && !conversation_.closed() && !in_.empty(); ++n) {
+    switch (in_.byte() % 16) {
+      case 11: {
+        const bool enabled = conversation_.wrcEnabled();
+        const int writes = w_.device.writes();
+        const ConversationTimer<StatusStep> before = conversation_.timer();
+        const ButtonMode mode = conversation_.monitor().buttonMode;
+        trace("WRCButton%s\n", enabled ? "" : " (disabled)");
+        call([this] {
+          inWRCClick_ = true;
+          conversation_.WRCButtonClick();
+          inWRCClick_ = false;
+        });
+        const ConversationTimer<StatusStep>& after = conversation_.timer();
+        if (!enabled) {
+          CONVERSATION_CHECK(w_.device.writes() == writes && after.step == before.step &&
+                                 after.enabled == before.enabled,
+                             "a click on a disabled WRCButton does nothing");
+        } else if (!conversation_.closed() && !conversation_.closeRequested() && after.enabled) {
+          CONVERSATION_CHECK(after.intervalMs == kStatusIntervalMs,
+                             "after WRCButton the interval is 200 ms");
+          const bool sent = w_.device.writes() > writes;
+          switch (mode) {
+            case ButtonMode::bmWait:
+            case ButtonMode::bmContinue:
+              CONVERSATION_CHECK(
+                  after.step == (sent ? StatusStep::GetRunState : StatusStep::GetBaseState),
+                  "a run control sent goes on with the run state, else with the "
+                  "base state");
+              CONVERSATION_CHECK(sounds_ == (mode == ButtonMode::bmContinue ? "up " : ""),
+                                 "continuing plays up.wav");
+              break;
+            case ButtonMode::bmRestart:
+              CONVERSATION_CHECK(after.step == StatusStep::GetBaseState,
+                                 "after the restart's download the base state is read again");
+              break;
+            case ButtonMode::bmNone:
+              CONVERSATION_CHECK(after.step == before.step && !sent,
+                                 "WRCButton in bmNone leaves the step that was due");
+              break;
+          }
+        }
+        break;
+      }
+      case 12:
+        trace("Close\n");
+        call([this] { conversation_.CloseButtonClick(); });
+        break;
+      case 13:
+        trace("close box\n");
+        call([this] { conversation_.FormClose(); });
+        break;
+      default: {
+        const bool due = conversation_.timerEnabled();
+        const int writes = w_.device.writes();
+        trace("tick %s%s\n", stepName(conversation_.step()), due ? "" : " (timer off)");
+        call([this] { conversation_.tick(); }, true);
+        CONVERSATION_CHECK(due || w_.device.writes() == writes,
+                           "a tick while the timer is disabled sends nothing");
+      }
+    }
+  }
+  for (int t = 0; t < kSilentTicks && !conversation_.closed() && conversation_.timerEnabled();
+       ++t) {
+    trace("silent tick %s\n", stepName(conversation_.step()));
+    call([this] { conversation_.tick(); }, true);
+  }
+  if (!conversation_.closed()) {
+    call([this] { conversation_.FormClose(); });
+  }
+  const int writes = w_.device.writes();
+  call([this] { conversation_.tick(); }, true);
+  call([this] { conversation_.WRCButtonClick(); });
+  call([this] { conversation_.CloseButtonClick(); });
+  CONVERSATION_CHECK(w_.device.writes() == writes, "a closed dialog sends nothing");
+  CONVERSATION_CHECK(!w_.link.linkOpen(), "FormClose closes the device link");
+}
+
+template <typename F>
+void StatusRig::call(F f, bool tick) {
+  const ConversationTimer<StatusStep> before = conversation_.timer();
+  const bool due = tick && conversation_.timerEnabled();
+  const uint8_t mode = w_.values.download.downloadMode;
+  baseline_ = list_;
+  polled_ = false;
+  polledFor_ = RequestKind::Unknown;
+  reply_.reset();
+  sounds_.clear();
+  f();
+  const ConversationTimer<StatusStep>& after = conversation_.timer();
+  const MonitorState& m = conversation_.monitor();
+
+  CONVERSATION_CHECK(list_.count >= 0 && list_.count <= kMaxControlItems,
+                     "the context read-back never fills more than 20 items");
+  if (due && before.step == StatusStep::GetContext) {
+    checkContext(baseline_);
+  } else {
+    CONVERSATION_CHECK(list_.count == baseline_.count && list_.selected == baseline_.selected &&
+                           list_.items == baseline_.items,
+                       "only the context step changes the control list");
+  }
+  CONVERSATION_CHECK(after.intervalMs == kStatusIntervalMs || after.intervalMs == kStatusRetryMs ||
+                         after.intervalMs == kRunStatePauseMs ||
+                         after.intervalMs == before.intervalMs,
+                     "the interval is 200, 700 or 1000 ms, or stays as it was");
+  CONVERSATION_CHECK(w_.values.download.downloadMode == mode,
+                     "the status dialog leaves downloadMode as it was");
+  CONVERSATION_CHECK(!versionDue_, "a device that is too old gets the version dialog");
+  const std::u16string expected = m.buttonMode == ButtonMode::bmContinue  ? u"44"
+                                  : m.buttonMode == ButtonMode::bmRestart ? u"46"
+                                                                          : u"42";
+  CONVERSATION_CHECK(caption_.empty() || caption_ == expected,
+                     "WRCButton's caption belongs to its mode");
+  if (due && before.step == StatusStep::CheckRunState) {
+    checkRunState(polled_);
+  }
+  if (conversation_.closeRequested() && !conversation_.closed()) {
+    conversation_.FormClose();
+  }
+  if (conversation_.closed()) {
+    formClosed_ = true;
+    CONVERSATION_CHECK(!w_.link.linkOpen(), "FormClose closes the device link");
+  }
+}
+
+// The reply of a CheckRunState step decides its next step (and the sounds).
+void StatusRig::checkRunState(bool polled) {
+  const ConversationTimer<StatusStep>& t = conversation_.timer();
+  if (conversation_.closeRequested() || conversation_.closed()) return;
+  CONVERSATION_CHECK(t.enabled, "the run-state cycle goes on after every reply");
+  if (!polled || !reply_) {
+    CONVERSATION_CHECK(t.step == StatusStep::GetBaseState && sounds_ == "bom ",
+                       "a poll without a reply is lost contact");
+    return;
+  }
+  const DeviceReport& r = *reply_;
+  if (r[0] != kPollReplyByte) {
+    CONVERSATION_CHECK(t.step == StatusStep::GetRunState && sounds_.empty(),
+                       "a run-state reply with a wrong first byte is asked for again");
+    return;
+  }
+  if (r[1] == 0) {
+    ++empties_;
+    if (empties_ >= 3) {
+      CONVERSATION_CHECK(t.step == StatusStep::GetBaseState && sounds_ == "bom ",
+                         "the third empty run-state reply since the last valid one, and every "
+                         "further one, returns to the base state");
+    } else {
+      CONVERSATION_CHECK(t.step == StatusStep::GetRunState && sounds_.empty(),
+                         "the first and second empty run-state replies are tolerated");
+    }
+    return;
+  }
+  if (r[4] != kRunStateType) {
+    CONVERSATION_CHECK(t.step == StatusStep::GetRunState && sounds_.empty(),
+                       "a run-state reply of the wrong type is asked for again");
+    return;
+  }
+  empties_ = 0;
+  if (notRunning(r[5])) {
+    CONVERSATION_CHECK(t.step == StatusStep::GetBaseState && sounds_ == "down bom " &&
+                           conversation_.monitor().buttonMode == ButtonMode::bmNone &&
+                           !conversation_.wrcEnabled(),
+                       "the end of the run turns the button off and returns to the base state");
+    return;
+  }
+  CONVERSATION_CHECK(t.step == StatusStep::GetRunState && t.intervalMs == kRunStatePauseMs,
+                     "a running or waiting device is asked again in 700 ms");
+  CONVERSATION_CHECK(conversation_.wrcEnabled(), "a running or waiting device can be told");
+  const ButtonMode mode = conversation_.monitor().buttonMode;
+  if (r[5] != kDeviceWaits) {
+    CONVERSATION_CHECK(mode == ButtonMode::bmWait, "WRCButton makes a running device wait");
+  } else if (lastRunState_ != kDeviceWaits) {
+    CONVERSATION_CHECK(mode == ButtonMode::bmContinue && sounds_ == "bom ",
+                       "a device that starts waiting can be told to continue");
+  }
+  lastRunState_ = r[5];
+}
+
+// The context step replaces count and, for each item the device names, its kind and the field
+// of that kind; nothing else of the list changes.
+void StatusRig::checkContext(const ControlList& before) {
+  ControlList expected = before;
+  if (reply_ && (*reply_)[0] == kPollReplyByte && (*reply_)[4] == kContextType) {
+    const DeviceReport& r = *reply_;
+    expected.count = std::min<int>(r[7], kMaxControlItems);
+    for (int i = 0; i < expected.count; ++i) {
+      const auto word = static_cast<uint16_t>(r[16 + 2 * i] | (r[17 + 2 * i] << 8));
+      ControlItem& item = expected.items[static_cast<size_t>(i)];
+      if (word == 0xC000) {
+        item.kind = kKindWait;
+      } else if ((word & 0x8000) != 0) {
+        item.kind = kKindPause;
+        item.seconds = word & 0x7FFF;
+      } else {
+        item.kind = kKindProgram;
+        item.program = word;
+      }
+    }
+  }
+  CONVERSATION_CHECK(list_.count == expected.count, "the context sets count to its item count");
+  CONVERSATION_CHECK(list_.selected == expected.selected, "the context step leaves selected");
+  for (size_t i = 0; i < list_.items.size(); ++i) {
+    const ControlItem& a = list_.items[i];
+    const ControlItem& e = expected.items[i];
+    CONVERSATION_CHECK(a.kind == e.kind && a.program == e.program && a.seconds == e.seconds,
+                       "the context writes each item's kind and the field of its kind only");
+    CONVERSATION_CHECK(a.firstStep == e.firstStep && a.stepCount == e.stepCount,
+                       "the context leaves firstStep and stepCount as they were");
+  }
+}
+
+void StatusRig::written(const WireReport& wire) {
+  CONVERSATION_CHECK(!formClosed_, "a closed dialog sends nothing");
+  const RequestKind kind = classifyRequest(payloadOf(wire));
+  const MonitorState& m = conversation_.monitor();
+  switch (kind) {
+    case RequestKind::QueryBaseState:
+      CONVERSATION_CHECK(wire == wireOf(buildQueryBaseState()), "QueryBaseState is C0 02 A4 00");
+      CONVERSATION_CHECK(!inWRCClick_, "WRCButton sends no base-state query");
+      break;
+    case RequestKind::Poll:
+      CONVERSATION_CHECK(wire == wireOf(buildPoll()), "Poll is C1");
+      // The answer of the last command frame; WRCButton in bmNone may run a poll step again.
+      CONVERSATION_CHECK(lastCommand_ == RequestKind::QueryBaseState ||
+                             lastCommand_ == RequestKind::QueryContext ||
+                             lastCommand_ == RequestKind::QueryRunState,
+                         "a Poll fetches the answer of a query");
+      polled_ = true;
+      polledFor_ = lastCommand_;
+      break;
+    case RequestKind::QueryContext:
+      CONVERSATION_CHECK(wire == wireOf(buildQueryContext(w_.storedRun)),
+                         "QueryContext carries the stored-run flag of the last idle base state");
+      CONVERSATION_CHECK(
+          lastWrite_ == RequestKind::Poll && lastCommand_ == RequestKind::QueryBaseState,
+          "the context is asked for after a base state");
+      break;
+    case RequestKind::QueryRunState:
+      CONVERSATION_CHECK(wire == wireOf(buildQueryRunState()), "QueryRunState is C0 02 A4 01");
+      break;
+    case RequestKind::WaitRun:
+      CONVERSATION_CHECK(wire == wireOf(buildWaitRun()), "WaitRun is C0 01 C8");
+      CONVERSATION_CHECK(inWRCClick_ && m.buttonMode == ButtonMode::bmWait,
+                         "WaitRun is sent only in bmWait");
+      break;
+    case RequestKind::ContinueRun:
+      CONVERSATION_CHECK(wire == wireOf(buildContinueRun()), "ContinueRun is C0 01 C0");
+      CONVERSATION_CHECK(inWRCClick_ && m.buttonMode == ButtonMode::bmContinue,
+                         "ContinueRun is sent only in bmContinue");
+      break;
+    default:
+      CONVERSATION_CHECK(false, "no request outside the status dialog's command set");
+  }
+  lastWrite_ = kind;
+  if (kind != RequestKind::Poll) lastCommand_ = kind;
+}
+
+void StatusRig::handed(const DeviceReport& r) {
+  if (lastWrite_ != RequestKind::Poll) return;
+  reply_ = r;
+  if (polledFor_ == RequestKind::QueryBaseState && r[0] == kPollReplyByte &&
+      r[1] == kBaseStateLength) {
+    const DeviceVersion v{r[6], r[7], r[14], r[15]};
+    bool tooOld = false;
+    for (size_t i = 0; i < v.size(); ++i) tooOld = tooOld || v[i] < requiredVersion[i];
+    if (tooOld) {
+      versionDue_ = true;
+    } else if (notRunning(r[5])) {
+      w_.storedRun = r[10] != 0;
+    }
+  }
+}
+
+bool StatusRig::runDownload() {
+  const DownloadValues& d = w_.values.download;
+  const MonitorState& m = conversation_.monitor();
+  int first = -1;
+  for (int i = std::max(m.currentItem - 1, 0); i < list_.count && first < 0; ++i) {
+    if (list_.items[static_cast<size_t>(i)].kind == kKindProgram) first = i;
+  }
+  CONVERSATION_CHECK(inWRCClick_ && m.buttonMode == ButtonMode::bmRestart,
+                     "the download runs only from WRCButton in bmRestart");
+  CONVERSATION_CHECK(d.startItem == first && first >= 0,
+                     "a restart starts at the first program item at or after the current one");
+  if (in_.byte() == 0xFF) {
+    trace("restart dropped: the application quits\n");
+    return false;
+  }
+  trace("restart at item %d\n", d.startItem);
+  {
+    DownloadRig download(in_, w_.device, w_.link, list_, w_.values.download);
+    download.run();
+  }
+  // The download wrote the program items' steps into the list; the status dialog goes on from
+  // the list as it left it, and the next request is the base state's.
+  w_.device.onWrite = [this](const WireReport& wire) { written(wire); };
+  w_.device.onRead = [this](const DeviceReport& r, bool) { handed(r); };
+  baseline_ = list_;
+  lastWrite_ = RequestKind::Unknown;
+  lastCommand_ = RequestKind::Unknown;
+  return true;
+}
+
+}  // namespace
+}  // namespace vamo::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace vamo;
+  fuzz::Input in(data, size);
+  const uint8_t setting = in.byte();  // bit 0 the last download's mode, bit 1 no device at first
+  fuzz::World world(in, (setting & 2) == 0);
+  world.values.download.downloadMode =
+      (setting & 1) != 0 ? kDownloadModeSelfTest : kDownloadModeProgram;
+  for (int k = 42; k <= 47; ++k) {
+    world.texts.dialogTexts[static_cast<size_t>(k)] = fromAscii(std::to_string(k));
+  }
+  // The main window's list, with the steps of its last download, until a context replaces it.
+  ControlList& list = *world.list;
+  list.count = in.byte() % (kMaxControlItems + 1);
+  for (int i = 0; i < list.count; ++i) {
+    ControlItem& item = list.items[static_cast<size_t>(i)];
+    item.kind = i % 3 == 0 ? kKindProgram : i % 3 == 1 ? kKindPause : kKindWait;
+    item.program = 1 + i;
+    item.firstStep = 7 * i;
+    item.stepCount = 3;
+    item.seconds = 60 + i;
+  }
+  list.selected = list.count;
+
+  for (int opening = 0; opening < fuzz::kMaxOpenings && (opening == 0 || !in.empty()); ++opening) {
+    fuzz::StatusRig rig(in, world);
+    rig.run();
+  }
+  return 0;
+}

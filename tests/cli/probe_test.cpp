@@ -1,0 +1,171 @@
+#include "cli/probe.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "device/device_ids.h"
+#include "device/device_lock.h"
+#include "format/settings.h"
+#include "support/data_files.h"
+#include "support/scripted_backend.h"
+
+namespace vamo {
+namespace {
+
+using test::ScriptedBackend;
+using Device = ScriptedBackend::Device;
+
+constexpr const char* kUdevAdvice =
+    "this user may not open the device: the udev rule is missing. Install it with\n"
+    "  sudo install -m 644 packaging/linux/70-vamo-device.rules /etc/udev/rules.d/\n"
+    "  sudo udevadm control --reload && sudo udevadm trigger\n"
+    "then unplug the device and plug it in again.\n";
+
+struct ProbeCase {
+  const char* name;
+  std::optional<int> productInSettings;  // else no vamo.cff: the default product
+  std::vector<Device> bus;
+  int exitCode;
+  std::string out;  // after the "configured device" line
+};
+
+void PrintTo(const ProbeCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const ProbeCase kCases[] = {
+    {"NoDevice",
+     {},
+     {},
+     1,
+     "no HID device with vendor id 04D8 is present: the device is not attached, or not switched "
+     "on\n"},
+    {"ConfiguredProductOpens",
+     {},
+     {{kDeviceVendorId, kDefaultProductId, "/dev/hidraw3", "Therapy device", OpenCheck::Opened}},
+     0,
+     "04D8:FC4C  /dev/hidraw3  \"Therapy device\"  matches, opens\n"},
+    {"NoAccess",
+     {},
+     {{kDeviceVendorId, kDefaultProductId, "/dev/hidraw3", "", OpenCheck::NoAccess}},
+     1,
+     std::string("04D8:FC4C  /dev/hidraw3  matches, no access\n") + kUdevAdvice},
+    {"DoesNotOpen",
+     {},
+     {{kDeviceVendorId, kDefaultProductId, "/dev/hidraw3", "", OpenCheck::Failed}},
+     1,
+     "04D8:FC4C  /dev/hidraw3  matches, cannot be opened\n"},
+    {"AnotherProductOnly",
+     {},
+     {{kDeviceVendorId, 0x1234, "/dev/hidraw0", "", OpenCheck::Opened}},
+     1,
+     "04D8:1234  /dev/hidraw0  other product\n"
+     "none of them has the configured product id FC4C (set in vamo.cff)\n"},
+    {"ProductFromTheSettings",
+     0x1234,
+     {{kDeviceVendorId, kDefaultProductId, "/dev/hidraw0", "", OpenCheck::Opened},
+      {kDeviceVendorId, 0x1234, "/dev/hidraw1", "", OpenCheck::Opened}},
+     0,
+     "04D8:FC4C  /dev/hidraw0  other product\n"
+     "04D8:1234  /dev/hidraw1  matches, opens\n"},
+    {"FirstThatOpensIsUsed",
+     {},
+     {{kDeviceVendorId, kDefaultProductId, "/dev/hidraw0", "", OpenCheck::NoAccess},
+      {kDeviceVendorId, kDefaultProductId, "/dev/hidraw1", "", OpenCheck::Opened},
+      {kDeviceVendorId, kDefaultProductId, "/dev/hidraw2", "", OpenCheck::Opened}},
+     0,
+     "04D8:FC4C  /dev/hidraw0  matches, no access\n"
+     "04D8:FC4C  /dev/hidraw1  matches, opens\n"
+     "04D8:FC4C  /dev/hidraw2  matches (not used: an earlier one opens)\n"},
+    {"OtherVendorsAreNotListed",
+     {},
+     {{0x1111, kDefaultProductId, "/dev/hidraw0", "", OpenCheck::Opened}},
+     1,
+     "no HID device with vendor id 04D8 is present: the device is not attached, or not switched "
+     "on\n"},
+};
+
+// The device locks live in a folder of the test's own, so that no lock of a program running
+// on this machine shows up, and one the test takes does.
+class LockFolder {
+ public:
+  LockFolder() {
+    if (const char* old = std::getenv("XDG_RUNTIME_DIR")) old_ = old;
+    ::setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1);
+  }
+  ~LockFolder() {
+    if (old_) {
+      ::setenv("XDG_RUNTIME_DIR", old_->c_str(), 1);
+    } else {
+      ::unsetenv("XDG_RUNTIME_DIR");
+    }
+  }
+  LockFolder(const LockFolder&) = delete;
+  LockFolder& operator=(const LockFolder&) = delete;
+
+ private:
+  test::TempDir dir_;
+  std::optional<std::string> old_;
+};
+
+class ProbeCommand : public ::testing::TestWithParam<ProbeCase> {
+ protected:
+  LockFolder locks;
+};
+
+TEST_P(ProbeCommand, SaysWhatItFindsOnTheBus) {
+  const ProbeCase& c = GetParam();
+  test::TempDir dir;
+  std::string configured = "FC4C";
+  if (c.productInSettings) {
+    Settings settings;
+    settings.productId = *c.productInSettings;
+    ASSERT_TRUE(saveSettings(dir.path() / kSettingsFileName, settings));
+    configured = "1234";
+  }
+  ScriptedBackend backend;
+  backend.devices = c.bus;
+  std::ostringstream out;
+  EXPECT_EQ(cli::probeDevices(dir.path(), backend, out), c.exitCode);
+  EXPECT_EQ(out.str(), "configured device: vendor 04D8, product " + configured + "\n" + c.out);
+  EXPECT_TRUE(backend.calls.empty()) << "probe only looks: it opens nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProbeCommand, ::testing::ValuesIn(kCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST(ProbeHeldDevice, NamesTheProcessThatHoldsIt) {
+  LockFolder locks;
+  DeviceLock held;
+  ASSERT_TRUE(held.acquire("/dev/hidraw3"));
+  ScriptedBackend backend;
+  backend.plugIn(kDeviceVendorId, kDefaultProductId, "/dev/hidraw3");
+  backend.plugIn(kDeviceVendorId, kDefaultProductId, "/dev/hidraw4");
+  std::ostringstream out;
+  EXPECT_EQ(cli::probeDevices(test::TempDir().path(), backend, out), 0);
+  EXPECT_EQ(out.str(),
+            "configured device: vendor 04D8, product FC4C\n"
+            "04D8:FC4C  /dev/hidraw3  matches, opens\n"
+            "  in use by another program (process " +
+                std::to_string(::getpid()) +
+                ")\n"
+                "04D8:FC4C  /dev/hidraw4  matches (not used: an earlier one opens)\n");
+}
+
+TEST(ProbeWithoutHidapi, SaysSoAfterTheConfiguredDevice) {
+  test::TempDir dir;
+  std::ostringstream out;
+  EXPECT_EQ(cli::probeWithoutHidapi(dir.path(), out), 1);
+  EXPECT_EQ(out.str(),
+            "configured device: vendor 04D8, product FC4C\n"
+            "this vamo-cli was built without hidapi: it cannot reach a real device\n");
+}
+
+}  // namespace
+}  // namespace vamo
