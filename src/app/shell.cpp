@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "base/u16.h"
+#include "base/utf8_path.h"
 
 namespace vamo {
 
@@ -87,7 +88,7 @@ LanguageLoad Shell::loadLanguage(std::string_view code) {
   const std::filesystem::path flag = languageFlagPath(world_.dir, code);
   if (!view_.loadFlag(flag)) {
     // What the window system reports for a picture file it can't open.
-    view_.showError(u"Cannot open file \"" + fromUtf8(flag.filename().string()) + u"\".",
+    view_.showError(u"Cannot open file \"" + fromUtf8(utf8FromPath(flag.filename())) + u"\".",
                     std::u16string(kApplicationCaption));
     return LanguageLoad::FlagFailed;
   }

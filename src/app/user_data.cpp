@@ -19,6 +19,14 @@ std::optional<fs::path> installedDataDir(const fs::path& exeDir) {
 }
 
 std::optional<fs::path> userDataDir() {
+#ifdef _WIN32
+  // %APPDATA%\vamo, read as UTF-16: a user name outside the ANSI code page is common there.
+  const wchar_t* appData = _wgetenv(L"APPDATA");
+  if (appData != nullptr && fs::path(appData).is_absolute()) {
+    return fs::path(appData) / "vamo";
+  }
+  return std::nullopt;
+#else
   const char* xdg = std::getenv("XDG_DATA_HOME");
   if (xdg != nullptr && *xdg == '/') {
     return fs::path(xdg) / "vamo";
@@ -28,6 +36,7 @@ std::optional<fs::path> userDataDir() {
     return fs::path(home) / ".local" / "share" / "vamo";
   }
   return std::nullopt;
+#endif
 }
 
 bool prepareUserDataDir(const fs::path& installed, const fs::path& user) {

@@ -3,7 +3,14 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
 #include <io.h>
+#include <windows.h>
 #else
 #include <unistd.h>
 #endif
@@ -17,6 +24,8 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+
+#include "base/utf8_path.h"
 
 namespace vamo {
 
@@ -60,11 +69,13 @@ bool isOurTempFile(const std::string& entry, const std::string& name) {
 void removeLeftovers(const std::filesystem::path& path) {
   std::error_code ec;
   const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : ".";
-  const std::string name = path.filename().string();
+  // As UTF-8: the narrow names of Windows are in the ANSI code page, which loses (or throws on)
+  // what it can't hold.
+  const std::string name = utf8FromPath(path.filename());
   std::vector<std::filesystem::path> found;
   for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     const std::filesystem::path& entry = it->path();
-    if (isOurTempFile(entry.filename().string(), name) &&
+    if (isOurTempFile(utf8FromPath(entry.filename()), name) &&
         std::filesystem::symlink_status(entry, ec).type() == std::filesystem::file_type::regular)
       found.push_back(entry);
   }
@@ -113,6 +124,19 @@ bool writeAndSync(int fd, const std::vector<uint8_t>& bytes) {
 #endif
 }
 
+// Puts the new file in the old one's place in one step; on Windows with the write-through, which
+// returns only once the new name is on the disk.
+bool replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+#ifdef _WIN32
+  return ::MoveFileExW(from.c_str(), to.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+#else
+  std::error_code ec;
+  std::filesystem::rename(from, to, ec);
+  return !ec;
+#endif
+}
+
 int closeFile(int fd) {
 #ifdef _WIN32
   return ::_close(fd);
@@ -136,9 +160,9 @@ bool writeFileAtomically(const std::filesystem::path& path, const std::vector<ui
   if (fd < 0) return false;
   bool ok = writeAndSync(fd, bytes);
   ok = closeFile(fd) == 0 && ok;
-  std::error_code ec;
-  if (ok) std::filesystem::rename(temp, path, ec);
-  if (!ok || ec) {
+  ok = ok && replaceFile(temp, path);
+  if (!ok) {
+    std::error_code ec;
     std::filesystem::remove(temp, ec);
     return false;
   }

@@ -4,6 +4,12 @@
 #include <string>
 #include <string_view>
 
+#if defined(__GNUC__) || defined(__clang__)
+#define VAMO_PRINTF_FORMAT(string, first) __attribute__((format(printf, string, first)))
+#else
+#define VAMO_PRINTF_FORMAT(string, first)
+#endif
+
 namespace vamo {
 
 // Each byte becomes the unit of the same value (meant for ASCII).
@@ -17,6 +23,6 @@ bool appendUtf8CodePoint(std::string_view text, size_t& i, std::u16string& out);
 // sequences (for writers that escape them later).
 std::string toUtf8(std::u16string_view text, bool keepUnpaired = false);
 // printf into a UTF-16 string (for the numeric parts of list lines, "%3d. " and the like).
-std::u16string format16(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::u16string format16(const char* format, ...) VAMO_PRINTF_FORMAT(1, 2);
 
 }  // namespace vamo

@@ -3,7 +3,9 @@
 #include <csignal>
 #include <iostream>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -11,7 +13,9 @@
 #include "device/download_image.h"
 #include "device/simulated_backend.h"
 #include "device/simulated_options.h"
+#ifdef VAMO_SOCKET_DEVICE
 #include "device/socket_backend.h"
+#endif
 #include "dialogs/download_conversation.h"
 #include "format/settings.h"
 
@@ -30,8 +34,7 @@ bool isTerminal(int fd) {
 #ifndef _WIN32
   return ::isatty(fd) == 1;
 #else
-  (void)fd;
-  return false;
+  return _isatty(fd) != 0;
 #endif
 }
 
@@ -117,7 +120,12 @@ OpenedDevice openDevice(const std::string& name, const DeviceOptions& o, int pro
     std::cerr << name << ": --fault needs --device sim\n";
     opened.exitCode = 2;
   } else if (o.device.rfind("unix:", 0) == 0 && o.device.size() > 5) {
+#ifdef VAMO_SOCKET_DEVICE
     opened.backend = std::make_unique<SocketBackend>(o.device.substr(5));
+#else
+    std::cerr << name << ": this build has no unix sockets to reach a device on\n";
+    opened.exitCode = 2;
+#endif
   } else if (o.device == "hid") {
     opened.backend = makeHidapiBackend();
     if (!opened.backend) {
@@ -136,9 +144,12 @@ OpenedDevice openDevice(const std::string& name, const DeviceOptions& o, int pro
 void explainAbsentDevice(const std::string& name, const std::string& device, HidBackend& backend,
                          int productId) {
   std::vector<std::string> paths;
+#ifdef VAMO_SOCKET_DEVICE
   if (device.rfind("unix:", 0) == 0) {
     paths.push_back(socketLockName(device.substr(5)));
-  } else if (device == "hid") {
+  }
+#endif
+  if (device == "hid") {
     for (const HidDeviceInfo& d : backend.enumerate(kDeviceVendorId)) {
       if (d.productId == productId) {
         paths.push_back(d.path);

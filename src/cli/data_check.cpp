@@ -9,6 +9,7 @@
 #include "app/form_texts.h"
 #include "base/file_bytes.h"
 #include "base/u16.h"
+#include "base/utf8_path.h"
 #include "cli/data_commands.h"
 #include "cli/data_files.h"
 #include "format/language_list.h"
@@ -363,8 +364,8 @@ void checkNameOrder(const std::string& name, const std::string& code,
 
 void checkLanguage(const std::filesystem::path& dir, const std::string& code, Report& report,
                    const Needs& needs) {
-  const std::string name = languageTextPath({}, code).string();
-  const auto bytes = readDataFile(dir / name);
+  const std::string name = utf8FromPath(languageTextPath({}, code));
+  const auto bytes = readDataFile(languageTextPath(dir, code));
   if (!bytes) return report(name, "can't be opened");
   if (bytes->size() % 2 != 0)
     report(name, "has an odd number of bytes; the last one is no UTF-16 unit");
@@ -387,10 +388,11 @@ void checkLanguage(const std::filesystem::path& dir, const std::string& code, Re
   checkLanguageTexts(name, *bytes, report, needs);
   checkNameOrder(name, code, *bytes, report, needs);
 
-  const std::string flag = languageFlagPath({}, code).string();
+  const std::string flag = utf8FromPath(languageFlagPath({}, code));
   std::error_code ec;
-  const auto fileSize = std::filesystem::file_size(dir / flag, ec);
-  const auto picture = readFileBytes(dir / flag, 4096);  // the headers and the colour table
+  const auto fileSize = std::filesystem::file_size(languageFlagPath(dir, code), ec);
+  // the headers and the colour table
+  const auto picture = readFileBytes(languageFlagPath(dir, code), 4096);
   if (!picture || ec)
     return report(flag, "can't be opened; the program ends when it can't show the flag");
   int64_t width = 0;
@@ -455,7 +457,7 @@ std::vector<std::string> checkLanguageList(const std::filesystem::path& dir,
 int checkDataDir(const std::filesystem::path& dir, std::ostream& out, std::ostream& err) {
   std::error_code ec;
   if (!std::filesystem::is_directory(dir, ec)) {
-    err << dir.string() << ": not a folder\n";
+    err << utf8FromPath(dir) << ": not a folder\n";
     return kExitBadInput;
   }
   Report report{out};
@@ -469,7 +471,7 @@ int checkDataDir(const std::filesystem::path& dir, std::ostream& out, std::ostre
   for (const std::string& code : checkLanguageList(dir, startCode, report))
     if (done.insert(code).second) checkLanguage(dir, code, report, needs);
   if (report.findings == 0) {
-    out << dir.string() << ": clean\n";
+    out << utf8FromPath(dir) << ": clean\n";
     return kExitClean;
   }
   out << report.findings << (report.findings == 1 ? " finding\n" : " findings\n");

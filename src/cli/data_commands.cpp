@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/file_bytes.h"
+#include "base/utf8_path.h"
 #include "cli/commands.h"
 #include "cli/data_files.h"
 #include "cli/data_sources.h"
@@ -23,7 +24,7 @@ constexpr size_t kMaxSourceBytes = 64u << 20;
 bool writeOutput(const std::filesystem::path& output, const std::vector<uint8_t>& bytes,
                  std::ostream& err) {
   if (writeFileAtomically(output, bytes)) return true;
-  err << output.string() << ": can't be written\n";
+  err << utf8FromPath(output) << ": can't be written\n";
   return false;
 }
 
@@ -79,10 +80,10 @@ int buildFile(SourceKind kind, const std::filesystem::path& source,
               const std::filesystem::path& output, std::ostream& err, bool sortNames) {
   NameKeyFunction sortBy = nullptr;
   if (sortNames) {
-    sortBy = nameKeyFunction(output.stem().string());
-    if (!sortBy) sortBy = nameKeyFunction(source.stem().string());
+    sortBy = nameKeyFunction(utf8FromPath(output.stem()));
+    if (!sortBy) sortBy = nameKeyFunction(utf8FromPath(source.stem()));
     if (kind != SourceKind::Language || !sortBy) {
-      err << output.string()
+      err << utf8FromPath(output)
           << ": --sort sorts a language file named for a language whose order is known (Eng.txt, "
              "Deu.txt, Rus.txt)\n";
       return kExitBadInput;
@@ -90,18 +91,19 @@ int buildFile(SourceKind kind, const std::filesystem::path& source,
   }
   const auto text = readFileBytes(source, kMaxSourceBytes + 1);
   if (!text) {
-    err << source.string() << ": can't be opened\n";
+    err << utf8FromPath(source) << ": can't be opened\n";
     return kExitBadInput;
   }
   if (text->size() > kMaxSourceBytes) {
-    err << source.string() << ": larger than any source (" << (kMaxSourceBytes >> 20) << " MiB)\n";
+    err << utf8FromPath(source) << ": larger than any source (" << (kMaxSourceBytes >> 20)
+        << " MiB)\n";
     return kExitBadInput;
   }
   std::vector<uint8_t> bytes;
   if (auto problem = encodeSource(
           kind, std::string_view(reinterpret_cast<const char*>(text->data()), text->size()), bytes,
           sortBy)) {
-    err << source.string() << ": " << *problem << "\n";
+    err << utf8FromPath(source) << ": " << *problem << "\n";
     return kExitBadInput;
   }
   return writeOutput(output, bytes, err) ? kExitClean : kExitBadInput;
@@ -112,12 +114,12 @@ int exportFile(const std::filesystem::path& file, const std::filesystem::path& o
   const DataFileKind kind = dataFileKind(file);
   if (kind != DataFileKind::Library && kind != DataFileKind::Protocols &&
       kind != DataFileKind::LanguageText) {
-    err << file.string() << ": only .mcb, .spb and .txt files have a source to export\n";
+    err << utf8FromPath(file) << ": only .mcb, .spb and .txt files have a source to export\n";
     return kExitBadInput;
   }
   const auto bytes = readDataFile(file);
   if (!bytes) {
-    err << file.string() << ": can't be opened\n";
+    err << utf8FromPath(file) << ": can't be opened\n";
     return kExitBadInput;
   }
   std::optional<std::string> problem;
@@ -136,7 +138,7 @@ int exportFile(const std::filesystem::path& file, const std::filesystem::path& o
     source = bytesOf(text);
   }
   if (problem) {
-    err << file.string() << ": " << *problem << "\n";
+    err << utf8FromPath(file) << ": " << *problem << "\n";
     return kExitBadInput;
   }
   return writeOutput(output, source, err) ? kExitClean : kExitBadInput;
@@ -146,7 +148,7 @@ int generateStress(const std::filesystem::path& dir, std::ostream& err) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (!std::filesystem::is_directory(dir, ec)) {
-    err << dir.string() << ": can't be made\n";
+    err << utf8FromPath(dir) << ": can't be made\n";
     return kExitBadInput;
   }
   if (auto problem = writeStressData(dir)) {
@@ -157,6 +159,9 @@ int generateStress(const std::filesystem::path& dir, std::ostream& err) {
 }
 
 void registerDataCommands(CLI::App& app, int& exitCode) {
+  // Options are --name everywhere; on Windows "/name" would be one too, and a path that begins
+  // with a slash would be taken for it.
+  app.allow_windows_style_options(false);
   struct Arguments {
     std::string file, source, output, dir, current = "Eng";
     int programCount = 0;
@@ -175,7 +180,7 @@ void registerDataCommands(CLI::App& app, int& exitCode) {
     DumpOptions options;
     if (dump->count("--program-count") > 0) options.programCount = args->programCount;
     options.currentCode = args->current;
-    exitCode = dumpFile(args->file, options, std::cout, std::cerr);
+    exitCode = dumpFile(pathFromUtf8(args->file), options, std::cout, std::cerr);
   });
 
   auto* build = app.add_subcommand("build", "Turn a readable source into a data file");
@@ -200,7 +205,8 @@ void registerDataCommands(CLI::App& app, int& exitCode) {
                     "named for (Eng, Deu, Rus); without it, the source's order stays");
     }
     sub->callback([args, kind, &exitCode] {
-      exitCode = buildFile(kind, args->source, args->output, std::cerr, args->sort);
+      exitCode = buildFile(kind, pathFromUtf8(args->source), pathFromUtf8(args->output), std::cerr,
+                           args->sort);
     });
   }
 
@@ -208,20 +214,24 @@ void registerDataCommands(CLI::App& app, int& exitCode) {
       "export", "Turn a library, protocol or language file back into its source");
   exporter->add_option("FILE", args->file, "the data file (.mcb, .spb, .txt)")->required();
   exporter->add_option("-o,--output", args->output, "the source to write")->required();
-  exporter->callback(
-      [args, &exitCode] { exitCode = exportFile(args->file, args->output, std::cerr); });
+  exporter->callback([args, &exitCode] {
+    exitCode = exportFile(pathFromUtf8(args->file), pathFromUtf8(args->output), std::cerr);
+  });
 
   auto* check =
       app.add_subcommand("check", "Check a data folder; exit 0 when clean, 1 with a report");
   check->add_option("DIR", args->dir, "the data folder")->required();
-  check->callback([args, &exitCode] { exitCode = checkDataDir(args->dir, std::cout, std::cerr); });
+  check->callback([args, &exitCode] {
+    exitCode = checkDataDir(pathFromUtf8(args->dir), std::cout, std::cerr);
+  });
 
   auto* generate = app.add_subcommand("generate", "Write a generated data set");
   generate->require_subcommand(1);
   auto* stress =
       generate->add_subcommand("stress", "the data set at the limits of every data file");
   stress->add_option("DIR", args->dir, "the folder to write it into")->required();
-  stress->callback([args, &exitCode] { exitCode = generateStress(args->dir, std::cerr); });
+  stress->callback(
+      [args, &exitCode] { exitCode = generateStress(pathFromUtf8(args->dir), std::cerr); });
 }
 
 }  // namespace vamo::cli

@@ -2,6 +2,7 @@
 #include <string_view>
 
 #include "base/u16.h"
+#include "base/utf8_path.h"
 #include "cli/data_commands.h"
 #include "cli/data_files.h"
 #include "cli/data_json.h"
@@ -102,13 +103,13 @@ int dumpFile(const std::filesystem::path& file, const DumpOptions& options, std:
              std::ostream& err) {
   const DataFileKind kind = dataFileKind(file);
   if (kind == DataFileKind::Unknown) {
-    err << file.string()
+    err << utf8FromPath(file)
         << ": the name doesn't say which data file it is (.mcb, .spb, .txt, .def or .cff)\n";
     return kExitBadInput;
   }
   const auto bytes = readDataFile(file);
   if (!bytes) {
-    err << file.string() << ": can't be opened\n";
+    err << utf8FromPath(file) << ": can't be opened\n";
     return kExitBadInput;
   }
   const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
@@ -116,14 +117,14 @@ int dumpFile(const std::filesystem::path& file, const DumpOptions& options, std:
   // short it reads as far as it goes, and the dump shows that, saying where the file ends.
   if (kind == DataFileKind::Protocols &&
       parseProtocolFile(*bytes).status == ProtocolLoadStatus::WrongHeader) {
-    err << file.string() << ": " << kProtocolHeaderRefusal << "\n";
+    err << utf8FromPath(file) << ": " << kProtocolHeaderRefusal << "\n";
     return kExitBadInput;
   }
   std::optional<std::string> damage;
   if (kind == DataFileKind::Library) damage = libraryDamage(*bytes);
   if (kind == DataFileKind::Protocols) damage = protocolDamage(*bytes);
   if (options.programCount && (*options.programCount < 0 || *options.programCount > 0xFFFF)) {
-    err << file.string() << ": --program-count: must be 0 to 65535\n";
+    err << utf8FromPath(file) << ": --program-count: must be 0 to 65535\n";
     return kExitBadInput;
   }
   switch (kind) {
@@ -153,7 +154,7 @@ int dumpFile(const std::filesystem::path& file, const DumpOptions& options, std:
       break;
   }
   if (damage) {
-    err << file.string() << ": cut short, shown as the program reads it: " << *damage << "\n";
+    err << utf8FromPath(file) << ": cut short, shown as the program reads it: " << *damage << "\n";
   }
   return kExitClean;
 }

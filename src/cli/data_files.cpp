@@ -1,13 +1,14 @@
 #include "cli/data_files.h"
 
 #include "base/file_bytes.h"
+#include "base/utf8_path.h"
 #include "format/program_library.h"
 #include "format/protocol_table.h"
 
 namespace vamo::cli {
 
 DataFileKind dataFileKind(const std::filesystem::path& file) {
-  const std::string ext = file.extension().string();
+  const std::string ext = utf8FromPath(file.extension());
   if (ext == ".mcb") return DataFileKind::Library;
   if (ext == ".spb") return DataFileKind::Protocols;
   if (ext == ".txt") return DataFileKind::LanguageText;

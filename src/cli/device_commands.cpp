@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/u16.h"
+#include "base/utf8_path.h"
 #include "cli/commands.h"
 #include "cli/control_items.h"
 #include "cli/probe.h"
@@ -17,7 +18,9 @@
 #include "device/hid_backend.h"
 #include "device/simulated_device.h"
 #include "device/simulated_options.h"
+#ifdef VAMO_SOCKET_DEVICE
 #include "device/socket_device_server.h"
+#endif
 #include "format/language_texts.h"
 #include "format/program_library.h"
 #include "format/settings.h"
@@ -66,10 +69,10 @@ struct ImageOptions {
 };
 
 int runImage(const ImageOptions& o) {
-  const fs::path dir(o.data);
+  const fs::path dir = pathFromUtf8(o.data);
   const auto library = loadProgramLibrary(dir / kLibraryFileName);
   if (!library) {
-    std::cerr << "vamo-cli image: cannot read " << (dir / kLibraryFileName).string() << "\n";
+    std::cerr << "vamo-cli image: cannot read " << utf8FromPath(dir / kLibraryFileName) << "\n";
     return 2;
   }
   ControlList list;
@@ -120,7 +123,8 @@ int runImage(const ImageOptions& o) {
 
 int runProbe(const std::string& data) {
   auto backend = makeHidapiBackend();
-  return backend ? probeDevices(data, *backend, std::cout) : probeWithoutHidapi(data, std::cout);
+  const fs::path dir = pathFromUtf8(data);
+  return backend ? probeDevices(dir, *backend, std::cout) : probeWithoutHidapi(dir, std::cout);
 }
 
 struct SimulateOptions {
@@ -132,6 +136,7 @@ struct SimulateOptions {
   std::vector<std::string> faults;
 };
 
+#ifdef VAMO_SOCKET_DEVICE
 SocketDeviceServer* gServing = nullptr;
 
 extern "C" void stopServing(int) {
@@ -139,6 +144,7 @@ extern "C" void stopServing(int) {
     gServing->stop();
   }
 }
+#endif
 
 int runSimulate(const SimulateOptions& o) {
   SimulatedDeviceConfig config;
@@ -158,6 +164,7 @@ int runSimulate(const SimulateOptions& o) {
       return 2;
     }
   }
+#ifdef VAMO_SOCKET_DEVICE
   SocketDeviceServer server(o.socket, device);
   if (!server.error().empty()) {
     std::cerr << "vamo-cli simulate: " << server.error() << "\n";
@@ -182,11 +189,19 @@ int runSimulate(const SimulateOptions& o) {
   gServing = nullptr;
   std::cout << "vamo-cli simulate: stopped" << std::endl;
   return 0;
+#else
+  // The device's peer is a unix socket; such a build has the in-process simulated device only.
+  std::cerr << "vamo-cli simulate: this build has no unix sockets to serve the device on\n";
+  return 2;
+#endif
 }
 
 }  // namespace
 
 void registerDeviceCommands(CLI::App& app, int& exitCode) {
+  // Options are --name everywhere; on Windows "/name" would be one too, and a path that begins
+  // with a slash would be taken for it.
+  app.allow_windows_style_options(false);
   auto image = std::make_shared<ImageOptions>();
   CLI::App* imageCmd =
       app.add_subcommand("image", "print every request a download of the list would send");

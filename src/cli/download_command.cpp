@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/utf8_path.h"
 #include "cli/commands.h"
 #include "cli/console_download.h"
 #include "cli/console_session.h"
@@ -43,10 +44,10 @@ void outcome(const std::string& text) {
 }
 
 int runDownload(const DownloadOptions& o) {
-  const fs::path dir(o.data);
+  const fs::path dir = pathFromUtf8(o.data);
   const auto library = loadProgramLibrary(dir / kLibraryFileName);
   if (!library) {
-    std::cerr << kName << ": cannot read " << (dir / kLibraryFileName).string() << "\n";
+    std::cerr << kName << ": cannot read " << utf8FromPath(dir / kLibraryFileName) << "\n";
     return 2;
   }
   ControlList list;

@@ -1,8 +1,55 @@
 #include <CLI/CLI.hpp>
 #include <exception>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "cli/commands.h"
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+// after windows.h, which it needs
+#include <shellapi.h>
+
+#include "base/u16.h"
+
+namespace {
+
+// The arguments as UTF-8, which every subcommand takes its paths and texts in: argv itself is in
+// the ANSI code page there and loses whatever it can't hold.
+std::vector<std::string> utf8Arguments() {
+  std::vector<std::string> out;
+  int count = 0;
+  if (LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
+    for (int i = 0; i < count; ++i) {
+      const std::wstring_view arg(wide[i]);
+      out.push_back(vamo::toUtf8(std::u16string(arg.begin(), arg.end())));
+    }
+    LocalFree(wide);
+  }
+  return out;
+}
+
+// The console shows what vamo-cli prints as UTF-8 while it runs, and what it showed before after.
+class Utf8Console {
+ public:
+  Utf8Console() : old_(GetConsoleOutputCP()) { SetConsoleOutputCP(CP_UTF8); }
+  ~Utf8Console() { SetConsoleOutputCP(old_); }
+  Utf8Console(const Utf8Console&) = delete;
+  Utf8Console& operator=(const Utf8Console&) = delete;
+
+ private:
+  UINT old_;
+};
+
+}  // namespace
+#endif
 
 int main(int argc, char** argv) {
   // A subcommand reports what it expects to fail; anything else that goes wrong (no memory, a
@@ -16,6 +63,16 @@ int main(int argc, char** argv) {
     vamo::cli::registerDeviceCommands(app, exitCode);
     vamo::cli::registerDownloadCommand(app, exitCode);
     vamo::cli::registerStatusCommands(app, exitCode);
+#ifdef _WIN32
+    const Utf8Console console;
+    std::vector<std::string> arguments = utf8Arguments();
+    std::vector<char*> pointers;
+    for (std::string& a : arguments) pointers.push_back(a.data());
+    if (!pointers.empty()) {
+      argc = static_cast<int>(pointers.size());
+      argv = pointers.data();
+    }
+#endif
     try {
       app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/u16.h"
+#include "base/utf8_path.h"
 #include "cli/commands.h"
 #include "cli/console_download.h"
 #include "cli/console_session.h"
@@ -46,10 +47,10 @@ struct Session {
 
 Session openSession(const std::string& name, const StatusOptions& o) {
   Session s;
-  const fs::path dir(o.data);
+  const fs::path dir = pathFromUtf8(o.data);
   s.library = loadProgramLibrary(dir / kLibraryFileName);
   if (!s.library) {
-    std::cerr << name << ": cannot read " << (dir / kLibraryFileName).string() << "\n";
+    std::cerr << name << ": cannot read " << utf8FromPath(dir / kLibraryFileName) << "\n";
     s.exitCode = 2;
     return s;
   }

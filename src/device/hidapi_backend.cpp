@@ -1,7 +1,9 @@
 // The real device through hidapi (hidraw on Linux). Reports carry no report numbers, so a read
 // returns the 64 payload bytes and a write starts with the report ID 0.
 #include <hidapi/hidapi.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -95,10 +97,12 @@ class HidapiBackend : public HidBackend {
       hid_close(d);
       return OpenCheck::Opened;
     }
+#ifndef _WIN32
     // hidraw paths are device nodes: tell a missing permission from other failures.
     if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), R_OK | W_OK) != 0) {
       return OpenCheck::NoAccess;
     }
+#endif
     return OpenCheck::Failed;
   }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "base/file_bytes.h"
+#include "base/utf8_path.h"
 
 namespace vamo {
 namespace {
@@ -199,11 +200,13 @@ void applyLanguageFile(LanguageTexts& texts, const LanguageFile& file) {
 }
 
 std::filesystem::path languageTextPath(const std::filesystem::path& dir, std::string_view code) {
-  return dir / (std::string(code.substr(0, 3)) + ".txt");
+  // The code is whatever the settings file or the language list holds: read as UTF-8, it names
+  // the same file on every platform and can't throw.
+  return dir / pathFromUtf8(std::string(code.substr(0, 3)) + ".txt");
 }
 
 std::filesystem::path languageFlagPath(const std::filesystem::path& dir, std::string_view code) {
-  return dir / (std::string(code.substr(0, 3)) + "_flag.bmp");
+  return dir / pathFromUtf8(std::string(code.substr(0, 3)) + "_flag.bmp");
 }
 
 std::optional<std::vector<uint8_t>> readLanguageFile(const std::filesystem::path& dir,

@@ -2,6 +2,7 @@
 
 #include "base/file_bytes.h"
 #include "base/u16.h"
+#include "base/utf8_path.h"
 #include "format/bitmap_writer.h"
 #include "format/language_texts.h"
 #include "format/language_writer.h"
@@ -114,7 +115,7 @@ std::optional<std::string> writeStressData(const std::filesystem::path& dir) {
   };
   for (const auto& [name, bytes] : files) {
     if (!writeFileAtomically(dir / name, bytes))
-      return (dir / name).string() + ": can't be written";
+      return utf8FromPath(dir / name) + ": can't be written";
   }
   return std::nullopt;
 }

@@ -15,6 +15,7 @@
 #include <QSpinBox>
 #include <QTreeWidget>
 
+#include "base/utf8_path.h"
 #include "dialogs/sound_player.h"
 #include "gui/device_thread.h"
 #include "gui/download_dialog.h"
@@ -340,7 +341,7 @@ void TKTForm::showError(const std::u16string& text, const std::u16string& captio
 
 bool TKTForm::loadFlag(const std::filesystem::path& file) {
   QPixmap picture;
-  if (!picture.load(QString::fromStdString(file.string()))) {
+  if (!picture.load(QString::fromStdString(utf8FromPath(file)))) {
     return false;
   }
   FlagImage->setPixmap(picture);

@@ -7,6 +7,8 @@
 #include <QUrl>
 #include <system_error>
 
+#include "base/utf8_path.h"
+
 namespace vamo {
 
 QtSoundPlayer::QtSoundPlayer(const std::filesystem::path& dir, std::function<void()> beep,
@@ -27,7 +29,7 @@ void QtSoundPlayer::load() {
       continue;
     }
     auto* effect = new QSoundEffect(this);
-    effect->setSource(QUrl::fromLocalFile(QString::fromStdString(file.string())));
+    effect->setSource(QUrl::fromLocalFile(QString::fromStdString(utf8FromPath(file))));
     connect(effect, &QSoundEffect::statusChanged, this, [this, effect] {
       if (effect == pending_ && effect->status() == QSoundEffect::Error) {
         pending_ = nullptr;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <sstream>
 
+#include "base/utf8_path.h"
 #include "support/sample_world.h"
 
 namespace vamo {
@@ -300,6 +301,28 @@ TEST_F(ShellTest, MissingFilesEndTheStartUpWithTheirMessage) {
     EXPECT_EQ(w.library.programCount, 0) << c.file;  // tables released
     EXPECT_FALSE(fs::exists(own.path() / "vamo.cff"));
   }
+}
+
+// The operator's data folder may be named in any script; on Windows that is a UTF-16 path.
+TEST_F(ShellTest, StartsAndClosesInAFolderWithANonAsciiName) {
+  const fs::path own = dir.path() / pathFromUtf8(
+                                        "Pr\xC3\xBC"
+                                        "fung \xD0\x94\xD0\xB0\xD0\xBD\xD0\xBD\xD1\x8B\xD0\xB5 "
+                                        "\xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF");
+  fs::create_directories(own);
+  test::writeSampleWorld(own);
+  test::writeText(own / "vamo.cff", "Alpha\r\nEng\r\n78\r\n600\r\n900\r\n948\r\n");
+  World w;
+  w.dir = own;
+  FakeView v;
+  Shell s(w, v);
+  ASSERT_TRUE(s.startUp());
+  EXPECT_TRUE(v.errors.empty());
+  EXPECT_EQ(v.order, ListOrder::Alphabetical);
+  EXPECT_EQ(v.flags, (std::vector<fs::path>{own / "Eng_flag.bmp"}));
+  EXPECT_EQ(v.mainTexts[0], u"Eng 1");
+  s.close({1000, 700}, false);
+  EXPECT_EQ(readAll(own / "vamo.cff"), "Alpha\r\nEng\r\n78\r\n700\r\n1000\r\n948\r\n");
 }
 
 TEST_F(ShellTest, AFlagThatCannotBeLoadedEndsTheStartUp) {

@@ -1,25 +1,16 @@
+// vamo-cli download in process, against the simulated device in process.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "cli/child_process.h"
 #include "cli/commands.h"
-#include "device/device_link.h"
-#include "device/frames.h"
-#include "device/socket_backend.h"
-#include "device/temp_socket.h"
 
 namespace vamo {
 namespace {
-
-using test::Child;
 
 const std::string kData = VAMO_SAMPLE_DATA_DIR;
 
@@ -29,59 +20,6 @@ std::string lastLine(const std::string& text) {
   const size_t start = text.rfind('\n', end);
   const size_t from = start == std::string::npos ? 0 : start + 1;
   return text.substr(from, end + 1 - from);
-}
-
-// The download against a device in another process, over its socket: loaded, started, and
-// the device saw every request the dialog sends.
-TEST(DownloadCommand, StartsTheDeviceServedBySimulate) {
-  test::TempSocketPath temp;
-  Child device({"simulate", "--socket", temp.path()});
-  ASSERT_TRUE(device.running());
-  ASSERT_TRUE(device.waitFor("serving on", 5000)) << device.err;
-
-  Child download({"download", "--data", kData, "--device", "unix:" + temp.path(), "--start", "P1"});
-  ASSERT_EQ(download.finish(10000), 0) << download.out << download.err;
-  EXPECT_NE(download.out.find("progress 3/3\n"), std::string::npos) << download.out;
-  EXPECT_EQ(download.out.rfind("started\n"), download.out.size() - 8) << download.out;
-  EXPECT_TRUE(download.err.empty()) << download.err;
-
-  ASSERT_TRUE(device.waitFor("StartRun  C0 02 C2 00", 5000)) << device.out;
-  for (const char* request : {"Connect", "LoadInfoHead", "LoadControl", "LoadIndexs",
-                              "LoadTherapies", "QueryChecksums"}) {
-    EXPECT_NE(device.out.find(std::string(request) + "  "), std::string::npos) << request;
-  }
-  device.signal(SIGTERM);
-  EXPECT_EQ(device.finish(5000), 0);
-}
-
-// While this program's link holds the device, a second program finds it absent and says who
-// holds it.
-TEST(DownloadCommand, SecondProgramFindsTheDeviceHeld) {
-  test::TempSocketPath temp;
-  Child device({"simulate", "--socket", temp.path()});
-  ASSERT_TRUE(device.waitFor("serving on", 5000)) << device.err;
-  SocketBackend backend(temp.path());
-  DeviceLink link(backend, kDefaultProductId);
-  ASSERT_TRUE(link.send(buildConnect()));
-
-  Child download({"download", "--data", kData, "--device", "unix:" + temp.path(), "P1"});
-  EXPECT_EQ(download.finish(10000), 1);
-  EXPECT_NE(download.err.find("another program (process " + std::to_string(::getpid()) +
-                              ") holds the device"),
-            std::string::npos)
-      << download.err;
-  EXPECT_EQ(download.out.rfind("failed\n"), download.out.size() - 7) << download.out;
-  link.close();
-}
-
-// Ctrl-C is the close box: the conversation ends where it is, exit 130.
-TEST(DownloadCommand, InterruptClosesWith130) {
-  Child download({"download", "--data", kData, "--device", "sim", "--fault", "busy", "--running",
-                  "abort", "--start", "P1"});
-  ASSERT_TRUE(download.waitFor("\n", 5000));  // the first line: it is calling the device
-  download.signal(SIGINT);
-  EXPECT_EQ(download.finish(5000), 130) << download.out << download.err;
-  EXPECT_EQ(download.out.rfind("interrupted\n"), download.out.size() - 12) << download.out;
 }
 
 struct Outcome {

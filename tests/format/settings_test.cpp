@@ -110,9 +110,12 @@ TEST(Settings, SaveReplacesTheFileWholeAndReadsBack) {
   s.windowWidth = 1200;
   s.productId = 1234;
   ASSERT_TRUE(saveSettings(path, s));
-  std::ifstream in(path, std::ios::binary);
   std::stringstream text;
-  text << in.rdbuf();
+  {
+    // Closed before the folder goes: Windows removes no file that is still open.
+    std::ifstream in(path, std::ios::binary);
+    text << in.rdbuf();
+  }
   EXPECT_EQ(text.str(), "Alpha\r\nRus\r\n70\r\n800\r\n1200\r\n64302\r\n");
   Settings back = loadSettings(path);
   EXPECT_EQ(formatSettings(back), text.str());
@@ -125,7 +128,30 @@ TEST(Settings, SaveReplacesTheFileWholeAndReadsBack) {
 
 // The file beside the settings is made afresh, so a link planted where an earlier version put it
 // leads nowhere; what killed writes left there is cleared, and nothing else.
-TEST(Settings, SaveFollowsNoPlantedLinkAndClearsLeftovers) {
+TEST(Settings, SaveClearsLeftoversAndKeepsOtherFiles) {
+  namespace fs = std::filesystem;
+  const fs::path dir =
+      fs::temp_directory_path() / ("vamo-settings-leftovers-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const char* leftovers[] = {"vamo.cff.new-4242", "vamo.cff.new-0a1b2c3d4e5f"};
+  // (Upper case is not ours; the name differs from the leftover in more than case, which
+  // Windows doesn't tell apart.)
+  const char* kept[] = {"vamo.cff.new-notes.txt", "vamo.cff.new-0A1B2C3D4E5G", "other.cff.new-4242",
+                        "vamo.cff.new-"};
+  for (const char* name : leftovers) std::ofstream(dir / name) << "half a settings file";
+  for (const char* name : kept) std::ofstream(dir / name) << "not ours";
+
+  ASSERT_TRUE(saveSettings(dir / "vamo.cff", Settings{}));
+  EXPECT_EQ(formatSettings(loadSettings(dir / "vamo.cff")), formatSettings(Settings{}));
+  for (const char* name : leftovers) EXPECT_FALSE(fs::exists(dir / name)) << name;
+  for (const char* name : kept) EXPECT_TRUE(fs::exists(dir / name)) << name;
+  // The kept files and the settings: nothing new beside them.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 5);
+  fs::remove_all(dir);
+}
+
+TEST(Settings, SaveFollowsNoPlantedLink) {
   namespace fs = std::filesystem;
   const fs::path dir =
       fs::temp_directory_path() / ("vamo-settings-link-" + std::to_string(::getpid()));
@@ -134,12 +160,13 @@ TEST(Settings, SaveFollowsNoPlantedLinkAndClearsLeftovers) {
   const fs::path victim = dir / "elsewhere" / "precious";
   std::ofstream(victim) << "precious";
   const fs::path planted = dir / ("vamo.cff.new-" + std::to_string(::getpid()));
-  fs::create_symlink(victim, planted);
-  const char* leftovers[] = {"vamo.cff.new-4242", "vamo.cff.new-0a1b2c3d4e5f"};
-  const char* kept[] = {"vamo.cff.new-notes.txt", "vamo.cff.new-0A1B2C3D4E5F", "other.cff.new-4242",
-                        "vamo.cff.new-"};
-  for (const char* name : leftovers) std::ofstream(dir / name) << "half a settings file";
-  for (const char* name : kept) std::ofstream(dir / name) << "not ours";
+  std::error_code linkError;
+  fs::create_symlink(victim, planted, linkError);
+  if (linkError) {
+    fs::remove_all(dir);
+    // Windows lets only some users make symbolic links, and its C++ library here makes none.
+    GTEST_SKIP() << "no symbolic link can be made here: " << linkError.message();
+  }
 
   ASSERT_TRUE(saveSettings(dir / "vamo.cff", Settings{}));
   std::stringstream text;
@@ -147,11 +174,9 @@ TEST(Settings, SaveFollowsNoPlantedLinkAndClearsLeftovers) {
   EXPECT_EQ(text.str(), "precious");
   EXPECT_EQ(fs::symlink_status(dir / "vamo.cff").type(), fs::file_type::regular);
   EXPECT_EQ(formatSettings(loadSettings(dir / "vamo.cff")), formatSettings(Settings{}));
-  for (const char* name : leftovers) EXPECT_FALSE(fs::exists(dir / name)) << name;
-  for (const char* name : kept) EXPECT_TRUE(fs::exists(dir / name)) << name;
   EXPECT_TRUE(fs::is_symlink(planted));  // not a file of ours: left alone
-  // The planted link, the kept files, the settings and the folder: nothing new beside them.
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 7);
+  // The planted link, the settings and the folder: nothing new beside them.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 3);
   fs::remove_all(dir);
 }
 
