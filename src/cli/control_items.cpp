@@ -2,19 +2,9 @@
 
 #include <cctype>
 
-namespace vamo::cli {
+#include "device/simulated_options.h"
 
-std::optional<int> parseNumber(const std::string& text, int low, int high) {
-  if (text.empty() || text.size() > 9 ||
-      text.find_first_not_of("0123456789") != std::string::npos) {
-    return std::nullopt;
-  }
-  const int v = std::stoi(text);
-  if (v < low || v > high) {
-    return std::nullopt;
-  }
-  return v;
-}
+namespace vamo::cli {
 
 std::optional<ControlItem> parseItem(const std::string& text, const ProgramLibrary& library) {
   if (text.empty()) {
@@ -26,13 +16,13 @@ std::optional<ControlItem> parseItem(const std::string& text, const ProgramLibra
     return ControlItem{kKindWait, 0, 0, 0, 0};
   }
   if (kind == 'T') {
-    auto seconds = parseNumber(rest, 1, kLongestPauseSeconds);
+    auto seconds = parseDecimal(rest, 1, kLongestPauseSeconds);
     if (seconds) {
       return ControlItem{kKindPause, 0, 0, 0, *seconds};
     }
   }
   if (kind == 'P') {
-    auto program = parseNumber(rest, 0, 65535);
+    auto program = parseDecimal(rest, 0, 65535);
     if (program) {
       const ProgramEntry* entry = library.program(*program);
       return ControlItem{kKindProgram, *program, 0, 0, entry ? entry->seconds : 0};

@@ -8,9 +8,6 @@
 
 namespace vamo::cli {
 
-// A decimal number from low to high, digits only.
-std::optional<int> parseNumber(const std::string& text, int low, int high);
-
 // P<program>, T<seconds> or W, as the main window would add them.
 std::optional<ControlItem> parseItem(const std::string& text, const ProgramLibrary& library);
 

@@ -1,9 +1,7 @@
 #include "device/simulated_options.h"
 
 namespace vamo {
-namespace {
-
-std::optional<int> number(const std::string& text, int low, int high) {
+std::optional<int> parseDecimal(const std::string& text, int low, int high) {
   if (text.empty() || text.size() > 9 ||
       text.find_first_not_of("0123456789") != std::string::npos) {
     return std::nullopt;
@@ -15,8 +13,6 @@ std::optional<int> number(const std::string& text, int low, int high) {
   return v;
 }
 
-}  // namespace
-
 std::optional<DeviceVersion> parseDeviceVersion(const std::string& text) {
   DeviceVersion v{};
   size_t at = 0;
@@ -25,7 +21,7 @@ std::optional<DeviceVersion> parseDeviceVersion(const std::string& text) {
     if (end == std::string::npos) {
       return std::nullopt;
     }
-    auto n = number(text.substr(at, end - at), 0, 255);
+    auto n = parseDecimal(text.substr(at, end - at), 0, 255);
     if (!n) {
       return std::nullopt;
     }
@@ -40,7 +36,7 @@ bool applyDeviceFault(const std::string& text, DeviceFaults& f) {
   const std::string name = text.substr(0, eq);
   std::optional<int> n = 1;
   if (eq != std::string::npos) {
-    n = number(text.substr(eq + 1), 0, 1000000);
+    n = parseDecimal(text.substr(eq + 1), 0, 1000000);
   } else if (name == "state-length") {
     return false;  // the length has to be given
   }

@@ -9,6 +9,10 @@
 namespace vamo {
 
 // "A.B.C.D", each 0 to 255.
+// A decimal number from low to high, digits only (at most 9 of them), as the options and the
+// command line's items write their numbers.
+std::optional<int> parseDecimal(const std::string& text, int low, int high);
+
 std::optional<DeviceVersion> parseDeviceVersion(const std::string& text);
 
 // NAME or NAME=N switches one fault on; false for a name that is no fault or a bad count.
