@@ -17,35 +17,12 @@
 #include "device/simulated_backend.h"
 #include "device/simulated_device.h"
 #include "dialogs/download_conversation.h"
-#include "format/library_writer.h"
 #include "format/program_library.h"
-#include "format/stress_data.h"
 #include "gui/device_thread.h"
+#include "largest_download.h"
 
 namespace vamo {
 namespace {
-
-constexpr int kItems = 20;
-constexpr int kDistinct = 256;
-constexpr int kIndexEntries = 1024;
-
-// Twenty programs over the first 256 stress steps, 1024 steps in all.
-ProgramLibrary largestLibrary() {
-  const LibrarySource stress = stressLibrarySource();
-  LibrarySource source;
-  source.steps.assign(stress.steps.begin(), stress.steps.begin() + kDistinct);
-  int next = 0;
-  for (int p = 0; p < kItems; ++p) {
-    LibrarySourceProgram& program = source.programs.emplace_back();
-    const int count = kIndexEntries / kItems + (p < kIndexEntries % kItems ? 1 : 0);
-    for (int s = 0; s < count; ++s) {
-      const int step = next++ % kDistinct;
-      program.steps.push_back(step);
-      program.seconds += source.steps[static_cast<size_t>(step)].seconds;
-    }
-  }
-  return parseProgramLibrary(encodeProgramLibrary(source));
-}
 
 // Counts the ticks and presses Start from inside the step that offers it: the worker holds the
 // click back until that step has returned.

@@ -14,35 +14,11 @@
 #include "device/simulated_device.h"
 #include "dialogs/download_conversation.h"
 #include "dialogs/real_time_timer.h"
-#include "format/library_writer.h"
 #include "format/program_library.h"
-#include "format/stress_data.h"
+#include "largest_download.h"
 
 namespace vamo {
 namespace {
-
-constexpr int kItems = 20;
-constexpr int kDistinct = 256;
-constexpr int kIndexEntries = 1024;
-
-// Twenty programs over the first 256 stress steps, 51 or 52 steps each (1024 in all), so that
-// every distinct step is loaded once and many are named more than once.
-ProgramLibrary largestLibrary() {
-  const LibrarySource stress = stressLibrarySource();
-  LibrarySource source;
-  source.steps.assign(stress.steps.begin(), stress.steps.begin() + kDistinct);
-  int next = 0;
-  for (int p = 0; p < kItems; ++p) {
-    LibrarySourceProgram& program = source.programs.emplace_back();
-    const int count = kIndexEntries / kItems + (p < kIndexEntries % kItems ? 1 : 0);
-    for (int s = 0; s < count; ++s) {
-      const int step = next++ % kDistinct;
-      program.steps.push_back(step);
-      program.seconds += source.steps[static_cast<size_t>(step)].seconds;
-    }
-  }
-  return parseProgramLibrary(encodeProgramLibrary(source));
-}
 
 class NoView final : public DownloadView {
  public:
