@@ -168,13 +168,17 @@ int runStatusDialog(DeviceLink& link, ControlList& list, const ProgramLibrary& l
       }
       return status.stopped() ? std::optional<int>(1) : std::nullopt;
     }
+    // Without --watch the end of a run ends the command too: the dialog would go back to the
+    // base state, and a device whose base state still says running would bring it here again.
+    const bool runEnded = !o.watch && status.lastEvent() == StatusEvent::RunEnded;
     if (o.press != PressMode::None) {
-      if (status.runStatesShown() > shownAtPress || status.stopped()) {
+      if (status.runStatesShown() > shownAtPress || status.stopped() || runEnded) {
         return 0;
       }
       return std::nullopt;
     }
-    if (status.stopped() || (!o.watch && status.lastEvent() == StatusEvent::RunStateShown)) {
+    if (status.stopped() || runEnded ||
+        (!o.watch && status.lastEvent() == StatusEvent::RunStateShown)) {
       return 0;
     }
     return std::nullopt;

@@ -204,6 +204,10 @@ std::optional<DeviceReport> SimulatedDevice::handle(const DeviceReport& request)
         --faults_.unacknowledgedStarts;
         break;  // nothing started, nothing to fetch
       }
+      if (faults_.lostStartAcks > 0) {
+        --faults_.lostStartAcks;
+        faults_.silentPolls = std::max(faults_.silentPolls, 1);  // the acknowledgement is lost
+      }
       startRun(request[3]);
       break;
     case RequestKind::QueryContext:
@@ -423,9 +427,9 @@ DeviceReport SimulatedDevice::baseStateReply() const {
 
 DeviceReport SimulatedDevice::runStateReply() const {
   DeviceReport r = pollHeader(0x10, kRunStateType);
-  r[5] = state();
+  r[5] = faults_.idleRunStates ? kStateIdle : state();
   r[7] = config_.power;
-  if (phase_ == Phase::Running || phase_ == Phase::Waiting) {
+  if (!faults_.idleRunStates && (phase_ == Phase::Running || phase_ == Phase::Waiting)) {
     int64_t whole = 0;
     for (int i = start_; i < activeItems(); ++i) {
       whole += itemMs(i);

@@ -57,6 +57,8 @@ struct DeviceFaults {
   int baseStateLength = -1;      // 0 to 255: the length byte of the base-state replies; -1 28
   int unacknowledgedStarts = 0;  // StartRun neither starts nor acknowledges
   int ignoredAborts = 0;         // AbortProcess leaves the process running
+  int lostStartAcks = 0;         // StartRun starts the run, and the poll after it goes unanswered
+  bool idleRunStates = false;    // run-state replies say idle whatever the base state says
 };
 
 // One control record as the device stored it.

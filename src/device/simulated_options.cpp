@@ -77,6 +77,10 @@ bool applyDeviceFault(const std::string& text, DeviceFaults& f) {
     f.unacknowledgedStarts = *n;
   } else if (name == "ignore-abort") {
     f.ignoredAborts = *n;
+  } else if (name == "lost-start-ack") {
+    f.lostStartAcks = *n;
+  } else if (name == "idle-run-state") {
+    f.idleRunStates = true;
   } else {
     return false;
   }

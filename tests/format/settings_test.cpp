@@ -7,6 +7,8 @@
 #include <optional>
 #include <sstream>
 
+#include "support/data_files.h"
+
 namespace vamo {
 namespace {
 
@@ -209,6 +211,26 @@ TEST(Settings, SaveFollowsNoPlantedLink) {
   // The planted link, the settings and the folder: nothing new beside them.
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 3);
   fs::remove_all(dir);
+}
+
+// A settings file that is a link to one kept elsewhere: the file elsewhere gets the settings and
+// the link stays.
+TEST(Settings, SaveThroughALinkUpdatesTheFileItPointsTo) {
+  namespace fs = std::filesystem;
+  test::TempDir temp;
+  fs::create_directories(temp.path() / "kept");
+  std::ofstream(temp.path() / "kept" / "vamo.cff") << "Num\r\nEng\r\n";
+  std::error_code linkError;
+  fs::create_symlink(temp.path() / "kept" / "vamo.cff", temp.path() / "vamo.cff", linkError);
+  if (linkError) {
+    GTEST_SKIP() << "no symbolic link can be made here: " << linkError.message();
+  }
+  Settings s;
+  s.languageCode = "Deu";
+  ASSERT_TRUE(saveSettings(temp.path() / "vamo.cff", s));
+  EXPECT_TRUE(fs::is_symlink(temp.path() / "vamo.cff"));
+  EXPECT_EQ(loadSettings(temp.path() / "kept" / "vamo.cff").languageCode, "Deu");
+  EXPECT_EQ(std::distance(fs::directory_iterator(temp.path() / "kept"), {}), 1);
 }
 
 // A number longer than a line holds would push its line end into the next line.
