@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QImage>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QListWidget>
@@ -15,8 +16,9 @@
 #include <QSpinBox>
 #include <QTreeWidget>
 
-#include "base/utf8_path.h"
+#include "base/file_bytes.h"
 #include "dialogs/sound_player.h"
+#include "format/bitmap_reader.h"
 #include "gui/device_thread.h"
 #include "gui/download_dialog.h"
 #include "gui/form_texts_window.h"
@@ -37,6 +39,8 @@ namespace vamo {
 namespace {
 
 constexpr int kNodeRole = Qt::UserRole;
+// A flag of the largest side in 32 bits a pixel, with its headers.
+constexpr size_t kMaxFlagFileBytes = 4096 + size_t{4} * kMaxBitmapSide * kMaxBitmapSide;
 
 std::optional<int> selectedRow(const QListWidget* list) {
   if (list->selectedItems().isEmpty()) {
@@ -340,8 +344,27 @@ void TKTForm::showError(const std::u16string& text, const std::u16string& captio
 }
 
 bool TKTForm::loadFlag(const std::filesystem::path& file) {
+  // The flags are plain BMP files, read by our own reader: Qt's image readers would load every
+  // image plugin to find out what the file is. Anything else it leaves to them.
+  const std::optional<std::vector<uint8_t>> bytes = readFileBytes(file, kMaxFlagFileBytes);
+  if (!bytes) {
+    return false;
+  }
+  if (const std::optional<Bitmap> bitmap = decodeBitmap(*bytes)) {
+    QImage image(bitmap->width, bitmap->height, QImage::Format_RGB32);
+    for (int y = 0; y < bitmap->height; ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(image.scanLine(y));
+      const uint32_t* from =
+          bitmap->pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(bitmap->width);
+      for (int x = 0; x < bitmap->width; ++x) {
+        row[x] = 0xFF000000u | from[x];
+      }
+    }
+    FlagImage->setPixmap(QPixmap::fromImage(image));
+    return true;
+  }
   QPixmap picture;
-  if (!picture.load(QString::fromStdString(utf8FromPath(file)))) {
+  if (!picture.loadFromData(bytes->data(), static_cast<uint>(bytes->size()))) {
     return false;
   }
   FlagImage->setPixmap(picture);
