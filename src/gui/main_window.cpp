@@ -99,21 +99,8 @@ TKTForm::TKTForm(World& world, ModalRunner& modals, DeviceThread* device, SoundP
   if (!started_) {
     return;
   }
-  // The dialogs, each with its texts; the download dialog shows the other two.
-  versionForm_ = std::make_unique<TVersionForm>(this);
-  wForm_ = std::make_unique<TWForm>(this);
-  dlForm_ =
-      std::make_unique<TDlForm>(world_, *device_, modals_, *sounds_, *versionForm_, *wForm_, this);
-  addDialog(dlForm_.get(), DialogId::Download);
-  statForm_ = std::make_unique<TStatForm>(world_, *device_, modals_, *sounds_, *versionForm_,
-                                          *dlForm_, this);
-  addDialog(statForm_.get(), DialogId::Status);
-  stwForm_ = std::make_unique<TSTWForm>(this);
-  addDialog(stwForm_.get(), DialogId::SelfTest);
-  langForm_ =
-      std::make_unique<TLangForm>(world_.file(kLanguageListFileName), world_.settings.code(), this);
-  addDialog(versionForm_.get(), DialogId::Version);
-  addDialog(wForm_.get(), DialogId::Warning);
+  // The dialogs are built when first opened; the language list is read now, as at every start.
+  languages_ = loadLanguageList(world_.file(kLanguageListFileName), world_.settings.code());
   if (const QScreen* s = screen()) {
     const QRect area = s->availableGeometry();
     const OuterSize outer = outerSize();
@@ -260,6 +247,60 @@ void TKTForm::connectHandlers() {
   connect(StatButton, &QPushButton::clicked, this, [this] { shell_.StatButtonClick(); });
   connect(TestButton, &QPushButton::clicked, this, [this] { shell_.TestButtonClick(); });
   connect(ExitButton, &QPushButton::clicked, this, [this] { close(); });
+}
+
+TVersionForm* TKTForm::versionForm() {
+  if (!versionForm_ && started_) {
+    versionForm_ = std::make_unique<TVersionForm>(this);
+    addDialog(versionForm_.get(), DialogId::Version);
+  }
+  return versionForm_.get();
+}
+
+TWForm* TKTForm::wForm() {
+  if (!wForm_ && started_) {
+    wForm_ = std::make_unique<TWForm>(this);
+    addDialog(wForm_.get(), DialogId::Warning);
+  }
+  return wForm_.get();
+}
+
+TDlForm* TKTForm::dlForm() {
+  if (!dlForm_ && started_) {
+    // The download dialog shows the other two.
+    TVersionForm& version = *versionForm();
+    TWForm& warning = *wForm();
+    dlForm_ =
+        std::make_unique<TDlForm>(world_, *device_, modals_, *sounds_, version, warning, this);
+    addDialog(dlForm_.get(), DialogId::Download);
+  }
+  return dlForm_.get();
+}
+
+TStatForm* TKTForm::statForm() {
+  if (!statForm_ && started_) {
+    TVersionForm& version = *versionForm();
+    TDlForm& download = *dlForm();
+    statForm_ =
+        std::make_unique<TStatForm>(world_, *device_, modals_, *sounds_, version, download, this);
+    addDialog(statForm_.get(), DialogId::Status);
+  }
+  return statForm_.get();
+}
+
+TSTWForm* TKTForm::stwForm() {
+  if (!stwForm_ && started_) {
+    stwForm_ = std::make_unique<TSTWForm>(this);
+    addDialog(stwForm_.get(), DialogId::SelfTest);
+  }
+  return stwForm_.get();
+}
+
+TLangForm* TKTForm::langForm() {
+  if (!langForm_ && started_) {
+    langForm_ = std::make_unique<TLangForm>(languages_, this);
+  }
+  return langForm_.get();
 }
 
 void TKTForm::addDialog(QWidget* dialog, DialogId id) {
@@ -464,12 +505,13 @@ void TKTForm::setSecondsEditor(int seconds) {
 }
 
 std::optional<LanguageChoice> TKTForm::chooseLanguage() {
-  if (!langForm_) {
+  TLangForm* form = langForm();
+  if (form == nullptr) {
     return std::nullopt;
   }
-  langForm_->clearChoice();
-  modals_.runDialog(*langForm_);
-  return langForm_->choice();
+  form->clearChoice();
+  modals_.runDialog(*form);
+  return form->choice();
 }
 
 void TKTForm::applyDialogTexts(const LanguageTexts& texts) {
@@ -481,23 +523,24 @@ void TKTForm::applyDialogTexts(const LanguageTexts& texts) {
 }
 
 void TKTForm::showDownloadDialog() {
-  if (dlForm_) {
-    dlForm_->execute();
+  if (TDlForm* form = dlForm()) {
+    form->execute();
   }
 }
 
 void TKTForm::showStatusDialog() {
-  if (statForm_) {
-    statForm_->execute();
+  if (TStatForm* form = statForm()) {
+    form->execute();
   }
 }
 
 bool TKTForm::showSelfTestWarning() {
-  if (!stwForm_) {
+  TSTWForm* form = stwForm();
+  if (form == nullptr) {
     return false;
   }
-  modals_.runDialog(*stwForm_);
-  return stwForm_->startChosen();
+  modals_.runDialog(*form);
+  return form->startChosen();
 }
 
 }  // namespace vamo
