@@ -52,6 +52,7 @@ struct FakeConversation : Conversation {
   std::function<void(FakeConversation&)> step;  // each tick
   bool enabled = true;
   int interval = 200;
+  int stepNumber = 0;
   bool closeAsked = false;
   bool isClosed = false;
   std::atomic<bool> onDeviceThread{true};
@@ -71,6 +72,7 @@ struct FakeConversation : Conversation {
   }
   bool timerEnabled() const override { return enabled && !isClosed; }
   int timerIntervalMs() const override { return interval; }
+  int timerStep() const override { return stepNumber; }
   bool closeRequested() const override { return closeAsked; }
   void FormClose() override {
     note("FormClose");
