@@ -181,8 +181,7 @@ int runStatusDialog(DeviceLink& link, ControlList& list, const ProgramLibrary& l
         pressPending = false;
         shownAtPress = status.runStatesShown();
         const ButtonMode mode = values.monitor.buttonMode;
-        status.WRCButtonClick();
-        timer.arm();
+        timer.call(status, [&] { status.WRCButtonClick(); });
         return after(mode);
       }
       return status.stopped() ? std::optional<int>(1) : std::nullopt;
@@ -213,8 +212,7 @@ int runStatusDialog(DeviceLink& link, ControlList& list, const ProgramLibrary& l
       break;
     }
     before = values.monitor.buttonMode;
-    status.tick();
-    timer.arm();
+    timer.tick(status);
     code = after(before);
   }
   status.FormClose();
