@@ -108,7 +108,7 @@ class ScriptedDevice final : public HidBackend {
   // write (1) or the one after it (2), and it may take the device away for good.
   int lostIn_ = 0;
   bool lostUnplugs_ = false;
-  bool gone_ = false;  // unplugged at a lost write: no open succeeds any more
+  bool gone_ = false;       // unplugged at a lost write: no open succeeds any more
   bool connected_ = false;  // the last request was Connect: its reply comes at once
   RequestKind lastCommand_ = RequestKind::Unknown;
   int writes_ = 0;
