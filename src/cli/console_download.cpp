@@ -98,8 +98,8 @@ DownloadDialogResult runDownloadDialog(DeviceLink& link, ControlList& list,
   DownloadConversation conversation(link, list, library, texts, values, view, sounds);
   DownloadDialogResult result;
 
-  // The dialog's timer: armed after every call into the conversation from the conversation's
-  // interval, as a single-shot timer would be.
+  // The dialog's timer: armed after every tick, and after every other call that changed the
+  // conversation's timer data, from the conversation's interval, as a single-shot timer would be.
   conversation.FormActivate();
   RealTimeTimer timer;
   timer.arm();
@@ -108,8 +108,7 @@ DownloadDialogResult runDownloadDialog(DeviceLink& link, ControlList& list,
       if (!timer.sleepToDue(conversation.timerIntervalMs(), interrupted)) {
         break;
       }
-      conversation.tick();
-      timer.arm();
+      timer.tick(conversation);
     } else if (conversation.startEnabled() && !result.startAsked) {
       result.startAsked = true;
       view.endBar();
@@ -118,8 +117,7 @@ DownloadDialogResult runDownloadDialog(DeviceLink& link, ControlList& list,
         break;
       }
       if (press) {
-        conversation.StartButtonClick();
-        timer.arm();
+        timer.call(conversation, [&] { conversation.StartButtonClick(); });
       } else {
         result.startDeclined = true;
         conversation.CloseButtonClick();

@@ -165,9 +165,12 @@ void StatusConversation::Timer1GetBaseState() {
 void StatusConversation::Timer1CheckBaseState() {
   timer_.disable();
   DeviceReport reply{};
-  // A poll that brought nothing hands back an older report, which must not pass for this one.
-  const ReplyCheck check =
-      pollReply(reply) == PollOutcome::Reply ? checkBaseStateReply(reply) : ReplyCheck::WrongHeader;
+  const PollOutcome outcome = pollReply(reply);
+  // A device that opened but brought no reply gets the notice of a reply of the wrong form; the
+  // report the link handed back instead is an older one and never passes for this one.
+  const ReplyCheck check = outcome == PollOutcome::Reply     ? checkBaseStateReply(reply)
+                           : outcome == PollOutcome::NoReply ? ReplyCheck::WrongLength
+                                                             : ReplyCheck::WrongHeader;
   switch (check) {
     case ReplyCheck::WrongHeader:
     case ReplyCheck::WrongType:
@@ -202,6 +205,7 @@ void StatusConversation::Timer1CheckBaseState() {
       break;
   }
 
+  ++validBaseStates_;
   const BaseStateReply base = readBaseStateReply(reply);
   download_.deviceVersion = base.version;
   if (!VersionSufficient(base.version)) {

@@ -314,6 +314,29 @@ TEST_F(StatusWindowTest, EscapeClosesTheWatchedRun) {
   EXPECT_EQ(sim.requestCount(), requests);
 }
 
+// A device that is there but no longer answers: the notice of no reply, once, while the dialog
+// goes on asking for the base state.
+TEST_F(StatusWindowTest, ADeviceThatNeverAnswersGetsTheNoticeOfNoReply) {
+  TKTForm& f = open();
+  f.shell().addPause(5, 0);
+  QTest::mouseClick(f.DlButton, Qt::LeftButton);  // the status dialog closed at once
+  sim.faults().noReply = true;
+  const size_t sounded = sounds.copy().size();
+  int requestsAtNotice = -1;
+  modals.watch = [&](TStatForm& s) {
+    if (requestsAtNotice < 0 && s.ListBox1->count() > 0) requestsAtNotice = sim.requestCount();
+    // Three more rounds of the base state after the notice.
+    return requestsAtNotice >= 0 && sim.requestCount() >= requestsAtNotice + 6;
+  };
+  QTest::mouseClick(f.StatButton, Qt::LeftButton);
+  TStatForm& s = *f.statForm();
+  EXPECT_EQ(linesOf(s.ListBox1), QStringList{"The device did not answer as expected."});
+  EXPECT_FALSE(s.WRCButton->isEnabled());
+  EXPECT_EQ(sounds.copy().size(), sounded);  // nothing sounds for a device that never answered
+  EXPECT_GE(requestsAtNotice, 0);
+  EXPECT_FALSE(world.link().linkOpen());
+}
+
 // A device too old: the version dialog, then the status dialog closes by itself.
 TEST_F(StatusWindowTest, VersionTooLowClosesTheDialogAfterTheVersionDialog) {
   sim.faults().oldVersion = true;
