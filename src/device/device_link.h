@@ -2,9 +2,12 @@
 // The one link to the device. It opens itself on demand, sends each request as a whole report
 // filled with 0x5A, and never reports an I/O failure as such: a failed write or a read that
 // times out closes the link (the next call searches again), and the time-out hands back the
-// previous report, so callers judge every reply by its header bytes.
+// previous report, so callers judge every reply by its header bytes. While a dialog holds the
+// device (holdDevice), those closes keep the device's lock.
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 
 #include "device/device_ids.h"
 #include "device/device_report.h"
@@ -35,10 +38,23 @@ class DeviceLink {
   // One report's payload, or after a time-out the previous one (zeros before the first).
   // False only when no device opened.
   bool receive(DeviceReport& destination);
-  // Closes an open link; does nothing on a closed one.
+  // Closes an open link; does nothing on a closed one. Outside a hold it lets the device go.
   void close();
 
+  // A dialog's or a command's span on the device: from holdDevice() to the matching
+  // letDeviceGo() the device stays this program's across every close and reopening of the
+  // link, so that no other program gets in between. Holds nest (the restart's download above
+  // the status dialog); the last letDeviceGo() closes the link and lets the device go.
+  void holdDevice() { ++holds_; }
+  void letDeviceGo();
+
   bool linkOpen() const { return linkOpen_; }
+  // True when the last attempt to open found the device held by another program; heldLock()
+  // names that device's lock (for deviceLockHolder).
+  bool deviceHeld() const { return heldLock().has_value(); }
+  std::optional<std::string> heldLock() const {
+    return linkOpen_ ? std::nullopt : backend_.heldElsewhere();
+  }
 
  private:
   bool open();
@@ -49,7 +65,20 @@ class DeviceLink {
   int productId_;
   const Settings* settings_ = nullptr;
   bool linkOpen_ = false;
+  int holds_ = 0;
   DeviceReport lastReport_{};
+};
+
+// holdDevice() for the life of this object.
+class DeviceHoldScope {
+ public:
+  explicit DeviceHoldScope(DeviceLink& link) : link_(link) { link_.holdDevice(); }
+  ~DeviceHoldScope() { link_.letDeviceGo(); }
+  DeviceHoldScope(const DeviceHoldScope&) = delete;
+  DeviceHoldScope& operator=(const DeviceHoldScope&) = delete;
+
+ private:
+  DeviceLink& link_;
 };
 
 }  // namespace vamo
