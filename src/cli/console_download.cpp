@@ -49,6 +49,7 @@ void ConsoleDownloadView::showMessage(int messageNumber, const std::u16string& t
   endBar();
   message = messageNumber;
   std::cerr << name_ << ": " << (text.empty() ? fallbackMessage(messageNumber) : toUtf8(text))
+            << (messageNumber == kMessageDeviceHeld && link_ ? deviceHolderNote(*link_) : "")
             << std::endl;
 }
 
@@ -94,6 +95,7 @@ DownloadDialogResult runDownloadDialog(DeviceLink& link, ControlList& list,
                                        const ProgramLibrary& library, const LanguageTexts& texts,
                                        DownloadValues& values, const DownloadDialogOptions& o) {
   ConsoleDownloadView view(o.name, o.quiet, o.running, o.progressBar, o.terminal);
+  view.setLink(&link);
   SilentSoundPlayer sounds;  // a console has no sounds to play
   DownloadConversation conversation(link, list, library, texts, values, view, sounds);
   DownloadDialogResult result;

@@ -87,11 +87,19 @@ std::string ConsoleStatusView::box(StatusBox b) const {
 
 void ConsoleStatusView::print(const StatusConversation& status, ButtonMode modeBefore) {
   switch (status.lastEvent()) {
-    case StatusEvent::NoticeShown:
+    case StatusEvent::NoticeShown: {
+      // The held-device notice names the holder where it can.
+      const bool held = values_.monitor.baseNotice == BaseNotice::bnHeld;
       for (const std::u16string& line : list_) {
-        if (!line.empty()) std::cout << toUtf8(line) << "\n";
+        if (line.empty()) continue;
+        std::cout << toUtf8(line);
+        if (held && line == texts_.messages[static_cast<size_t>(kStatusMessageDeviceHeld)]) {
+          std::cout << deviceHolderNote(link_);
+        }
+        std::cout << "\n";
       }
       break;
+    }
     case StatusEvent::IdleShown:
       std::cout << box(StatusBox::ListBox6) << "\n";
       for (const std::u16string& line : list_) {

@@ -151,10 +151,14 @@ void StatusConversation::Timer1GetBaseState() {
   if (link_.send(buildQueryBaseState())) {
     timer_.next(StatusStep::CheckBaseState, kStatusIntervalMs);
   } else {
-    if (monitor_.baseNotice != BaseNotice::bnNoDevice) {
+    // A device that another program holds is told apart from one that isn't there, each with
+    // its own once-only notice.
+    const bool held = link_.deviceHeld();
+    const BaseNotice notice = held ? BaseNotice::bnHeld : BaseNotice::bnNoDevice;
+    if (monitor_.baseNotice != notice) {
       ClearStatus();
-      addMessage(kStatusMessageNoDevice);
-      monitor_.baseNotice = BaseNotice::bnNoDevice;
+      addMessage(held ? kStatusMessageDeviceHeld : kStatusMessageNoDevice);
+      monitor_.baseNotice = notice;
       lastEvent_ = StatusEvent::NoticeShown;
     }
     timer_.next(StatusStep::GetBaseState, kStatusRetryMs);

@@ -40,6 +40,7 @@ inline constexpr int kMaxEmptyRunStates = 2;
 
 // The numbers of the texts this dialog shows.
 inline constexpr int kStatusMessageNoDevice = 4;
+inline constexpr int kStatusMessageDeviceHeld = kMessageDeviceHeld;  // another program has it
 inline constexpr int kStatusMessageBadReply = 5;
 inline constexpr int kStatusMessageNoData = 6;
 inline constexpr int kStatusListLowPower = 10;

@@ -111,6 +111,38 @@ TEST(StatusConversation, NoDeviceNoticeOnceRetriedEverySecondUntilFound) {
   EXPECT_EQ(rig.view.list, (Lines{u"M4"}));
 }
 
+// A device another program holds has a notice of its own, shown once and asked again every
+// second as for a missing device; each change between the two shows the other notice, and the
+// device free again goes on as usual.
+TEST(StatusConversation, HeldDeviceNoticeOnceApartFromNoDevice) {
+  StatusRig rig;
+  rig.device.faults().heldElsewhere = true;
+  rig.open();
+  EXPECT_EQ(rig.view.list, (Lines{u"M10"}));
+  EXPECT_EQ(rig.monitor().baseNotice, BaseNotice::bnHeld);
+  EXPECT_EQ(rig.status->lastEvent(), StatusEvent::NoticeShown);
+  EXPECT_EQ(rig.step(), StatusStep::GetBaseState);
+  EXPECT_EQ(rig.interval(), 1000);
+  rig.tick();
+  EXPECT_EQ(rig.status->lastEvent(), StatusEvent::None);
+  EXPECT_EQ(rig.view.list, (Lines{u"M10"}));
+
+  rig.device.faults().noDevice = true;  // its holder went, and the device with it
+  rig.tick();
+  EXPECT_EQ(rig.view.list, (Lines{u"M4"}));
+  EXPECT_EQ(rig.monitor().baseNotice, BaseNotice::bnNoDevice);
+  rig.device.faults().noDevice = false;
+  rig.tick();
+  EXPECT_EQ(rig.view.list, (Lines{u"M10"}));
+  EXPECT_TRUE(rig.log.sent.empty());
+
+  rig.device.faults().heldElsewhere = false;
+  rig.tick();
+  EXPECT_EQ(rig.log.sent, (Kinds{K::QueryBaseState}));
+  rig.tick();
+  EXPECT_EQ(rig.view.list, idleLines());
+}
+
 TEST(StatusConversation, EmptyBaseStateWithTheLowPowerLineAfterPowerAtMost111) {
   struct Case {
     int earlierPower;  // -1: none since the application started

@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "device/device_link.h"
 #include "gui/conversation_dialog.h"
+#include "support/scripted_backend.h"
 #include "window_test_support.h"
 
 namespace vamo {
@@ -136,6 +138,8 @@ int execDialog(QDialog& d) {
 class DeviceThreadTest : public ::testing::Test {
  protected:
   DeviceThreadTest() { test::application(); }
+  test::ScriptedBackend backend;
+  DeviceLink link{backend, kDefaultProductId};
   DeviceThread device{0.0};
 };
 
@@ -157,10 +161,37 @@ TEST_F(DeviceThreadTest, SilentDeviceKeepsTheWindowServing) {
     return true;
   });
   dialog.runConversation(
-      conversation, [] {}, execDialog);
+      conversation, [] {}, execDialog, link);
   EXPECT_GE(servedWhileWaiting, 20);
   EXPECT_EQ(conversation->entries(), (std::vector<std::string>{"tick", "FormClose"}));
   EXPECT_TRUE(conversation->onDeviceThread);
+}
+
+// The dialog holds the device from its opening to its close: the link's closes in between (a
+// time-out, the conversation's own close) keep it; it is let go once, after FormClose.
+TEST_F(DeviceThreadTest, TheDeviceIsHeldFromTheOpeningToTheClose) {
+  backend.plugIn(kDeviceVendorId, kDefaultProductId);
+  auto conversation = std::make_shared<FakeConversation>();
+  std::atomic<int> releasesDuring{-1};
+  conversation->step = [this, &releasesDuring](FakeConversation& c) {
+    link.send(std::vector<uint8_t>{1});
+    link.close();  // as a time-out does
+    link.send(std::vector<uint8_t>{2});
+    releasesDuring = backend.releases;
+    c.closeAsked = true;
+    c.enabled = false;
+  };
+  TestDialog dialog(device);
+  Driver driver([&] {
+    if (releasesDuring < 0) return false;
+    dialog.reject();
+    return true;
+  });
+  dialog.runConversation(
+      conversation, [] {}, execDialog, link);
+  EXPECT_EQ(releasesDuring, 0);
+  EXPECT_EQ(backend.releases, 1);
+  EXPECT_EQ(backend.count(test::ScriptedBackend::Call::Kind::Open), 2);
 }
 
 // The close box, the Close button and Escape, each during a step: the step finishes, FormClose
@@ -201,7 +232,7 @@ TEST_F(DeviceThreadTest, ClosingDuringAStepReturnsOnlyAfterFormClose) {
       return true;
     });
     dialog.runConversation(
-        conversation, [c = conversation.get()] { c->note("activate"); }, execDialog);
+        conversation, [c = conversation.get()] { c->note("activate"); }, execDialog, link);
     EXPECT_EQ(conversation->entries(),
               (std::vector<std::string>{"activate", "tick", "step done", "FormClose"}))
         << static_cast<int>(way);
@@ -232,7 +263,7 @@ TEST_F(DeviceThreadTest, CloseWhileAQuestionWaitsIsDeliveredAfterTheStepOnce) {
     return true;
   });
   dialog.runConversation(
-      conversation, [] {}, execDialog);
+      conversation, [] {}, execDialog, link);
   EXPECT_EQ(conversation->entries(),
             (std::vector<std::string>{"tick", "asking", "answered", "click", "FormClose"}));
 }
