@@ -24,6 +24,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "base/utf8_path.h"
 
@@ -104,19 +105,23 @@ int createExclusive(const std::filesystem::path& path) {
 #endif
 }
 
-bool writeAndSync(int fd, const std::vector<uint8_t>& bytes) {
+bool writeAll(int fd, const uint8_t* data, size_t size) {
   size_t done = 0;
-  while (done < bytes.size()) {
-    const size_t chunk = std::min<size_t>(bytes.size() - done, 1 << 20);
+  while (done < size) {
+    const size_t chunk = std::min<size_t>(size - done, 1 << 20);
 #ifdef _WIN32
-    const int n = ::_write(fd, bytes.data() + done, static_cast<unsigned>(chunk));
+    const int n = ::_write(fd, data + done, static_cast<unsigned>(chunk));
 #else
-    const ssize_t n = ::write(fd, bytes.data() + done, chunk);
+    const ssize_t n = ::write(fd, data + done, chunk);
     if (n < 0 && errno == EINTR) continue;
 #endif
     if (n <= 0) return false;
     done += static_cast<size_t>(n);
   }
+  return true;
+}
+
+bool syncFile(int fd) {
 #ifdef _WIN32
   return ::_commit(fd) == 0;
 #else
@@ -147,26 +152,53 @@ int closeFile(int fd) {
 
 }  // namespace
 
-bool writeFileAtomically(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-  removeLeftovers(path);
-  std::filesystem::path temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    temp = path;
-    temp += std::string(kTempMark) + randomChars();
-    fd = createExclusive(temp);
-    if (fd < 0 && errno != EEXIST) return false;
+AtomicFileWriter::AtomicFileWriter(std::filesystem::path target) : target_(std::move(target)) {
+  removeLeftovers(target_);
+  for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
+    temp_ = target_;
+    temp_ += std::string(kTempMark) + randomChars();
+    fd_ = createExclusive(temp_);
+    if (fd_ < 0 && errno != EEXIST) break;
   }
-  if (fd < 0) return false;
-  bool ok = writeAndSync(fd, bytes);
-  ok = closeFile(fd) == 0 && ok;
-  ok = ok && replaceFile(temp, path);
-  if (!ok) {
-    std::error_code ec;
-    std::filesystem::remove(temp, ec);
+}
+
+AtomicFileWriter::~AtomicFileWriter() {
+  discard();
+}
+
+void AtomicFileWriter::discard() {
+  if (fd_ < 0) return;
+  closeFile(fd_);
+  fd_ = -1;
+  std::error_code ec;
+  std::filesystem::remove(temp_, ec);
+}
+
+bool AtomicFileWriter::write(const uint8_t* data, size_t size) {
+  if (fd_ < 0) return false;
+  if (!writeAll(fd_, data, size)) {
+    discard();
     return false;
   }
   return true;
+}
+
+bool AtomicFileWriter::commit() {
+  if (fd_ < 0) return false;
+  bool ok = syncFile(fd_);
+  ok = closeFile(fd_) == 0 && ok;
+  fd_ = -1;
+  ok = ok && replaceFile(temp_, target_);
+  if (!ok) {
+    std::error_code ec;
+    std::filesystem::remove(temp_, ec);
+  }
+  return ok;
+}
+
+bool writeFileAtomically(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+  AtomicFileWriter file(path);
+  return file.write(bytes.data(), bytes.size()) && file.commit();
 }
 
 }  // namespace vamo

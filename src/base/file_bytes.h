@@ -26,4 +26,28 @@ std::optional<std::vector<uint8_t>> readFileBytes(const std::filesystem::path& p
 // written.
 bool writeFileAtomically(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 
+// The same replacement for a file written as it goes: the bytes go into the file beside the
+// target, and only commit() puts it in the target's place; without it (a failure on the way),
+// the file beside it is removed and the target stays as it was.
+class AtomicFileWriter {
+ public:
+  explicit AtomicFileWriter(std::filesystem::path target);
+  ~AtomicFileWriter();
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+  // False once anything failed (the file beside the target couldn't be made or written).
+  bool ok() const { return fd_ >= 0; }
+  bool write(const uint8_t* data, size_t size);
+  // Syncs, closes and renames; false when any of it (or an earlier write) failed.
+  bool commit();
+
+ private:
+  void discard();
+
+  std::filesystem::path target_;
+  std::filesystem::path temp_;
+  int fd_ = -1;
+};
+
 }  // namespace vamo
