@@ -6,6 +6,8 @@
 // limit: a connect or a write that can't complete within it fails, and a report that doesn't
 // start with the report ID means the stream is out of step, so the link is closed rather than
 // misread.
+#include <cstddef>
+#include <optional>
 #include <string>
 
 #include "device/device_lock.h"
@@ -36,6 +38,11 @@ class SocketBackend : public HidBackend {
   int fd_ = -1;
   DeviceLock lock_;
 };
+
+// The longest path a unix socket address holds, in bytes.
+size_t socketPathLimit();
+// Why path can't name a unix socket (empty, or longer than the limit), for a usage error.
+std::optional<std::string> socketPathProblem(const std::string& path);
 
 // The name the lock of the socket at path goes by: its full path, so that "dev.sock" and
 // "./dev.sock" are one device.

@@ -14,11 +14,16 @@
 
 namespace vamo::test {
 
-// A vamo-cli child (VAMO_CLI_PATH) whose standard output and error are read with a time limit
-// on every wait, and that does not outlive the test.
+// A vamo-cli child (VAMO_CLI_PATH), or another program of ours, whose standard output and error
+// are read with a time limit on every wait, and that does not outlive the test.
 class Child {
  public:
-  explicit Child(std::vector<std::string> args) {
+#ifdef VAMO_CLI_PATH
+  explicit Child(std::vector<std::string> args) : Child(VAMO_CLI_PATH, std::move(args)) {}
+#endif
+  // program with args, in this environment without the variables named in unset.
+  Child(std::string program, std::vector<std::string> args,
+        const std::vector<std::string>& unset = {}) {
     int outPipe[2], errPipe[2];
     if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) return;
     posix_spawn_file_actions_t actions;
@@ -26,12 +31,21 @@ class Child {
     posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    args.insert(args.begin(), VAMO_CLI_PATH);
+    args.insert(args.begin(), std::move(program));
     std::vector<char*> argv;
     argv.reserve(args.size() + 1);
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    std::vector<char*> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+      bool keep = true;
+      for (const std::string& name : unset) {
+        keep = keep && !(std::string(*e).rfind(name + "=", 0) == 0);
+      }
+      if (keep) env.push_back(*e);
+    }
+    env.push_back(nullptr);
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), env.data()) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     ::close(outPipe[1]);
     ::close(errPipe[1]);
@@ -49,9 +63,15 @@ class Child {
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
 
-  bool running() const { return pid_ > 0; }
-  pid_t pid() const { return pid_; }
-  void signal(int s) { ::kill(pid_, s); }
+  bool running() const {
+    return pid_ > 0;
+  }
+  pid_t pid() const {
+    return pid_;
+  }
+  void signal(int s) {
+    ::kill(pid_, s);
+  }
 
   // Waits for a line of standard output containing text; false after timeoutMs without it.
   bool waitFor(const std::string& text, int timeoutMs) {
