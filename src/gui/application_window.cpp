@@ -13,10 +13,10 @@
 #include <system_error>
 
 #include "app/user_data.h"
-#include "base/utf8_path.h"
 #include "gui/device_thread.h"
 #include "gui/main_window.h"
 #include "gui/modal_runner_window.h"
+#include "gui/qt_paths.h"
 #include "gui/wave_player.h"
 
 namespace vamo {
@@ -33,8 +33,7 @@ constexpr const char* kTahomaFiles[] = {
 // the folder it was started in (scripts/run starts it in the build's data folder).
 std::filesystem::path workingDirectory() {
   std::error_code ec;
-  const std::filesystem::path exeDir =
-      pathFromUtf8(QCoreApplication::applicationDirPath().toStdString());
+  const std::filesystem::path exeDir = programFolder();
   const std::optional<std::filesystem::path> installed = installedDataDir(exeDir);
   const std::optional<std::filesystem::path> user = userDataDir();
   if (installed && user && prepareUserDataDir(*installed, *user)) {

@@ -15,7 +15,7 @@
 #include <QSpinBox>
 #include <QTreeWidget>
 
-#include "base/utf8_path.h"
+#include "base/file_bytes.h"
 #include "dialogs/sound_player.h"
 #include "gui/device_thread.h"
 #include "gui/download_dialog.h"
@@ -340,8 +340,12 @@ void TKTForm::showError(const std::u16string& text, const std::u16string& captio
 }
 
 bool TKTForm::loadFlag(const std::filesystem::path& file) {
+  // Read here rather than by Qt, whose text of the name may not lead back to the file.
+  constexpr size_t kMaxFlagBytes = 16u << 20;  // far beyond any flag picture
+  const auto bytes = readFileBytes(file, kMaxFlagBytes);
   QPixmap picture;
-  if (!picture.load(QString::fromStdString(utf8FromPath(file)))) {
+  if (!bytes || bytes->empty() ||
+      !picture.loadFromData(bytes->data(), static_cast<uint>(bytes->size()))) {
     return false;
   }
   FlagImage->setPixmap(picture);

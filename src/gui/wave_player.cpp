@@ -7,7 +7,7 @@
 #include <QUrl>
 #include <system_error>
 
-#include "base/utf8_path.h"
+#include "gui/qt_paths.h"
 
 namespace vamo {
 
@@ -25,11 +25,12 @@ void QtSoundPlayer::load() {
   for (const char* name : kWaveFiles) {
     const std::filesystem::path file = dir_ / name;
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) {
-      continue;
+    const std::optional<QString> qtName = qtFileName(file);
+    if (!std::filesystem::is_regular_file(file, ec) || !qtName) {
+      continue;  // the default sound
     }
     auto* effect = new QSoundEffect(this);
-    effect->setSource(QUrl::fromLocalFile(QString::fromStdString(utf8FromPath(file))));
+    effect->setSource(QUrl::fromLocalFile(*qtName));
     connect(effect, &QSoundEffect::statusChanged, this, [this, effect] {
       if (effect == pending_ && effect->status() == QSoundEffect::Error) {
         pending_ = nullptr;
