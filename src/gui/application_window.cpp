@@ -17,6 +17,7 @@
 #include "gui/main_window.h"
 #include "gui/modal_runner_window.h"
 #include "gui/qt_paths.h"
+#include "gui/quit_signals.h"
 #include "gui/wave_player.h"
 
 namespace vamo {
@@ -87,6 +88,26 @@ void useDesignedFont(QApplication& app) {
   app.setFont(font);
 }
 
+void closeAsExit(QWidget& mainWindow, DeviceThread& device, ModalRunner& modals) {
+  modals.refuseFromNowOn();
+  device.stop();
+  // Each dialog's exec() returns in its own turn of the event loop: the main window closes once
+  // none is left, so that whatever ran a dialog has finished before the settings are written.
+  auto* closer = new QTimer(&mainWindow);
+  closer->setInterval(10);
+  QObject::connect(closer, &QTimer::timeout, &mainWindow, [&mainWindow, closer] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      // A conversation's dialog closes once its FormClose has come back; another at once.
+      modal->close();
+      return;
+    }
+    closer->stop();
+    closer->deleteLater();
+    mainWindow.close();
+  });
+  closer->start();
+}
+
 DeviceChoice hidDevice() {
   return {[] { return makeHidapiBackend(); }, {}, "vamo"};
 }
@@ -113,6 +134,7 @@ int runApplication(int argc, char** argv, const DeviceChoice& device, RunMode mo
   if (printVersionIfAsked(argc, argv, device.programName, device.versionTakesValue)) {
     return 0;
   }
+  QuitSignals::install();  // a signal from now on is kept until the window can close
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("vamo"));
   if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
@@ -141,6 +163,8 @@ int runApplication(int argc, char** argv, const DeviceChoice& device, RunMode mo
       new CloseWhenPainted(&form);
     }
     form.show();
+    const QuitSignals quitSignals(
+        [&form, &deviceThread, &modals] { closeAsExit(form, deviceThread, modals); });
     const int result = QApplication::exec();
     // Whatever still runs on the device ends before the windows it posts to go.
     deviceThread.stop();
