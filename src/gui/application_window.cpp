@@ -1,5 +1,9 @@
 #include "gui/application_window.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
@@ -151,6 +155,11 @@ int runApplication(int argc, char** argv, const DeviceChoice& device, RunMode mo
         sounds.startLoading();
       }
     });
+#ifdef __GLIBC__
+    // What start-up freed (the data files' buffers) goes back to the system before the window
+    // shows, instead of staying in the heap for good.
+    malloc_trim(0);
+#endif
     form.show();
     const int result = QApplication::exec();
     // Whatever still runs on the device ends before the windows it posts to go.
