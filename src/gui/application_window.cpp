@@ -1,5 +1,9 @@
 #include "gui/application_window.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
@@ -172,6 +176,11 @@ int runApplication(int argc, char** argv, const DeviceChoice& device, RunMode mo
         sounds.startLoading();
       }
     });
+#ifdef __GLIBC__
+    // What start-up freed (the data files' buffers) goes back to the system before the window
+    // shows, instead of staying in the heap for good.
+    malloc_trim(0);
+#endif
     form.show();
     const QuitSignals quitSignals(
         [&form, &deviceThread, &modals] { closeAsExit(form, deviceThread, modals); });
