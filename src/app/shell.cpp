@@ -218,10 +218,19 @@ void Shell::DlButtonClick() {
   if (!download.startPending) {
     watchStatus();
   }
+  sayJournalFailure();
 }
 
 void Shell::StatButtonClick() {
   watchStatus();
+  sayJournalFailure();
+}
+
+void Shell::sayJournalFailure() {
+  if (world_.journal.takeFailure()) {
+    showMessage(view_, world_.texts, kMessageJournalFailed,
+                0);  // with the caption of every error box
+  }
 }
 
 void Shell::watchStatus() {
@@ -240,11 +249,13 @@ SelfTestOutcome Shell::TestButtonClick() {
     void runDownloadDialog() override { view.showDownloadDialog(); }
     void runStatusDialog() override { view.showStatusDialog(); }
   } host(view_);
-  const SelfTestOutcome outcome = vamo::TestButtonClick(
-      host, world_.controlList, world_.values.download, world_.library.programCount);
+  const SelfTestOutcome outcome =
+      vamo::TestButtonClick(host, world_.controlList, world_.values.download,
+                            world_.library.programCount, &world_.journal);
   if (outcome != SelfTestOutcome::Cancelled) {
     redisplayControlList();  // the composed list back, with its total
   }
+  sayJournalFailure();
   return outcome;
 }
 

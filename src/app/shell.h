@@ -116,6 +116,8 @@ class Shell {
   void releaseAndStop();
   // The status dialog, then the control list it may have replaced, its selection in range.
   void watchStatus();
+  // Once no device dialog is open: a journal that could not be written, said the first time.
+  void sayJournalFailure();
 
   World& world_;
   ShellView& view_;

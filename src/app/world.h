@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/journal.h"
 #include "compose/control_list.h"
 #include "device/device_link.h"
 #include "device/hid_backend.h"
@@ -28,6 +29,8 @@ struct World {
   LanguageTexts texts;
   ControlList controlList;
   ProcessValues values;
+  // The run journal; it keeps nothing until the program's entry opens the operator's own.
+  Journal journal;
 
   std::filesystem::path file(const char* name) const { return dir / name; }
   // Closing: the loaded tables are released and marked absent (an empty library and table, no

@@ -9,5 +9,6 @@ void registerDataCommands(CLI::App& app, int& exitCode);
 void registerDeviceCommands(CLI::App& app, int& exitCode);
 void registerDownloadCommand(CLI::App& app, int& exitCode);
 void registerStatusCommands(CLI::App& app, int& exitCode);
+void registerJournalCommand(CLI::App& app, int& exitCode);
 
 }  // namespace vamo::cli

@@ -65,6 +65,7 @@ int main(int argc, char** argv) {
     vamo::cli::registerDeviceCommands(app, exitCode);
     vamo::cli::registerDownloadCommand(app, exitCode);
     vamo::cli::registerStatusCommands(app, exitCode);
+    vamo::cli::registerJournalCommand(app, exitCode);
 #ifdef _WIN32
     const Utf8Console console;
     std::vector<std::string> arguments = utf8Arguments();

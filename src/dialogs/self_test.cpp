@@ -3,7 +3,7 @@
 namespace vamo {
 
 SelfTestOutcome TestButtonClick(SelfTestHost& host, ControlList& list, DownloadValues& values,
-                                int32_t programCount) {
+                                int32_t programCount, RunObserver* observer) {
   if (!host.showSelfTestWarning()) {
     return SelfTestOutcome::Cancelled;
   }
@@ -20,6 +20,9 @@ SelfTestOutcome TestButtonClick(SelfTestHost& host, ControlList& list, DownloadV
   values.downloadMode = kSelfTestMode;
 
   host.runDownloadDialog();
+  if (observer != nullptr) {
+    observer->runEvent({RunEventKind::SelfTest, values.startPending ? 0 : 1, list});
+  }
   if (values.startPending) {
     list = composed;
     return SelfTestOutcome::NotStarted;

@@ -6,6 +6,7 @@
 
 #include "compose/control_list.h"
 #include "dialogs/process_values.h"
+#include "dialogs/run_events.h"
 
 namespace vamo {
 
@@ -47,7 +48,8 @@ enum class SelfTestOutcome {
 // dialog follows, else after that dialog has closed, which sees the test item (the download
 // left the list empty and its context step reads the device's list) as a restart from it does.
 // downloadMode stays 'X'; the device goes on holding the test item.
+// The observer hears of a test that went as far as its download, with the test item as its list.
 SelfTestOutcome TestButtonClick(SelfTestHost& host, ControlList& list, DownloadValues& values,
-                                int32_t programCount);
+                                int32_t programCount, RunObserver* observer = nullptr);
 
 }  // namespace vamo

@@ -32,6 +32,55 @@ inline constexpr size_t kMaxLanguageFileUnits = 65535;  // byte-order mark inclu
 inline constexpr int kMessageDeviceHeld = 10;
 inline constexpr char16_t kBuiltInDeviceHeldText[] = u"Another program is using the device.";
 
+// The same holds for the places of the saved lists: the control list's menu (dialogTexts 53 to
+// 55) and the refusals of a list file (messages 11 to 17); and for the run journal's window and
+// names (dialogTexts 56 to 76), its failure and the calls (messages 18 to 21). Every other place
+// starts empty.
+struct BuiltInText {
+  int number;
+  std::u16string_view text;
+};
+inline constexpr BuiltInText kBuiltInDialogTexts[] = {
+    {53, u"Open list\u2026"},
+    {54, u"Save list as\u2026"},
+    {55, u"Control lists"},
+    {56, u"Journal\u2026"},
+    {57, u"Run journal"},
+    {58, u"Time"},
+    {59, u"Event"},
+    {60, u"Details"},
+    {61, u"Control list"},
+    {62, u"Total"},
+    {63, u"Download started"},
+    {64, u"Control list loaded"},
+    {65, u"Download refused"},
+    {66, u"Download failed"},
+    {67, u"Run started"},
+    {68, u"Run ended"},
+    {69, u"Waiting for the operator"},
+    {70, u"Continued"},
+    {71, u"Restart"},
+    {72, u"Contact lost"},
+    {73, u"Self test"},
+    {74, u"Item "},
+    {75, u"not started"},
+    {76, u"started"},
+};
+inline constexpr BuiltInText kBuiltInMessages[] = {
+    {kMessageDeviceHeld, kBuiltInDeviceHeldText},
+    {11, u"The file can't be read."},
+    {12, u"The file is not a saved control list."},
+    {13, u"The saved control list is of a later version than this program reads."},
+    {14, u"The saved control list has more than 20 items."},
+    {15, u"The saved control list names a program that is not in the library."},
+    {16, u"The saved control list holds a pause outside 0:01 to 100:59."},
+    {17, u"The control list could not be saved."},
+    {18, u"The run journal can't be written. The device goes on; its runs are not kept."},
+    {19, u"The control list has ended."},
+    {20, u"The device is waiting for the operator."},
+    {21, u"The device does not answer any more."},
+};
+
 struct ProgramName {
   int32_t number = 0;
   std::u16string name;  // as stored: it begins with the separating space
@@ -51,7 +100,12 @@ struct LanguageTexts {
 
   LanguageTexts() {
     nameIndexByNumber.fill(-1);
-    messages[kMessageDeviceHeld] = kBuiltInDeviceHeldText;
+    for (const BuiltInText& t : kBuiltInDialogTexts) {
+      dialogTexts[static_cast<size_t>(t.number)] = t.text;
+    }
+    for (const BuiltInText& t : kBuiltInMessages) {
+      messages[static_cast<size_t>(t.number)] = t.text;
+    }
   }
 
   int programNameCount() const { return static_cast<int>(programNames.size()); }

@@ -243,6 +243,53 @@ TEST_F(ShellTest, SelfTestGivesTheComposedListBackAndShowsItWhateverItsOutcome) 
   }
 }
 
+TEST_F(ShellTest, AJournalThatCannotBeWrittenIsSaidOnceAfterTheDeviceDialogs) {
+  ASSERT_TRUE(shell.startUp());
+  view.values = &world.values;
+  view.startAcknowledged = true;
+  // The download dialog's events reach the journal while it is open; its place is a folder.
+  fs::create_directories(dir.path() / "journal-folder");
+  world.journal = Journal(dir.path() / "journal-folder");
+  std::vector<size_t> errorsDuringStatus;
+  view.onStatus = [&] {
+    errorsDuringStatus.push_back(view.errors.size());
+    world.journal.runEvent({RunEventKind::RunEnded, 0, world.controlList});
+  };
+  shell.addWait();
+  shell.DlButtonClick();
+  EXPECT_EQ(errorsDuringStatus, std::vector<size_t>{0});  // not while a device dialog is open
+  ASSERT_EQ(view.errors.size(), 1u);
+  EXPECT_EQ(view.errors[0].first, kBuiltInMessages[std::size(kBuiltInMessages) - 4].text);
+  EXPECT_EQ(view.errors[0].first, world.texts.messages[kMessageJournalFailed]);
+  EXPECT_EQ(view.errors[0].second, world.texts.messages[0]);
+  shell.StatButtonClick();
+  EXPECT_EQ(shell.TestButtonClick(), SelfTestOutcome::Watched);
+  EXPECT_EQ(view.errors.size(), 1u);  // once
+}
+
+TEST_F(ShellTest, TheSelfTestIsJournalledWithItsItemAndOutcome) {
+  ASSERT_TRUE(shell.startUp());
+  view.values = &world.values;
+  world.journal =
+      Journal(dir.path() / "journal.txt", [] { return std::string("2026-12-18 08:00:00"); });
+  for (bool acknowledged : {false, true}) {
+    view.startAcknowledged = acknowledged;
+    shell.TestButtonClick();
+  }
+  view.confirmSelfTest = false;
+  shell.TestButtonClick();  // cancelled: nothing to keep
+  const JournalContents journal = readJournal(dir.path() / "journal.txt");
+  ASSERT_EQ(journal.entries.size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    const JournalEntry& e = journal.entries[static_cast<size_t>(i)];
+    EXPECT_EQ(e.kind, RunEventKind::SelfTest);
+    EXPECT_EQ(e.value, i);
+    EXPECT_EQ(e.items, (std::vector<JournalItem>{{'P', world.library.programCount + 1}}));
+    EXPECT_EQ(e.totalSeconds, kSelfTestSeconds);
+  }
+  EXPECT_TRUE(view.errors.empty());
+}
+
 TEST_F(ShellTest, SettingsAreAppliedAndWrittenBack) {
   test::writeText(settingsFile(), "Alpha\r\nEng\r\n78\r\n100\r\n100\r\n1\r\n");
   ASSERT_TRUE(shell.startUp());

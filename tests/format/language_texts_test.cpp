@@ -84,13 +84,16 @@ TEST(LanguageTexts, PlacesTheFileDoesNotFillKeepEarlierTexts) {
 
 // The held-device message, which files made before it lack: until a file fills its place it
 // shows the built-in English text; once one did, a later file without it keeps that text, as
-// every place does. No other place starts with a text.
+// every place does. No place but the built-in ones starts with a text.
 TEST(LanguageTexts, TheHeldDeviceMessageIsEnglishUntilAFileFillsIt) {
   LanguageTexts texts;
   texts.reserveProgramNames(10);
   EXPECT_EQ(texts.messages[kMessageDeviceHeld], kBuiltInDeviceHeldText);
   for (size_t k = 0; k < texts.messages.size(); ++k) {
-    if (k != kMessageDeviceHeld) {
+    const bool builtIn =
+        std::any_of(std::begin(kBuiltInMessages), std::end(kBuiltInMessages),
+                    [k](const BuiltInText& b) { return b.number == static_cast<int>(k); });
+    if (!builtIn) {
       EXPECT_EQ(texts.messages[k], u"") << k;
     }
   }
@@ -105,6 +108,27 @@ TEST(LanguageTexts, TheHeldDeviceMessageIsEnglishUntilAFileFillsIt) {
   EXPECT_EQ(texts.messages[kMessageDeviceHeld], u"Belegt");
   applyLanguageFile(texts, parseLanguageFile(fileOf(fullFile({}, {})), 10));
   EXPECT_EQ(texts.messages[kMessageDeviceHeld], u"Belegt");
+}
+
+// The run journal's window, its event names, its failure and the calls are built in likewise.
+TEST(LanguageTexts, TheJournalTextsAreEnglishUntilAFileFillsThem) {
+  LanguageTexts texts;
+  EXPECT_EQ(texts.dialogTexts[56], u"Journal\u2026");
+  EXPECT_EQ(texts.dialogTexts[68], u"Run ended");
+  EXPECT_EQ(texts.messages[19], u"The control list has ended.");
+  for (const BuiltInText& t : kBuiltInDialogTexts) {
+    EXPECT_FALSE(t.text.empty()) << t.number;
+    EXPECT_LT(t.number, kDialogTextCount);
+    EXPECT_LE(t.text.size(), kMaxLineUnits) << t.number;
+  }
+  for (const BuiltInText& t : kBuiltInMessages) {
+    EXPECT_LE(t.text.size(), kMaxMessageUnits) << t.number;
+  }
+  std::vector<std::u16string> dialog(69, u"d");
+  dialog[68] = u"Ende";
+  applyLanguageFile(texts, parseLanguageFile(fileOf(fullFile(dialog, {})), 10));
+  EXPECT_EQ(texts.dialogTexts[68], u"Ende");
+  EXPECT_EQ(texts.dialogTexts[69], u"Waiting for the operator");  // beyond the file: kept
 }
 
 TEST(LanguageTexts, AMissingSectionLetterStopsTheLaterSections) {

@@ -1,0 +1,362 @@
+#include "app/journal.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <system_error>
+
+#include "app/user_data.h"
+#include "base/u16.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
+namespace vamo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool parseInt(std::string_view text, int64_t& out) {
+  if (text.empty() || text.size() > 12) {
+    return false;
+  }
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, out);
+  return ec == std::errc() && ptr == end;
+}
+
+std::vector<std::string_view> splitFields(std::string_view line, char separator) {
+  std::vector<std::string_view> fields;
+  size_t start = 0;
+  for (;;) {
+    const size_t at = line.find(separator, start);
+    if (at == std::string_view::npos) {
+      fields.push_back(line.substr(start));
+      return fields;
+    }
+    fields.push_back(line.substr(start, at - start));
+    start = at + 1;
+  }
+}
+
+// "YYYY-MM-DD HH:MM:SS" with digits where digits belong.
+bool wellFormedTime(std::string_view t) {
+  static constexpr std::string_view shape = "0000-00-00 00:00:00";
+  if (t.size() != shape.size()) {
+    return false;
+  }
+  for (size_t i = 0; i < shape.size(); ++i) {
+    const bool digit = std::isdigit(static_cast<unsigned char>(t[i])) != 0;
+    if (shape[i] == '0' ? !digit : t[i] != shape[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::u16string minutesAndSeconds(int64_t seconds) {
+  return format16("%lld:%02lld", static_cast<long long>(seconds / 60),
+                  static_cast<long long>(seconds % 60));
+}
+
+std::u16string dialogText(const LanguageTexts& texts, int k) {
+  return k >= 0 && k < kDialogTextCount ? texts.dialogTexts[static_cast<size_t>(k)]
+                                        : std::u16string();
+}
+
+}  // namespace
+
+JournalEntry journalEntryOf(const RunEvent& event, std::string time) {
+  JournalEntry entry;
+  entry.time = std::move(time);
+  entry.kind = event.kind;
+  entry.value = event.value;
+  const int count = std::clamp(event.list.count, 0, kMaxControlItems);
+  for (int i = 0; i < count; ++i) {
+    const ControlItem& item = event.list.items[static_cast<size_t>(i)];
+    if (item.kind == kKindProgram) {
+      entry.items.push_back({'P', item.program});
+      entry.totalSeconds += item.seconds;
+    } else if (item.kind == kKindPause) {
+      entry.items.push_back({'T', item.seconds});
+      entry.totalSeconds += item.seconds;
+    } else {
+      entry.items.push_back({'W', 0});
+    }
+  }
+  return entry;
+}
+
+std::string journalLine(const JournalEntry& entry) {
+  std::string line = entry.time;
+  line += '\t';
+  line += std::to_string(static_cast<int>(entry.kind));
+  line += '\t';
+  line += std::to_string(entry.value);
+  line += '\t';
+  line += std::to_string(entry.totalSeconds);
+  line += '\t';
+  bool first = true;
+  for (const JournalItem& item : entry.items) {
+    if (!first) {
+      line += ' ';
+    }
+    first = false;
+    line += item.kind;
+    if (item.kind != 'W') {
+      line += std::to_string(item.value);
+    }
+  }
+  return line;
+}
+
+std::optional<JournalEntry> parseJournalLine(std::string_view line) {
+  if (!line.empty() && line.back() == '\r') {
+    line.remove_suffix(1);
+  }
+  if (line.size() > kMaxJournalLineBytes) {
+    return std::nullopt;
+  }
+  const std::vector<std::string_view> fields = splitFields(line, '\t');
+  if (fields.size() != 5 || !wellFormedTime(fields[0])) {
+    return std::nullopt;
+  }
+  JournalEntry entry;
+  entry.time = std::string(fields[0]);
+  int64_t kind = 0;
+  int64_t value = 0;
+  if (!parseInt(fields[1], kind) || kind < 1 || kind > kLastRunEventKind ||
+      !parseInt(fields[2], value) || value < -1000000 || value > 1000000 ||
+      !parseInt(fields[3], entry.totalSeconds) || entry.totalSeconds < 0) {
+    return std::nullopt;
+  }
+  entry.kind = static_cast<RunEventKind>(kind);
+  entry.value = static_cast<int32_t>(value);
+  if (!fields[4].empty()) {
+    for (std::string_view token : splitFields(fields[4], ' ')) {
+      if (token.empty() || entry.items.size() >= static_cast<size_t>(kMaxControlItems)) {
+        return std::nullopt;
+      }
+      JournalItem item{token[0], 0};
+      if (item.kind == 'W') {
+        if (token.size() != 1) {
+          return std::nullopt;
+        }
+      } else {
+        int64_t n = 0;
+        if ((item.kind != 'P' && item.kind != 'T') || !parseInt(token.substr(1), n) || n < 0 ||
+            n > 1000000) {
+          return std::nullopt;
+        }
+        item.value = static_cast<int32_t>(n);
+      }
+      entry.items.push_back(item);
+    }
+  }
+  return entry;
+}
+
+std::string journalTimeNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &now);
+#else
+  localtime_r(&now, &local);
+#endif
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return text;
+}
+
+std::optional<std::string> journalSince(std::string_view date) {
+  std::string t(date);
+  if (t.size() > 10 && t[10] == 'T') {
+    t[10] = ' ';
+  }
+  static constexpr std::string_view full = "2000-01-01 00:00:00";
+  if (t.size() != 10 && t.size() != 16 && t.size() != 19) {
+    return std::nullopt;
+  }
+  // Checked against a whole time, filled up from a time of the same shape.
+  if (!wellFormedTime(t + std::string(full.substr(t.size())))) {
+    return std::nullopt;
+  }
+  return t;
+}
+
+std::optional<fs::path> journalPath() {
+  if (const auto dir = userDataDir()) {
+    return *dir / kJournalFileName;
+  }
+  return std::nullopt;
+}
+
+bool appendJournalLine(const fs::path& file, const JournalEntry& entry) {
+  const std::string line = journalLine(entry) + "\n";
+  std::error_code ec;
+  if (file.has_parent_path()) {
+    fs::create_directories(file.parent_path(), ec);
+  }
+#ifdef _WIN32
+  // FILE_APPEND_DATA alone: every write goes to the end of the file at that moment.
+  HANDLE h = CreateFileW(file.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                         nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    return false;
+  }
+  bool ok = GetFileType(h) == FILE_TYPE_DISK;
+  DWORD written = 0;
+  ok = ok && WriteFile(h, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) &&
+       written == line.size();
+  CloseHandle(h);
+  return ok;
+#else
+  // O_APPEND makes each write land whole at the end, whoever else appends; O_NONBLOCK keeps a
+  // FIFO put in the journal's place from holding the program.
+  const int fd =
+      ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
+  if (fd < 0) {
+    return false;
+  }
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (ok) {
+    ssize_t n = 0;
+    do {
+      n = ::write(fd, line.data(), line.size());
+    } while (n < 0 && errno == EINTR);
+    ok = n == static_cast<ssize_t>(line.size());
+  }
+  ok = ::close(fd) == 0 && ok;
+  return ok;
+#endif
+}
+
+JournalContents readJournal(const fs::path& file, std::string_view since) {
+  JournalContents contents;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    return contents;
+  }
+  contents.opened = true;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || (line.size() == 1 && line[0] == '\r')) {
+      continue;
+    }
+    std::optional<JournalEntry> entry = parseJournalLine(line);
+    if (!entry) {
+      ++contents.damagedLines;
+      continue;
+    }
+    if (!since.empty() && entry->time.compare(0, since.size(), since) < 0) {
+      continue;
+    }
+    contents.entries.push_back(std::move(*entry));
+  }
+  return contents;
+}
+
+Journal::Journal(std::optional<fs::path> file, Clock clock)
+    : on_(true), file_(std::move(file)), clock_(std::move(clock)) {}
+
+void Journal::runEvent(const RunEvent& event) {
+  if (on_) {
+    append(journalEntryOf(event, clock_()));
+  }
+}
+
+void Journal::append(const JournalEntry& entry) {
+  if (!on_) {
+    return;
+  }
+  if (!file_ || !appendJournalLine(*file_, entry)) {
+    failed_ = true;
+  }
+}
+
+bool Journal::takeFailure() {
+  if (!failed_ || failureTaken_) {
+    return false;
+  }
+  failureTaken_ = true;
+  return true;
+}
+
+JournalRow journalRow(const JournalEntry& entry, const LanguageTexts& texts) {
+  JournalRow row;
+  row.time = fromAscii(entry.time);
+  const int kind = static_cast<int>(entry.kind);
+  row.event = dialogText(texts, kJournalFirstEventText + kind - 1);
+  switch (entry.kind) {
+    case RunEventKind::DownloadRefused:
+    case RunEventKind::DownloadFailed:
+      row.details = messageLine(texts, entry.value);
+      break;
+    case RunEventKind::RunStarted:
+    case RunEventKind::Waiting:
+    case RunEventKind::Continued:
+    case RunEventKind::Restart:
+      if (entry.value > 0) {
+        row.details = dialogText(texts, kJournalItemText) + format16("%d", entry.value);
+      }
+      break;
+    case RunEventKind::SelfTest:
+      row.details = dialogText(
+          texts, entry.value != 0 ? kJournalTestStartedText : kJournalTestNotStartedText);
+      break;
+    default:
+      break;
+  }
+  for (const JournalItem& item : entry.items) {
+    if (!row.list.empty()) {
+      row.list += u", ";
+    }
+    if (item.kind == 'P') {
+      row.list += format16("%d", item.value);
+    } else if (item.kind == 'T') {
+      row.list += listTextLine(texts, 1) + minutesAndSeconds(item.value);
+    } else {
+      row.list += listTextLine(texts, 3);
+    }
+  }
+  if (!entry.items.empty()) {
+    row.total = minutesAndSeconds(entry.totalSeconds);
+  }
+  return row;
+}
+
+std::vector<std::u16string> journalColumnCaptions(const LanguageTexts& texts) {
+  std::vector<std::u16string> captions;
+  for (int i = 0; i < 5; ++i) {
+    captions.push_back(dialogText(texts, kJournalFirstColumnText + i));
+  }
+  return captions;
+}
+
+std::optional<int> callMessageFor(RunEventKind kind) {
+  switch (kind) {
+    case RunEventKind::RunEnded:
+      return kMessageCallRunEnded;
+    case RunEventKind::Waiting:
+      return kMessageCallWaiting;
+    case RunEventKind::ContactLost:
+      return kMessageCallContactLost;
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace vamo

@@ -1,0 +1,133 @@
+#pragma once
+// The run journal: one line per run event, appended to a file in the per-user data folder by
+// every program that talks to the device (the windows, vamo-cli). A line holds codes and
+// values only, so that it reads in whatever language is current when it is shown:
+//
+//   2026-12-18 21:30:05<TAB>4<TAB>5<TAB>1830<TAB>P12 T30 W P45
+//
+// the local time, the event's number (RunEventKind), its value, the list's total in seconds and
+// the list in short form (P and a program number, T and a pause's seconds, W a wait). Each line
+// is written by one append of the whole line, so that two programs writing at once never mix
+// their lines; reading skips a line it can't take whole.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "compose/control_list.h"
+#include "dialogs/run_events.h"
+#include "format/language_texts.h"
+
+namespace vamo {
+
+inline constexpr char kJournalFileName[] = "journal.txt";
+inline constexpr size_t kMaxJournalLineBytes = 512;  // longer lines are damaged ones
+
+struct JournalItem {
+  char kind = 'P';  // 'P', 'T' or 'W'
+  int32_t value = 0;
+  bool operator==(const JournalItem&) const = default;
+};
+
+struct JournalEntry {
+  std::string time;  // local time, "YYYY-MM-DD HH:MM:SS"
+  RunEventKind kind = RunEventKind::DownloadStarted;
+  int32_t value = 0;
+  int64_t totalSeconds = 0;
+  std::vector<JournalItem> items;
+  bool operator==(const JournalEntry&) const = default;
+};
+
+// The entry of an event at this time: the list in short form and its total as the control
+// group shows it (programs and pauses).
+JournalEntry journalEntryOf(const RunEvent& event, std::string time);
+// The line of an entry, without its line end; and back (nullopt for anything but a whole,
+// well-formed line).
+std::string journalLine(const JournalEntry& entry);
+std::optional<JournalEntry> parseJournalLine(std::string_view line);
+
+// The local time now, as the journal writes it.
+std::string journalTimeNow();
+// "YYYY-MM-DD", "YYYY-MM-DD HH:MM" or "YYYY-MM-DD HH:MM:SS" (a T in place of the space too)
+// as the start of a journal time to compare with; nullopt when it is none of them.
+std::optional<std::string> journalSince(std::string_view date);
+
+// $XDG_DATA_HOME/vamo/journal.txt (%APPDATA%\vamo\journal.txt); nullopt when the folder can't
+// be told.
+std::optional<std::filesystem::path> journalPath();
+
+// Appends one line in one write, creating the folder and the file as needed. False when it
+// can't be written (no folder, no rights, a full disk, not a regular file).
+bool appendJournalLine(const std::filesystem::path& file, const JournalEntry& entry);
+
+struct JournalContents {
+  bool opened = false;  // false: no such file yet, or it can't be read
+  std::vector<JournalEntry> entries;
+  int damagedLines = 0;
+};
+// The entries in the order they were written, from since on (a journalSince start, or all).
+JournalContents readJournal(const std::filesystem::path& file, std::string_view since = {});
+
+// The journal as the programs keep it: each event becomes an entry with the time now and is
+// appended. The first failure is kept for the caller to say once; later events are still
+// tried (a folder that comes back, a disk with room again).
+class Journal final : public RunObserver {
+ public:
+  using Clock = std::function<std::string()>;
+  // A journal that keeps nothing and never fails (until a program opens its own).
+  Journal() = default;
+  // The journal in this file; nullopt (no folder for it) fails at the first event.
+  explicit Journal(std::optional<std::filesystem::path> file, Clock clock = journalTimeNow);
+
+  void runEvent(const RunEvent& event) override;
+  void append(const JournalEntry& entry);
+
+  // True once after the first failure: the caller says it then, and never again.
+  bool takeFailure();
+  bool failed() const { return failed_; }
+  bool on() const { return on_; }
+  const std::optional<std::filesystem::path>& file() const { return file_; }
+
+ private:
+  bool on_ = false;
+  std::optional<std::filesystem::path> file_;
+  Clock clock_ = journalTimeNow;
+  bool failed_ = false;
+  bool failureTaken_ = false;
+};
+
+// How an entry reads in the current language: the event's name, its details (a message, an
+// item, the self test's outcome), the list in short form and its total.
+struct JournalRow {
+  std::u16string time;
+  std::u16string event;
+  std::u16string details;
+  std::u16string list;
+  std::u16string total;
+};
+JournalRow journalRow(const JournalEntry& entry, const LanguageTexts& texts);
+
+// The captions of the journal's table (time, event, details, control list, total).
+std::vector<std::u16string> journalColumnCaptions(const LanguageTexts& texts);
+
+// The texts the journal shows, by their numbers (dialogTexts), and the messages of the calls
+// and of a journal that can't be written.
+inline constexpr int kJournalMenuText = 56;
+inline constexpr int kJournalTitleText = 57;
+inline constexpr int kJournalFirstColumnText = 58;  // to 62
+inline constexpr int kJournalFirstEventText = 63;   // RunEventKind 1 at 63, to 73
+inline constexpr int kJournalItemText = 74;
+inline constexpr int kJournalTestNotStartedText = 75;
+inline constexpr int kJournalTestStartedText = 76;
+inline constexpr int kMessageJournalFailed = 18;
+inline constexpr int kMessageCallRunEnded = 19;
+inline constexpr int kMessageCallWaiting = 20;
+inline constexpr int kMessageCallContactLost = 21;
+
+// The message that calls the operator for an event, when it is one that does.
+std::optional<int> callMessageFor(RunEventKind kind);
+
+}  // namespace vamo

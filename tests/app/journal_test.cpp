@@ -1,0 +1,220 @@
+// The run journal: its lines, the file two programs append to, reading back what is damaged,
+// and how entries read in the current language.
+#include "app/journal.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include "support/data_files.h"
+
+namespace vamo {
+namespace {
+
+namespace fs = std::filesystem;
+
+ControlList threeItems() {
+  ControlList list;
+  list.count = 3;
+  list.items[0] = {kKindProgram, 12, 0, 0, 600};
+  list.items[1] = {kKindPause, 0, 0, 0, 30};
+  list.items[2] = {kKindWait, 0, 0, 0, 0};
+  return list;
+}
+
+TEST(JournalLine, EveryEventRoundTripsWithItsValueListAndTotal) {
+  for (int k = 1; k <= kLastRunEventKind; ++k) {
+    SCOPED_TRACE(k);
+    const RunEvent event{static_cast<RunEventKind>(k), k * 3, threeItems()};
+    const JournalEntry entry = journalEntryOf(event, "2026-12-18 21:30:05");
+    EXPECT_EQ(entry.totalSeconds, 630);
+    const std::string line = journalLine(entry);
+    EXPECT_EQ(line, "2026-12-18 21:30:05\t" + std::to_string(k) + "\t" + std::to_string(k * 3) +
+                        "\t630\tP12 T30 W");
+    EXPECT_EQ(parseJournalLine(line), entry);
+  }
+  const JournalEntry empty =
+      journalEntryOf({RunEventKind::ContactLost, 0, {}}, "2026-01-02 03:04:05");
+  EXPECT_EQ(journalLine(empty), "2026-01-02 03:04:05\t10\t0\t0\t");
+  EXPECT_EQ(parseJournalLine(journalLine(empty)), empty);
+}
+
+TEST(JournalLine, DamagedLinesAreRefused) {
+  const char* damaged[] = {
+      "",
+      "2026-12-18 21:30:05\t4\t5\t630",                  // a field short
+      "2026-12-18 21:30:05\t4\t5\t630\tP12\textra",      // one too many
+      "2026-12-18 21:30\t4\t5\t630\tP12",                // a cut time
+      "2026-12-18X21:30:05\t4\t5\t630\tP12",             // a time of another shape
+      "2026-12-18 21:30:05\t0\t5\t630\tP12",             // no such event
+      "2026-12-18 21:30:05\t12\t5\t630\tP12",            // a later event than this program knows
+      "2026-12-18 21:30:05\tx\t5\t630\tP12",             // not a number
+      "2026-12-18 21:30:05\t4\t5\t-1\tP12",              // a negative total
+      "2026-12-18 21:30:05\t4\t99999999999999\t6\tP12",  // a value out of range
+      "2026-12-18 21:30:05\t4\t5\t630\tQ12",             // no such item
+      "2026-12-18 21:30:05\t4\t5\t630\tW3",              // a wait has no value
+      "2026-12-18 21:30:05\t4\t5\t630\tP12  T30",        // an empty item
+      "2026-12-18 21:30:05\t4\t5\t630\tP",               // a program without its number
+      "2026-12-18 21:30:05\t4\t5\t630\tP1 P1 P1 P1 P1 P1 P1 P1 P1 P1 P1 P1 P1 P1 P1 P1 P1 P1 P1 "
+      "P1 P1",  // 21 items
+  };
+  for (const char* line : damaged) {
+    SCOPED_TRACE(line);
+    EXPECT_FALSE(parseJournalLine(line).has_value());
+  }
+  EXPECT_FALSE(parseJournalLine(std::string(600, 'x')).has_value());
+  EXPECT_TRUE(parseJournalLine("2026-12-18 21:30:05\t4\t5\t630\tP12\r").has_value());
+}
+
+TEST(JournalSince, TakesADayOrATimeAndNothingElse) {
+  EXPECT_EQ(journalSince("2026-12-18"), "2026-12-18");
+  EXPECT_EQ(journalSince("2026-12-18 21:30"), "2026-12-18 21:30");
+  EXPECT_EQ(journalSince("2026-12-18T21:30:05"), "2026-12-18 21:30:05");
+  for (const char* bad :
+       {"", "yesterday", "2026-12", "2026-12-18 21", "2026-1a-18", "18.12.2026"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(journalSince(bad).has_value());
+  }
+  EXPECT_TRUE(parseJournalLine(journalTimeNow() + "\t1\t0\t0\t").has_value());
+}
+
+TEST(JournalFile, AppendsLinesAndReadsThemBackPastDamagedOnes) {
+  test::TempDir dir;
+  const fs::path file = dir.path() / "sub" / "journal.txt";  // the folder is made as needed
+  int tick = 0;
+  Journal journal(file, [&] {
+    char time[32];
+    std::snprintf(time, sizeof time, "2026-12-%02d 08:00:00", ++tick);
+    return std::string(time);
+  });
+  for (int k = 1; k <= kLastRunEventKind; ++k) {
+    journal.runEvent({static_cast<RunEventKind>(k), k, threeItems()});
+    if (k == 3) {
+      std::ofstream(file, std::ios::app | std::ios::binary) << "half a line\n\n";
+    }
+  }
+  EXPECT_FALSE(journal.failed());
+  EXPECT_FALSE(journal.takeFailure());
+
+  const JournalContents all = readJournal(file);
+  EXPECT_TRUE(all.opened);
+  EXPECT_EQ(all.damagedLines, 1);
+  ASSERT_EQ(all.entries.size(), static_cast<size_t>(kLastRunEventKind));
+  for (int k = 1; k <= kLastRunEventKind; ++k) {
+    EXPECT_EQ(all.entries[static_cast<size_t>(k - 1)].kind, static_cast<RunEventKind>(k));
+  }
+  // From the fifth day on: the fifth event and those after it.
+  const JournalContents since = readJournal(file, "2026-12-05");
+  ASSERT_EQ(since.entries.size(), static_cast<size_t>(kLastRunEventKind - 4));
+  EXPECT_EQ(since.entries.front().kind, RunEventKind::RunStarted);
+
+  EXPECT_FALSE(readJournal(dir.path() / "none.txt").opened);
+}
+
+TEST(JournalFile, OneThatCannotBeWrittenIsSaidOnceAndTriedAgain) {
+  test::TempDir dir;
+  // A folder where the file should be: no line can go there.
+  const fs::path file = dir.path() / "journal.txt";
+  fs::create_directories(file);
+  Journal journal(file, [] { return std::string("2026-12-18 08:00:00"); });
+  journal.runEvent({RunEventKind::DownloadStarted, 0, threeItems()});
+  journal.runEvent({RunEventKind::DownloadLoaded, 0, threeItems()});
+  EXPECT_TRUE(journal.failed());
+  EXPECT_TRUE(journal.takeFailure());
+  EXPECT_FALSE(journal.takeFailure());
+  journal.runEvent({RunEventKind::RunStarted, 1, threeItems()});
+  EXPECT_FALSE(journal.takeFailure());
+
+  // Once the place is free again, later events are written.
+  fs::remove(file);
+  journal.runEvent({RunEventKind::RunEnded, 0, threeItems()});
+  EXPECT_EQ(readJournal(file).entries.size(), 1u);
+
+  Journal nowhere(std::nullopt);
+  nowhere.runEvent({RunEventKind::SelfTest, 1, {}});
+  EXPECT_TRUE(nowhere.takeFailure());
+}
+
+#ifndef _WIN32
+TEST(JournalFile, AFifoInItsPlaceDoesNotHoldTheProgram) {
+  test::TempDir dir;
+  const fs::path fifo = dir.path() / "journal.txt";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_FALSE(appendJournalLine(fifo, journalEntryOf({}, "2026-12-18 08:00:00")));
+}
+#endif
+
+TEST(JournalRow, ReadsInTheCurrentLanguage) {
+  LanguageTexts texts;  // the built-in English texts of the journal
+  texts.listTexts[1] = u"Pause ";
+  texts.listTexts[3] = u"Wait";
+  texts.messages[7] = u"Still differs.";
+  const ControlList list = threeItems();
+  struct Case {
+    RunEvent event;
+    std::u16string name, details;
+  };
+  const Case cases[] = {
+      {{RunEventKind::DownloadStarted, 0, list}, u"Download started", u""},
+      {{RunEventKind::DownloadLoaded, 0, list}, u"Control list loaded", u""},
+      {{RunEventKind::DownloadRefused, 7, list}, u"Download refused", u"Still differs."},
+      {{RunEventKind::DownloadFailed, 7, list}, u"Download failed", u"Still differs."},
+      {{RunEventKind::DownloadFailed, 99999, list}, u"Download failed", u""},
+      {{RunEventKind::RunStarted, 1, list}, u"Run started", u"Item 1"},
+      {{RunEventKind::RunEnded, 0, list}, u"Run ended", u""},
+      {{RunEventKind::Waiting, 3, list}, u"Waiting for the operator", u"Item 3"},
+      {{RunEventKind::Continued, 3, list}, u"Continued", u"Item 3"},
+      {{RunEventKind::Restart, 2, list}, u"Restart", u"Item 2"},
+      {{RunEventKind::ContactLost, 0, list}, u"Contact lost", u""},
+      {{RunEventKind::SelfTest, 1, list}, u"Self test", u"started"},
+      {{RunEventKind::SelfTest, 0, list}, u"Self test", u"not started"},
+  };
+  for (const Case& c : cases) {
+    const JournalRow row = journalRow(journalEntryOf(c.event, "2026-12-18 08:00:00"), texts);
+    EXPECT_EQ(row.time, u"2026-12-18 08:00:00");
+    EXPECT_EQ(row.event, c.name);
+    EXPECT_EQ(row.details, c.details);
+    EXPECT_EQ(row.list, u"12, Pause 0:30, Wait");
+    EXPECT_EQ(row.total, u"10:30");
+  }
+  EXPECT_EQ(journalRow(journalEntryOf({}, "2026-12-18 08:00:00"), texts).total, u"");
+
+  texts.dialogTexts[68] = u"Ende";
+  EXPECT_EQ(journalRow(journalEntryOf({RunEventKind::RunEnded, 0, list}, "x"), texts).event,
+            u"Ende");
+  EXPECT_EQ(
+      journalColumnCaptions(texts),
+      (std::vector<std::u16string>{u"Time", u"Event", u"Details", u"Control list", u"Total"}));
+}
+
+TEST(JournalCalls, OnlyTheEndTheWaitAndLostContactCall) {
+  for (int k = 1; k <= kLastRunEventKind; ++k) {
+    const auto kind = static_cast<RunEventKind>(k);
+    const std::optional<int> message = callMessageFor(kind);
+    switch (kind) {
+      case RunEventKind::RunEnded:
+        EXPECT_EQ(message, kMessageCallRunEnded);
+        break;
+      case RunEventKind::Waiting:
+        EXPECT_EQ(message, kMessageCallWaiting);
+        break;
+      case RunEventKind::ContactLost:
+        EXPECT_EQ(message, kMessageCallContactLost);
+        break;
+      default:
+        EXPECT_FALSE(message.has_value()) << k;
+    }
+  }
+  const LanguageTexts texts;
+  for (int m : {kMessageJournalFailed, kMessageCallRunEnded, kMessageCallWaiting,
+                kMessageCallContactLost}) {
+    EXPECT_FALSE(texts.messages[static_cast<size_t>(m)].empty()) << m;
+  }
+}
+
+}  // namespace
+}  // namespace vamo

@@ -1,0 +1,121 @@
+// vamo-cli journal in process, on a journal made in the test's own per-user folder.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "app/journal.h"
+#include "cli/commands.h"
+#include "support/data_files.h"
+
+namespace vamo {
+namespace {
+
+struct Outcome {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+Outcome runJournal(std::vector<std::string> args) {
+  CLI::App app;
+  int exitCode = 0;
+  cli::registerJournalCommand(app, exitCode);
+  args.insert(args.begin(), {"vamo-cli", "journal", "--data", VAMO_SAMPLE_DATA_DIR});
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  std::ostringstream out, err;
+  std::streambuf* oldOut = std::cout.rdbuf(out.rdbuf());
+  std::streambuf* oldErr = std::cerr.rdbuf(err.rdbuf());
+  try {
+    app.parse(static_cast<int>(argv.size()), argv.data());
+  } catch (const CLI::ParseError&) {
+    exitCode = 2;
+  }
+  std::cout.rdbuf(oldOut);
+  std::cerr.rdbuf(oldErr);
+  return {exitCode, out.str(), err.str()};
+}
+
+class JournalCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* old = std::getenv("XDG_DATA_HOME");
+    if (old != nullptr) oldHome_ = old;
+    ::setenv("XDG_DATA_HOME", home_.path().c_str(), 1);
+    ControlList list;
+    list.count = 2;
+    list.items[0] = {kKindProgram, 12, 0, 0, 600};
+    list.items[1] = {kKindPause, 0, 0, 0, 30};
+    Journal journal(home_.path() / "vamo" / kJournalFileName);
+    const std::pair<const char*, RunEvent> events[] = {
+        {"2026-12-17 09:00:00", {RunEventKind::DownloadStarted, 0, list}},
+        {"2026-12-17 09:00:05", {RunEventKind::DownloadFailed, 5, list}},
+        {"2026-12-18 10:00:00", {RunEventKind::RunStarted, 1, list}},
+        {"2026-12-18 10:10:30", {RunEventKind::RunEnded, 0, list}},
+    };
+    for (const auto& [time, event] : events) {
+      journal.append(journalEntryOf(event, time));
+    }
+    writeDamaged();
+  }
+  void TearDown() override {
+    if (oldHome_) {
+      ::setenv("XDG_DATA_HOME", oldHome_->c_str(), 1);
+    } else {
+      ::unsetenv("XDG_DATA_HOME");
+    }
+  }
+  void writeDamaged() {
+    std::FILE* f = std::fopen((home_.path() / "vamo" / kJournalFileName).c_str(), "ab");
+    std::fputs("2026-12-18 1\n", f);
+    std::fclose(f);
+  }
+  test::TempDir home_;
+  std::optional<std::string> oldHome_;
+};
+
+TEST_F(JournalCommand, PrintsEveryEventInTheLanguageOfTheDataFolder) {
+  const Outcome all = runJournal({});
+  EXPECT_EQ(all.exitCode, 0);
+  EXPECT_EQ(all.out,
+            "2026-12-17 09:00:00  Download started  12, Pause 0:30  10:30\n"
+            "2026-12-17 09:00:05  Download failed  The device did not answer as expected.  12, "
+            "Pause 0:30  10:30\n"
+            "2026-12-18 10:00:00  Run started  Item 1  12, Pause 0:30  10:30\n"
+            "2026-12-18 10:10:30  Run ended  12, Pause 0:30  10:30\n");
+  EXPECT_NE(all.err.find("1 damaged line"), std::string::npos) << all.err;
+
+  const Outcome since = runJournal({"--since", "2026-12-18 10:05", "--format", "csv"});
+  EXPECT_EQ(since.exitCode, 0);
+  EXPECT_EQ(since.out,
+            "code,value,Time,Event,Details,Control list,Total,items,seconds\r\n"
+            "6,0,2026-12-18 10:10:30,Run ended,,\"12, Pause 0:30\",10:30,P12 T30,630\r\n");
+
+  const Outcome json = runJournal({"--since", "2026-12-18", "--format", "json"});
+  EXPECT_EQ(json.exitCode, 0);
+  const nlohmann::json rows = nlohmann::json::parse(json.out);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0]["code"], 5);
+  EXPECT_EQ(rows[0]["value"], 1);
+  EXPECT_EQ(rows[0]["event"], "Run started");
+  EXPECT_EQ(rows[0]["details"], "Item 1");
+  EXPECT_EQ(rows[0]["items"], "P12 T30");
+  EXPECT_EQ(rows[0]["seconds"], 630);
+  EXPECT_EQ(rows[1]["time"], "2026-12-18 10:10:30");
+
+  EXPECT_EQ(runJournal({"--since", "yesterday"}).exitCode, 2);
+  EXPECT_EQ(runJournal({"--format", "xml"}).exitCode, 2);
+}
+
+TEST_F(JournalCommand, NoJournalYetPrintsNothing) {
+  std::filesystem::remove(home_.path() / "vamo" / kJournalFileName);
+  const Outcome none = runJournal({"--format", "json"});
+  EXPECT_EQ(none.exitCode, 0);
+  EXPECT_EQ(nlohmann::json::parse(none.out), nlohmann::json::array());
+}
+
+}  // namespace
+}  // namespace vamo
