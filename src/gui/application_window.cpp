@@ -17,6 +17,7 @@
 #include <system_error>
 #include <utility>
 
+#include "app/journal.h"
 #include "app/user_data.h"
 #include "gui/device_thread.h"
 #include "gui/image_plugins.h"
@@ -154,6 +155,7 @@ int runApplication(int argc, char** argv, const DeviceChoice& device, RunMode mo
   try {
     World world;
     world.dir = workingDirectory();
+    world.journal = Journal(journalPath());  // the operator's, whatever folder the data is in
     if (device.makeBackend) {
       world.useBackend(device.makeBackend());
     }

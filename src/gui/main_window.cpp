@@ -23,6 +23,7 @@
 #include "gui/download_dialog.h"
 #include "gui/form_texts_window.h"
 #include "gui/image_plugins.h"
+#include "gui/journal_desk.h"
 #include "gui/language_dialog.h"
 #include "gui/modal_runner_window.h"
 #include "gui/page_control_window.h"
@@ -86,6 +87,7 @@ TKTForm::TKTForm(World& world, ModalRunner& modals, DeviceThread* device, SoundP
       sounds_(sounds != nullptr ? sounds : ownSounds_.get()) {
   setObjectName(QStringLiteral("KTForm"));
   setWindowTitle(QStringLiteral("vamo " VAMO_VERSION));
+  journalDesk_ = std::make_unique<JournalDesk>(world_, *this);
   QPalette face = palette();
   face.setColor(QPalette::Window, QColor(64, 160, 208));
   setPalette(face);
@@ -522,6 +524,7 @@ void TKTForm::applyDialogTexts(const LanguageTexts& texts) {
       vamo::applyDialogTexts(*dialog, id, texts);
     }
   }
+  journalDesk_->applyTexts();
 }
 
 void TKTForm::showDownloadDialog() {

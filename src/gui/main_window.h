@@ -23,6 +23,7 @@ class QTreeWidget;
 namespace vamo {
 
 class DeviceThread;
+class JournalDesk;
 class ModalRunner;
 class PageControl;
 class SoundPlayer;
@@ -44,6 +45,8 @@ class TKTForm : public QWidget, private ShellView {
 
   bool started() const { return started_; }
   Shell& shell() { return shell_; }
+  // Where the device dialogs' run events go: the journal, the calls, the journal window.
+  JournalDesk& journalDesk() { return *journalDesk_; }
   // The dialogs made after the main window register here, so that a language switch puts the
   // new texts on them too.
   void addDialog(QWidget* dialog, DialogId id);
@@ -138,6 +141,7 @@ class TKTForm : public QWidget, private ShellView {
   Shell shell_;
   std::unique_ptr<DeviceThread> ownDevice_;
   std::unique_ptr<SoundPlayer> ownSounds_;
+  std::unique_ptr<JournalDesk> journalDesk_;
   DeviceThread* device_;
   SoundPlayer* sounds_;
   QHash<QString, QWidget*> controls_;

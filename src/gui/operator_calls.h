@@ -1,0 +1,64 @@
+#pragma once
+// The window that calls the operator: when a watched run ends, starts waiting for the operator
+// or loses contact while none of the program's windows is active, the task bar entry asks for
+// attention and, where the desktop shows notifications, one says what happened in the current
+// language. While a window of the program is active nothing calls: the operator is there, and
+// the sounds stay as they are in either case.
+#include <QObject>
+#include <QString>
+#include <memory>
+
+#include "dialogs/run_events.h"
+
+class QSystemTrayIcon;
+class QTimer;
+class QWidget;
+
+namespace vamo {
+
+struct LanguageTexts;
+
+// What the desktop does for a call; tests put a recorder in its place.
+class Desktop {
+ public:
+  virtual ~Desktop() = default;
+  // True while one of the program's windows (the main window or a dialog above it) is active.
+  virtual bool programActive() const = 0;
+  // The task bar entry of this window asks for attention until the window is activated.
+  virtual void alert(QWidget* window) = 0;
+  // A notification, where the desktop shows them.
+  virtual void notify(const QString& title, const QString& text) = 0;
+};
+
+// The desktop of QApplication: QApplication::alert, and a tray icon that stands only while its
+// notification does.
+class QtDesktop final : public QObject, public Desktop {
+  Q_OBJECT
+ public:
+  static constexpr int kNotificationMs = 15000;
+  explicit QtDesktop(QObject* parent = nullptr);
+  ~QtDesktop() override;
+
+  bool programActive() const override;
+  void alert(QWidget* window) override;
+  void notify(const QString& title, const QString& text) override;
+
+ private:
+  void hideIcon();
+  QSystemTrayIcon* icon_ = nullptr;
+  QTimer* hideTimer_ = nullptr;
+};
+
+class OperatorCalls {
+ public:
+  OperatorCalls(const LanguageTexts& texts, QWidget& window, Desktop& desktop);
+  // Calls for the events that do, when the program is not active. True when it called.
+  bool runEvent(const RunEvent& event);
+
+ private:
+  const LanguageTexts& texts_;
+  QWidget& window_;
+  Desktop& desktop_;
+};
+
+}  // namespace vamo

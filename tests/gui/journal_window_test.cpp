@@ -1,0 +1,148 @@
+// The run events as the windows take them: written to the journal on the window thread, shown
+// in the journal window, and calling the operator only while the program is not active.
+#include "gui/journal_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QTableWidget>
+#include <thread>
+
+#include "app/world.h"
+#include "gui/journal_desk.h"
+#include "support/data_files.h"
+#include "window_test_support.h"
+
+namespace vamo {
+namespace {
+
+struct RecordingDesktop : Desktop {
+  bool active = false;
+  std::vector<QWidget*> alerts;
+  std::vector<std::pair<QString, QString>> notifications;
+  bool programActive() const override { return active; }
+  void alert(QWidget* window) override { alerts.push_back(window); }
+  void notify(const QString& title, const QString& text) override {
+    notifications.emplace_back(title, text);
+  }
+};
+
+ControlList twoItems() {
+  ControlList list;
+  list.count = 2;
+  list.items[0] = {kKindProgram, 12, 0, 0, 600};
+  list.items[1] = {kKindWait, 0, 0, 0, 0};
+  return list;
+}
+
+class JournalDeskTest : public ::testing::Test {
+ protected:
+  JournalDeskTest() {
+    world.texts.listTexts[3] = u"Wait";
+    world.journal =
+        Journal(dir.path() / "journal.txt", [] { return std::string("2026-12-18 08:00:00"); });
+    window.setWindowTitle(QStringLiteral("vamo"));
+  }
+  // Told on a thread of its own, as the device thread does, then taken on this one.
+  void tellFromAnotherThread(const RunEvent& event) {
+    std::thread([&] { desk.runEvent(event); }).join();
+    QCoreApplication::processEvents();
+  }
+
+  QApplication& app = test::application();  // before any widget
+  test::TempDir dir;
+  World world;
+  QWidget window;
+  RecordingDesktop desktop;
+  JournalDesk desk{world, window, &desktop};
+};
+
+TEST_F(JournalDeskTest, ARunEndingWhileTheProgramIsInactiveCallsTheOperator) {
+  struct Case {
+    RunEventKind kind;
+    bool active;
+    const char16_t* call;  // nullptr: no call
+  };
+  const Case cases[] = {
+      {RunEventKind::RunEnded, false, u"The control list has ended."},
+      {RunEventKind::Waiting, false, u"The device is waiting for the operator."},
+      {RunEventKind::ContactLost, false, u"The device does not answer any more."},
+      {RunEventKind::RunEnded, true, nullptr},
+      {RunEventKind::Waiting, true, nullptr},
+      {RunEventKind::ContactLost, true, nullptr},
+      {RunEventKind::DownloadLoaded, false, nullptr},
+      {RunEventKind::RunStarted, false, nullptr},
+      {RunEventKind::Continued, false, nullptr},
+      {RunEventKind::DownloadFailed, false, nullptr},
+  };
+  size_t written = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.kind));
+    desktop.active = c.active;
+    desktop.alerts.clear();
+    desktop.notifications.clear();
+    tellFromAnotherThread({c.kind, 1, twoItems()});
+    if (c.call != nullptr) {
+      EXPECT_EQ(desktop.alerts, std::vector<QWidget*>{&window});
+      ASSERT_EQ(desktop.notifications.size(), 1u);
+      EXPECT_EQ(desktop.notifications[0].first, QStringLiteral("vamo"));
+      EXPECT_EQ(desktop.notifications[0].second, QString::fromUtf16(c.call));
+    } else {
+      EXPECT_TRUE(desktop.alerts.empty());
+      EXPECT_TRUE(desktop.notifications.empty());
+    }
+    // Every event is journalled, called for or not.
+    EXPECT_EQ(readJournal(dir.path() / "journal.txt").entries.size(), ++written);
+  }
+}
+
+TEST_F(JournalDeskTest, TheCallIsInTheCurrentLanguage) {
+  world.texts.messages[kMessageCallRunEnded] = u"Die Steuerliste ist zu Ende.";
+  tellFromAnotherThread({RunEventKind::RunEnded, 0, twoItems()});
+  ASSERT_EQ(desktop.notifications.size(), 1u);
+  EXPECT_EQ(desktop.notifications[0].second, QStringLiteral("Die Steuerliste ist zu Ende."));
+}
+
+TEST_F(JournalDeskTest, TheJournalWindowShowsEachEntryAsItIsWritten) {
+  desktop.active = true;
+  tellFromAnotherThread({RunEventKind::DownloadStarted, 0, twoItems()});
+  JournalWindow* shown = desk.showJournal();
+  ASSERT_NE(shown, nullptr);
+  QTableWidget* table = shown->table();
+  EXPECT_EQ(table->editTriggers(), QAbstractItemView::NoEditTriggers);
+  EXPECT_EQ(shown->windowTitle(), QStringLiteral("Run journal"));
+  ASSERT_EQ(table->rowCount(), 1);
+  EXPECT_EQ(table->horizontalHeaderItem(0)->text(), QStringLiteral("Time"));
+  EXPECT_EQ(table->horizontalHeaderItem(4)->text(), QStringLiteral("Total"));
+  EXPECT_EQ(table->item(0, 0)->text(), QStringLiteral("2026-12-18 08:00:00"));
+  EXPECT_EQ(table->item(0, 1)->text(), QStringLiteral("Download started"));
+  EXPECT_EQ(table->item(0, 3)->text(), QStringLiteral("12, Wait"));
+  EXPECT_EQ(table->item(0, 4)->text(), QStringLiteral("10:00"));
+  EXPECT_FALSE(table->item(0, 1)->flags() & Qt::ItemIsEditable);
+
+  tellFromAnotherThread({RunEventKind::Restart, 2, twoItems()});
+  ASSERT_EQ(table->rowCount(), 2);
+  EXPECT_EQ(table->item(1, 1)->text(), QStringLiteral("Restart"));
+  EXPECT_EQ(table->item(1, 2)->text(), QStringLiteral("Item 2"));
+
+  // A language switch: the captions and the rows read anew.
+  world.texts.dialogTexts[kJournalFirstColumnText] = u"Zeit";
+  world.texts.dialogTexts[kJournalFirstEventText + 8] = u"Neustart";
+  desk.applyTexts();
+  EXPECT_EQ(table->horizontalHeaderItem(0)->text(), QStringLiteral("Zeit"));
+  EXPECT_EQ(table->item(1, 1)->text(), QStringLiteral("Neustart"));
+  EXPECT_EQ(desk.showJournal(), shown);  // one window, brought up again
+  shown->close();
+}
+
+TEST_F(JournalDeskTest, AJournalThatCannotBeWrittenLeavesTheCallsAndTheWindowAsTheyAre) {
+  world.journal = Journal(std::nullopt);
+  tellFromAnotherThread({RunEventKind::RunEnded, 0, twoItems()});
+  EXPECT_EQ(desktop.alerts.size(), 1u);
+  EXPECT_TRUE(world.journal.failed());
+  JournalWindow* shown = desk.showJournal();
+  EXPECT_EQ(shown->table()->rowCount(), 0);
+  shown->close();
+}
+
+}  // namespace
+}  // namespace vamo
