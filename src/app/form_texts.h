@@ -19,6 +19,11 @@ struct TextTarget {
   TextRole role;
 };
 
+// The control list's context menu and its file dialogs (texts with a built-in English one).
+inline constexpr int kOpenListText = 53;
+inline constexpr int kSaveListText = 54;
+inline constexpr int kListFilterText = 55;
+
 enum class DialogId { Download, Warning, SelfTest, Status, Version };
 inline constexpr DialogId kAllDialogs[] = {DialogId::Download, DialogId::Warning,
                                            DialogId::SelfTest, DialogId::Status, DialogId::Version};

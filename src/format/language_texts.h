@@ -43,6 +43,10 @@ struct LanguageTexts {
   std::vector<ProgramName> programNames;
   int programCapacity = 0;  // one place per library program
   std::array<int32_t, kMaxProgramNumber> nameIndexByNumber;
+  // How many places of dialogTexts and messages some loaded file has filled (each load fills
+  // from place 0 upward): the places from here on show their built-in text, where they have one.
+  int dialogTextsFilled = 0;
+  int messagesFilled = 0;
 
   LanguageTexts() { nameIndexByNumber.fill(-1); }
 
@@ -54,6 +58,14 @@ struct LanguageTexts {
   // The entry nameIndexByNumber gives for this number (the later one of two); nullptr when none.
   const ProgramName* indexedName(int number) const;
 };
+
+// The texts of the newer places (the saved lists' menu and refusals) have a built-in English
+// text that shows while no loaded language file has filled their place; every other place shows
+// what the files put there, or nothing.
+std::u16string_view builtinDialogText(int number);
+std::u16string_view builtinMessage(int number);
+std::u16string_view shownDialogText(const LanguageTexts& texts, int number);
+std::u16string_view shownMessage(const LanguageTexts& texts, int number);
 
 // What one language text file holds, before it is applied.
 struct LanguageFile {
