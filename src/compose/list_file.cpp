@@ -47,12 +47,12 @@ struct DuplicateKeys {
 };
 
 std::optional<ListFileRead> checkKeys(const json& object, std::span<const std::string_view> known,
-                                      const std::string& where) {
+                                      const std::string& where, int item = 0) {
   for (const auto& [key, value] : object.items()) {
     bool found = false;
     for (std::string_view k : known) found = found || key == k;
     if (!found) {
-      return refused(ListRefusal::NotAList, where + "unknown field \"" + key + "\"");
+      return refused(ListRefusal::NotAList, where + "unknown field \"" + key + "\"", item);
     }
   }
   return std::nullopt;
@@ -74,7 +74,7 @@ ListFileRead readItems(const json& items, const ProgramLibrary& library) {
     const std::string kind = item["kind"].get<std::string>();
     if (kind == "program") {
       static constexpr std::string_view known[] = {"kind", "number", "name"};
-      if (auto bad = checkKeys(item, known, where)) return *bad;
+      if (auto bad = checkKeys(item, known, where, at)) return *bad;
       const std::optional<int64_t> number =
           item.contains("number") ? wholeNumber(item["number"]) : std::nullopt;
       if (!number) {
@@ -91,7 +91,7 @@ ListFileRead readItems(const json& items, const ProgramLibrary& library) {
       read.items.push_back({kKindProgram, static_cast<int32_t>(*number)});
     } else if (kind == "pause") {
       static constexpr std::string_view known[] = {"kind", "seconds"};
-      if (auto bad = checkKeys(item, known, where)) return *bad;
+      if (auto bad = checkKeys(item, known, where, at)) return *bad;
       const std::optional<int64_t> seconds =
           item.contains("seconds") ? wholeNumber(item["seconds"]) : std::nullopt;
       if (!seconds) {
@@ -106,7 +106,7 @@ ListFileRead readItems(const json& items, const ProgramLibrary& library) {
       read.items.push_back({kKindPause, static_cast<int32_t>(*seconds)});
     } else if (kind == "wait") {
       static constexpr std::string_view known[] = {"kind"};
-      if (auto bad = checkKeys(item, known, where)) return *bad;
+      if (auto bad = checkKeys(item, known, where, at)) return *bad;
       read.items.push_back({kKindWait, 0});
     } else {
       return refused(ListRefusal::NotAList, where + "unknown kind \"" + kind + "\"", at);

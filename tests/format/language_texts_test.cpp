@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "base/u16.h"
 #include "support/bytes_builder.h"
 
@@ -78,6 +80,44 @@ TEST(LanguageTexts, PlacesTheFileDoesNotFillKeepEarlierTexts) {
   EXPECT_EQ(texts.dialogTexts[42], u"Wait");
   EXPECT_EQ(texts.messages[5], u"old message");
   EXPECT_EQ(texts.messages[0], u"Error");
+}
+
+TEST(LanguageTexts, TheNewerPlacesShowTheirBuiltInTextUntilAFileFillsThem) {
+  LanguageTexts texts;
+  texts.reserveProgramNames(10);
+  // Nothing loaded: the newer places speak English, the others are empty.
+  EXPECT_EQ(shownMessage(texts, 12), u"The file is not a saved control list.");
+  EXPECT_EQ(shownDialogText(texts, 53), u"Open list\u2026");
+  EXPECT_EQ(shownMessage(texts, 5), u"");
+  EXPECT_EQ(shownDialogText(texts, 2), u"");
+  for (int n = 11; n <= 17; ++n) {
+    EXPECT_FALSE(builtinMessage(n).empty()) << n;
+    EXPECT_LE(builtinMessage(n).size(), kMaxMessageUnits) << n;
+  }
+  EXPECT_EQ(shownMessage(texts, -1), u"");
+  EXPECT_EQ(shownMessage(texts, kMessageCount), u"");
+
+  // A file with four messages fills places 0 to 3 only: 12 still has its built-in text.
+  applyLanguageFile(texts, parseLanguageFile(fileOf(fullFile({}, {})), 10));
+  EXPECT_EQ(texts.messagesFilled, 4);
+  EXPECT_EQ(shownMessage(texts, 12), u"The file is not a saved control list.");
+
+  // A file that reaches them shows its own texts, an empty line included; a later file that
+  // stops short leaves them as the earlier one put them.
+  std::vector<std::u16string> dialog(56, u"d");
+  dialog[53] = u"";
+  dialog[54] = u"Liste speichern";
+  std::vector<std::u16string> lines = fullFile(dialog, {});
+  auto m = std::find(lines.begin(), lines.end(), u"#L");
+  std::vector<std::u16string> more;
+  for (int n = 4; n <= 17; ++n) more.push_back(u"M" + fromAscii(std::to_string(n)));
+  lines.insert(m, more.begin(), more.end());
+  applyLanguageFile(texts, parseLanguageFile(fileOf(lines), 10));
+  EXPECT_EQ(shownDialogText(texts, 53), u"");
+  EXPECT_EQ(shownDialogText(texts, 54), u"Liste speichern");
+  EXPECT_EQ(shownMessage(texts, 12), u"M12");
+  applyLanguageFile(texts, parseLanguageFile(fileOf(fullFile({}, {})), 10));
+  EXPECT_EQ(shownMessage(texts, 12), u"M12");
 }
 
 TEST(LanguageTexts, AMissingSectionLetterStopsTheLaterSections) {
