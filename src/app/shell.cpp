@@ -226,8 +226,8 @@ void Shell::showListProblem(const ListFileProblem& problem, const std::filesyste
     caption = kErrorCaption;
   }
   // The message says what is wrong; the file's name below it says with which file.
-  view_.showError(std::u16string(shownMessage(world_.texts, static_cast<int>(problem.refusal))) +
-                      u"\n\n" + fromUtf8(utf8FromPath(file)),
+  view_.showError(messageLine(world_.texts, static_cast<int>(problem.refusal)) + u"\n\n" +
+                      fromUtf8(utf8FromPath(file)),
                   caption);
 }
 
@@ -285,7 +285,7 @@ SelfTestOutcome Shell::TestButtonClick() {
   const SelfTestOutcome outcome = vamo::TestButtonClick(
       host, world_.controlList, world_.values.download, world_.library.programCount);
   if (outcome != SelfTestOutcome::Cancelled) {
-    redisplayControlList();  // emptied, whatever the outcome
+    redisplayControlList();  // the composed list back, with its total
   }
   return outcome;
 }

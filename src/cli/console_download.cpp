@@ -49,6 +49,7 @@ void ConsoleDownloadView::showMessage(int messageNumber, const std::u16string& t
   endBar();
   message = messageNumber;
   std::cerr << name_ << ": " << (text.empty() ? fallbackMessage(messageNumber) : toUtf8(text))
+            << (messageNumber == kMessageDeviceHeld && link_ ? deviceHolderNote(*link_) : "")
             << std::endl;
 }
 
@@ -94,12 +95,13 @@ DownloadDialogResult runDownloadDialog(DeviceLink& link, ControlList& list,
                                        const ProgramLibrary& library, const LanguageTexts& texts,
                                        DownloadValues& values, const DownloadDialogOptions& o) {
   ConsoleDownloadView view(o.name, o.quiet, o.running, o.progressBar, o.terminal);
+  view.setLink(&link);
   SilentSoundPlayer sounds;  // a console has no sounds to play
   DownloadConversation conversation(link, list, library, texts, values, view, sounds);
   DownloadDialogResult result;
 
-  // The dialog's timer: armed after every call into the conversation from the conversation's
-  // interval, as a single-shot timer would be.
+  // The dialog's timer: armed after every tick, and after every other call that changed the
+  // conversation's timer data, from the conversation's interval, as a single-shot timer would be.
   conversation.FormActivate();
   RealTimeTimer timer;
   timer.arm();
@@ -108,8 +110,7 @@ DownloadDialogResult runDownloadDialog(DeviceLink& link, ControlList& list,
       if (!timer.sleepToDue(conversation.timerIntervalMs(), interrupted)) {
         break;
       }
-      conversation.tick();
-      timer.arm();
+      timer.tick(conversation);
     } else if (conversation.startEnabled() && !result.startAsked) {
       result.startAsked = true;
       view.endBar();
@@ -118,8 +119,7 @@ DownloadDialogResult runDownloadDialog(DeviceLink& link, ControlList& list,
         break;
       }
       if (press) {
-        conversation.StartButtonClick();
-        timer.arm();
+        timer.call(conversation, [&] { conversation.StartButtonClick(); });
       } else {
         result.startDeclined = true;
         conversation.CloseButtonClick();

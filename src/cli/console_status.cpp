@@ -87,11 +87,19 @@ std::string ConsoleStatusView::box(StatusBox b) const {
 
 void ConsoleStatusView::print(const StatusConversation& status, ButtonMode modeBefore) {
   switch (status.lastEvent()) {
-    case StatusEvent::NoticeShown:
+    case StatusEvent::NoticeShown: {
+      // The held-device notice names the holder where it can.
+      const bool held = values_.monitor.baseNotice == BaseNotice::bnHeld;
       for (const std::u16string& line : list_) {
-        if (!line.empty()) std::cout << toUtf8(line) << "\n";
+        if (line.empty()) continue;
+        std::cout << toUtf8(line);
+        if (held && line == texts_.messages[static_cast<size_t>(kStatusMessageDeviceHeld)]) {
+          std::cout << deviceHolderNote(link_);
+        }
+        std::cout << "\n";
       }
       break;
+    }
     case StatusEvent::IdleShown:
       std::cout << box(StatusBox::ListBox6) << "\n";
       for (const std::u16string& line : list_) {
@@ -135,12 +143,27 @@ void ConsoleStatusView::print(const StatusConversation& status, ButtonMode modeB
   std::cout << std::flush;
 }
 
+bool BaseStateDeadline::expired(const StatusConversation& status, int64_t nowMs) {
+  if (!status.askingBaseState() || status.validBaseStates() != validSeen_) {
+    validSeen_ = status.validBaseStates();
+    since_.reset();
+  }
+  if (!status.askingBaseState()) {
+    return false;
+  }
+  if (!since_) {
+    since_ = nowMs;
+  }
+  return nowMs - *since_ >= kBaseStateGiveUpMs;
+}
+
 int runStatusDialog(DeviceLink& link, ControlList& list, const ProgramLibrary& library,
                     const LanguageTexts& texts, ProcessValues& values, const StatusRunOptions& o) {
   SilentSoundPlayer sounds;  // the bell stands for the one sound a console needs
   ConsoleStatusView view(link, list, library, texts, values, o.restart, o.bell);
   StatusConversation status(link, list, texts, values, view, sounds);
   RealTimeTimer timer;
+  BaseStateDeadline deadline;
   bool pressPending = o.press != PressMode::None;
   int shownAtPress = 0;
 
@@ -154,6 +177,10 @@ int runStatusDialog(DeviceLink& link, ControlList& list, const ProgramLibrary& l
     if (status.lastEvent() == StatusEvent::NoticeShown || status.closeRequested()) {
       return 1;  // a base notice, or the version too low
     }
+    if (deadline.expired(status, timer.elapsedMs())) {
+      std::cout << toUtf8(messageLine(texts, kStatusMessageBadReply)) << std::endl;
+      return 1;  // no valid base state for too long, for whatever reason
+    }
     if (view.restartStarted && !*view.restartStarted) {
       return 1;  // the restart's download failed or was not started
     }
@@ -162,8 +189,7 @@ int runStatusDialog(DeviceLink& link, ControlList& list, const ProgramLibrary& l
         pressPending = false;
         shownAtPress = status.runStatesShown();
         const ButtonMode mode = values.monitor.buttonMode;
-        status.WRCButtonClick();
-        timer.arm();
+        timer.call(status, [&] { status.WRCButtonClick(); });
         return after(mode);
       }
       return status.stopped() ? std::optional<int>(1) : std::nullopt;
@@ -198,8 +224,7 @@ int runStatusDialog(DeviceLink& link, ControlList& list, const ProgramLibrary& l
       break;
     }
     before = values.monitor.buttonMode;
-    status.tick();
-    timer.arm();
+    timer.tick(status);
     code = after(before);
   }
   status.FormClose();

@@ -49,7 +49,7 @@ ControlItem controlItemOf(const ListFileItem& item, const ProgramLibrary& librar
 void reportListProblem(const std::string& name, const std::string& file,
                        const ListFileProblem& problem, const LanguageTexts& texts) {
   std::cerr << name << ": " << file << ": "
-            << toUtf8(shownMessage(texts, static_cast<int>(problem.refusal))) << " ("
+            << toUtf8(messageLine(texts, static_cast<int>(problem.refusal))) << " ("
             << problem.detail << ")\n";
 }
 

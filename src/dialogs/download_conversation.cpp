@@ -46,7 +46,7 @@ void DownloadConversation::requestClose() {
 
 bool DownloadConversation::sendOrFail(const Request& request) {
   if (!link_.send(request)) {
-    failDownload(kMessageNotSent);
+    failDownload(link_.deviceHeld() ? kMessageDeviceHeld : kMessageNotSent);
     return false;
   }
   return true;

@@ -54,6 +54,7 @@ inline constexpr int kMessageNotSent = 4;     // no device
 inline constexpr int kMessageNoReply = 5;     // no reply or a wrong header
 inline constexpr int kMessageEmptyState = 6;  // an empty base-state reply
 inline constexpr int kMessageCompared = 7;    // the third comparison still differed
+// kMessageDeviceHeld (10): another program holds the device
 
 inline constexpr const char* kSoundUp = "up.wav";
 inline constexpr const char* kSoundDown = "down.wav";
@@ -74,6 +75,7 @@ class DownloadConversation final : public Conversation {
   void tick() override;
   bool timerEnabled() const override { return !closed_ && timer_.enabled; }
   int timerIntervalMs() const override { return timer_.intervalMs; }
+  int timerStep() const override { return static_cast<int>(timer_.step); }
   bool closeRequested() const override { return closeRequested_; }
   void FormClose() override;
   bool closed() const override { return closed_; }

@@ -180,12 +180,6 @@ void applyLanguageFile(LanguageTexts& texts, const LanguageFile& file) {
   if (!file.hasByteOrderMark) return;
   overwrite(texts.dialogTexts, file.dialogTexts);
   overwrite(texts.messages, file.messages);
-  texts.dialogTextsFilled =
-      std::max(texts.dialogTextsFilled,
-               static_cast<int>(std::min<size_t>(file.dialogTexts.size(), kDialogTextCount)));
-  texts.messagesFilled =
-      std::max(texts.messagesFilled,
-               static_cast<int>(std::min<size_t>(file.messages.size(), kMessageCount)));
   overwrite(texts.listTexts, file.listTexts);
   overwrite(texts.variantNames, file.variantNames);
   overwrite(texts.protocolNames, file.protocolNames);
@@ -203,66 +197,6 @@ void applyLanguageFile(LanguageTexts& texts, const LanguageFile& file) {
       }
     }
   }
-}
-
-namespace {
-
-struct BuiltinText {
-  int number;
-  std::u16string_view text;
-};
-
-constexpr BuiltinText kBuiltinDialogTexts[] = {
-    {53, u"Open list\u2026"},
-    {54, u"Save list as\u2026"},
-    {55, u"Control lists"},
-};
-
-constexpr BuiltinText kBuiltinMessages[] = {
-    {11, u"The file can't be read."},
-    {12, u"The file is not a saved control list."},
-    {13, u"The saved control list is of a later version than this program reads."},
-    {14, u"The saved control list has more than 20 items."},
-    {15, u"The saved control list names a program that is not in the library."},
-    {16, u"The saved control list holds a pause outside 0:01 to 100:59."},
-    {17, u"The control list could not be saved."},
-};
-
-std::u16string_view builtinText(std::span<const BuiltinText> table, int number) {
-  for (const BuiltinText& t : table) {
-    if (t.number == number) return t.text;
-  }
-  return {};
-}
-
-template <size_t N>
-std::u16string_view shownText(const std::array<std::u16string, N>& places, int filled,
-                              std::span<const BuiltinText> table, int number) {
-  if (number < 0 || number >= static_cast<int>(N)) return {};
-  if (number >= filled) {
-    if (std::u16string_view builtin = builtinText(table, number); !builtin.empty()) {
-      return builtin;
-    }
-  }
-  return places[static_cast<size_t>(number)];
-}
-
-}  // namespace
-
-std::u16string_view builtinDialogText(int number) {
-  return builtinText(kBuiltinDialogTexts, number);
-}
-
-std::u16string_view builtinMessage(int number) {
-  return builtinText(kBuiltinMessages, number);
-}
-
-std::u16string_view shownDialogText(const LanguageTexts& texts, int number) {
-  return shownText(texts.dialogTexts, texts.dialogTextsFilled, kBuiltinDialogTexts, number);
-}
-
-std::u16string_view shownMessage(const LanguageTexts& texts, int number) {
-  return shownText(texts.messages, texts.messagesFilled, kBuiltinMessages, number);
 }
 
 std::filesystem::path languageTextPath(const std::filesystem::path& dir, std::string_view code) {

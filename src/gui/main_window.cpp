@@ -307,12 +307,12 @@ QMenu* TKTForm::controlListMenu() {
   listMenu_ = new QMenu(this);
   listMenu_->setObjectName(QStringLiteral("ControlListMenu"));
   listMenu_->setAttribute(Qt::WA_DeleteOnClose);
-  QAction* open = listMenu_->addAction(toQString(shownDialogText(world_.texts, kOpenListText)),
-                                       this, [this] { openListDialog(); });
+  QAction* open = listMenu_->addAction(toQString(world_.texts.dialogTexts[kOpenListText]), this,
+                                       [this] { openListDialog(); });
   open->setObjectName(QStringLiteral("OpenListItem"));
   open->setShortcut(QKeySequence::Open);
-  QAction* save = listMenu_->addAction(toQString(shownDialogText(world_.texts, kSaveListText)),
-                                       this, [this] { saveListDialog(); });
+  QAction* save = listMenu_->addAction(toQString(world_.texts.dialogTexts[kSaveListText]), this,
+                                       [this] { saveListDialog(); });
   save->setObjectName(QStringLiteral("SaveListItem"));
   save->setShortcut(QKeySequence::Save);
   save->setEnabled(world_.controlList.count > 0);
@@ -337,7 +337,7 @@ QString TKTForm::listDialogFolder() const {
 }
 
 QString TKTForm::listFilter() const {
-  QString name = toQString(shownDialogText(world_.texts, kListFilterText));
+  QString name = toQString(world_.texts.dialogTexts[kListFilterText]);
   name.remove(QLatin1Char('('));
   name.remove(QLatin1Char(')'));
   return name + QStringLiteral(" (*") + QString::fromLatin1(kListFileSuffix) + QLatin1Char(')');
@@ -348,7 +348,7 @@ void TKTForm::openListDialog() {
     return;
   }
   const QString file = QFileDialog::getOpenFileName(
-      this, toQString(shownDialogText(world_.texts, kOpenListText)).remove(QChar(0x2026)),
+      this, toQString(world_.texts.dialogTexts[kOpenListText]).remove(QChar(0x2026)),
       listDialogFolder(), listFilter());
   if (!file.isEmpty()) {
     shell_.openList(pathFromQString(file));
@@ -359,8 +359,7 @@ void TKTForm::saveListDialog() {
   if (!started_ || world_.controlList.count <= 0) {
     return;
   }
-  QFileDialog dialog(this,
-                     toQString(shownDialogText(world_.texts, kSaveListText)).remove(QChar(0x2026)),
+  QFileDialog dialog(this, toQString(world_.texts.dialogTexts[kSaveListText]).remove(QChar(0x2026)),
                      listDialogFolder(), listFilter());
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix(QString::fromLatin1(kListFileSuffix + 1));

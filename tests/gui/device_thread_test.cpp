@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -13,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "device/device_link.h"
 #include "gui/conversation_dialog.h"
+#include "support/scripted_backend.h"
 #include "window_test_support.h"
 
 namespace vamo {
@@ -52,6 +55,7 @@ struct FakeConversation : Conversation {
   std::function<void(FakeConversation&)> step;  // each tick
   bool enabled = true;
   int interval = 200;
+  int stepNumber = 0;
   bool closeAsked = false;
   bool isClosed = false;
   std::atomic<bool> onDeviceThread{true};
@@ -71,6 +75,7 @@ struct FakeConversation : Conversation {
   }
   bool timerEnabled() const override { return enabled && !isClosed; }
   int timerIntervalMs() const override { return interval; }
+  int timerStep() const override { return stepNumber; }
   bool closeRequested() const override { return closeAsked; }
   void FormClose() override {
     note("FormClose");
@@ -133,6 +138,8 @@ int execDialog(QDialog& d) {
 class DeviceThreadTest : public ::testing::Test {
  protected:
   DeviceThreadTest() { test::application(); }
+  test::ScriptedBackend backend;
+  DeviceLink link{backend, kDefaultProductId};
   DeviceThread device{0.0};
 };
 
@@ -154,10 +161,37 @@ TEST_F(DeviceThreadTest, SilentDeviceKeepsTheWindowServing) {
     return true;
   });
   dialog.runConversation(
-      conversation, [] {}, execDialog);
+      conversation, [] {}, execDialog, link);
   EXPECT_GE(servedWhileWaiting, 20);
   EXPECT_EQ(conversation->entries(), (std::vector<std::string>{"tick", "FormClose"}));
   EXPECT_TRUE(conversation->onDeviceThread);
+}
+
+// The dialog holds the device from its opening to its close: the link's closes in between (a
+// time-out, the conversation's own close) keep it; it is let go once, after FormClose.
+TEST_F(DeviceThreadTest, TheDeviceIsHeldFromTheOpeningToTheClose) {
+  backend.plugIn(kDeviceVendorId, kDefaultProductId);
+  auto conversation = std::make_shared<FakeConversation>();
+  std::atomic<int> releasesDuring{-1};
+  conversation->step = [this, &releasesDuring](FakeConversation& c) {
+    link.send(std::vector<uint8_t>{1});
+    link.close();  // as a time-out does
+    link.send(std::vector<uint8_t>{2});
+    releasesDuring = backend.releases;
+    c.closeAsked = true;
+    c.enabled = false;
+  };
+  TestDialog dialog(device);
+  Driver driver([&] {
+    if (releasesDuring < 0) return false;
+    dialog.reject();
+    return true;
+  });
+  dialog.runConversation(
+      conversation, [] {}, execDialog, link);
+  EXPECT_EQ(releasesDuring, 0);
+  EXPECT_EQ(backend.releases, 1);
+  EXPECT_EQ(backend.count(test::ScriptedBackend::Call::Kind::Open), 2);
 }
 
 // The close box, the Close button and Escape, each during a step: the step finishes, FormClose
@@ -198,7 +232,7 @@ TEST_F(DeviceThreadTest, ClosingDuringAStepReturnsOnlyAfterFormClose) {
       return true;
     });
     dialog.runConversation(
-        conversation, [c = conversation.get()] { c->note("activate"); }, execDialog);
+        conversation, [c = conversation.get()] { c->note("activate"); }, execDialog, link);
     EXPECT_EQ(conversation->entries(),
               (std::vector<std::string>{"activate", "tick", "step done", "FormClose"}))
         << static_cast<int>(way);
@@ -229,7 +263,7 @@ TEST_F(DeviceThreadTest, CloseWhileAQuestionWaitsIsDeliveredAfterTheStepOnce) {
     return true;
   });
   dialog.runConversation(
-      conversation, [] {}, execDialog);
+      conversation, [] {}, execDialog, link);
   EXPECT_EQ(conversation->entries(),
             (std::vector<std::string>{"tick", "asking", "answered", "click", "FormClose"}));
 }
@@ -273,6 +307,67 @@ TEST_F(DeviceThreadTest, ScaledClockMovesByTheIntervals) {
   ASSERT_TRUE(pumpUntil([&] { return closed.load(); }));
   EXPECT_EQ(ticks, 5);
   EXPECT_EQ(device.clock().nowMs(), 200 + 200 + 200 + 800 + 200);
+}
+
+// A click the conversation drops leaves its timer data as it was, and the worker leaves the
+// timer running as it was: the due step is not made late. A call that changes the data arms
+// the timer anew, and one that turns it off stops it. The interval is long enough that the
+// timer never fires here, so nothing waits for it.
+TEST(DeviceWorkerTimer, ACallThatLeavesTheTimerDataLeavesTheTimerRunning) {
+  test::application();
+  DeviceThread device{1.0};
+  auto conversation = std::make_shared<FakeConversation>();
+  conversation->interval = 60000;
+  FakeConversation* c = conversation.get();
+  DeviceWorker& worker = device.worker();
+  struct Seen {
+    int armed = -1;
+    bool running = false;
+  };
+  // Runs fn on the device thread, then reads the worker's timer there.
+  auto onDevice = [&](std::function<void()> fn) {
+    std::atomic<bool> done{false};
+    Seen seen;
+    device.post([&, fn] {
+      if (fn) fn();
+      seen = {worker.timesArmed(*c), worker.timerRunning(*c)};
+      done = true;
+    });
+    EXPECT_TRUE(pumpUntil([&] { return done.load(); }));
+    return seen;
+  };
+  Seen s = onDevice([&] { worker.open(*c, [] {}); });
+  EXPECT_EQ(s.armed, 1);
+  EXPECT_TRUE(s.running);
+  for (int i = 0; i < 3; ++i) {
+    s = onDevice([&] { worker.call(*c, [c] { c->note("dropped click"); }); });
+    EXPECT_EQ(s.armed, 1);
+    EXPECT_TRUE(s.running);
+  }
+  // Changed and changed back within one call: the same due step, left as it was.
+  s = onDevice([&] {
+    worker.call(*c, [c] {
+      c->enabled = false;
+      c->interval = 200;
+      c->enabled = true;
+      c->interval = 60000;
+    });
+  });
+  EXPECT_EQ(s.armed, 1);
+  s = onDevice([&] { worker.call(*c, [c] { c->stepNumber = 3; }); });
+  EXPECT_EQ(s.armed, 2);
+  EXPECT_TRUE(s.running);
+  s = onDevice([&] { worker.call(*c, [c] { c->interval = 50000; }); });
+  EXPECT_EQ(s.armed, 3);
+  s = onDevice([&] { worker.call(*c, [c] { c->enabled = false; }); });
+  EXPECT_EQ(s.armed, 3);
+  EXPECT_FALSE(s.running);
+  s = onDevice([&] { worker.call(*c, [c] { c->enabled = true; }); });
+  EXPECT_EQ(s.armed, 4);
+  EXPECT_TRUE(s.running);
+  const std::vector<std::string> log = c->entries();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "tick"), 0);
+  device.stop();
 }
 
 }  // namespace
