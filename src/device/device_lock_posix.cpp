@@ -95,8 +95,8 @@ std::optional<long> holderFromLockTable(const struct stat& st) {
 
 LockResult DeviceLock::acquire(const std::string& file, LockFile mode) {
   release();
-  const int fd = mode == LockFile::MadeWhenMissing ? openOrMakeLockFile(file)
-                                                   : openNoTerminal(file, O_RDONLY);
+  const int fd =
+      mode == LockFile::MadeWhenMissing ? openOrMakeLockFile(file) : openNoTerminal(file, O_RDONLY);
   if (fd < 0) {
     // A device node this program can't open is a device it can't use either; a lock file
     // that can't be had leaves the device to whoever may have it.

@@ -32,6 +32,7 @@
 #include "gui/device_thread.h"
 #include "gui/download_dialog.h"
 #include "gui/form_texts_window.h"
+#include "gui/image_plugins.h"
 #include "gui/language_dialog.h"
 #include "gui/modal_runner_window.h"
 #include "gui/page_control_window.h"
@@ -543,6 +544,7 @@ bool TKTForm::loadFlag(const std::filesystem::path& file) {
     FlagImage->setPixmap(QPixmap::fromImage(image));
     return true;
   }
+  releaseImagePlugins();
   QPixmap picture;
   if (!picture.loadFromData(bytes->data(), static_cast<uint>(bytes->size()))) {
     return false;

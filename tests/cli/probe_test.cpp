@@ -146,7 +146,6 @@ TEST(ProbeHeldDevice, NamesTheProcessThatHoldsIt) {
 // A product value that gives no USB product id is no value: probe names the default product,
 // and the link opens that one, never the id cut to 16 bits.
 TEST(ProbeUnusableProduct, ProbeAndTheLinkBothTakeTheDefault) {
-  LockFolder locks;
   test::TempDir dir;
   test::writeText(dir.path() / kSettingsFileName, "Num\r\nEng\r\n78\r\n590\r\n807\r\n-1000\r\n");
   ScriptedBackend backend;

@@ -85,7 +85,10 @@ TEST_F(HidapiBackendTest, TriesTheMatchingDevicesInOrderEachUnderItsLock) {
   const std::string free = plugIn(kDeviceVendorId, kProduct);
   const std::string later = plugIn(kDeviceVendorId, kProduct);
   DeviceLock otherProgram;  // another program of ours has this one
-  ASSERT_TRUE(otherProgram.acquire(held));
+  auto lock = [](DeviceLock& l, const std::string& node) {
+    return l.acquire(node, LockFile::Existing) == LockResult::Taken;
+  };
+  ASSERT_TRUE(lock(otherProgram, held));
 
   ASSERT_TRUE(backend->open(kDeviceVendorId, kProduct));
   // The other product is never opened, the held one is passed over without being opened, and
@@ -95,15 +98,18 @@ TEST_F(HidapiBackendTest, TriesTheMatchingDevicesInOrderEachUnderItsLock) {
   EXPECT_EQ(fake::bus().liveEnumerations, 0);
   // The one that would not open left its lock; the one opened holds its own.
   DeviceLock probe;
-  EXPECT_TRUE(probe.acquire(refuses));
+  EXPECT_TRUE(lock(probe, refuses));
   probe.release();
-  EXPECT_FALSE(probe.acquire(free));
-  EXPECT_TRUE(probe.acquire(later));
+  EXPECT_FALSE(lock(probe, free));
+  EXPECT_TRUE(lock(probe, later));
   probe.release();
 
+  // Closing the device keeps it this program's until the device is let go.
   backend->close();
   EXPECT_EQ(fake::bus().openHandles, 0);
-  EXPECT_TRUE(probe.acquire(free));  // closing lets it go
+  EXPECT_FALSE(lock(probe, free));
+  backend->releaseDevice();
+  EXPECT_TRUE(lock(probe, free));
   probe.release();
 
   // Each open searches again from the first: now the held one is free and comes first.
@@ -111,7 +117,7 @@ TEST_F(HidapiBackendTest, TriesTheMatchingDevicesInOrderEachUnderItsLock) {
   fake::bus().calls.clear();
   ASSERT_TRUE(backend->open(kDeviceVendorId, kProduct));
   EXPECT_EQ(opened(), (std::vector<std::string>{refuses, held}));
-  backend->close();
+  backend->releaseDevice();
   (void)other;
 }
 
