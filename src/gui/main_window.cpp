@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -242,6 +243,28 @@ void TKTForm::createControls() {
   StatButton = button("StatButton", "Status");
   ExitButton = button("ExitButton", "Exit");
   ExitButton->setToolTip(QStringLiteral("Exits from the program."));
+
+  // Every control is reached by Tab in the order the window reads; the flag opens the language
+  // dialog with Space or Enter as it does with a click.
+  ProgPC->tabBar()->setObjectName(QStringLiteral("ProgPCTabs"));
+  FlagImage->setFocusPolicy(Qt::StrongFocus);
+  QWidget* previous = nullptr;
+  for (std::string_view name : mainWindowTabOrder()) {
+    QWidget* next =
+        findChild<QWidget*>(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
+    if (next == nullptr) {
+      continue;
+    }
+    if (previous != nullptr) {
+      setTabOrder(previous, next);
+    }
+    previous = next;
+  }
+  for (QWidget* keys : {static_cast<QWidget*>(ControlLB), static_cast<QWidget*>(ProgLB),
+                        static_cast<QWidget*>(ProtocolTW)}) {
+    keys->installEventFilter(this);
+  }
+  nameControls(*this, mainWindowNameSources());
 }
 
 void TKTForm::connectHandlers() {
@@ -516,6 +539,37 @@ bool TKTForm::eventFilter(QObject* watched, QEvent* event) {
     shell_.switchLanguage();
     return true;
   }
+  if (event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (key->modifiers() & ~Qt::KeypadModifier) {
+      return QWidget::eventFilter(watched, event);
+    }
+    if (watched == FlagImage && (enter || key->key() == Qt::Key_Space)) {
+      shell_.switchLanguage();
+      return true;
+    }
+    // Delete removes the selected item as the Delete button does, when that is enabled.
+    if (watched == ControlLB && key->key() == Qt::Key_Delete) {
+      if (DelButton->isEnabled()) {
+        shell_.deleteItem();
+      }
+      return true;
+    }
+    // Enter on a program adds it as its double click does.
+    if (watched == ProgLB && enter) {
+      shell_.programDoubleClick(selectedRow(ProgLB));
+      return true;
+    }
+    // Enter in the tree only opens or closes a branch: its double click replaces the list,
+    // which no key may do by accident.
+    if (watched == ProtocolTW && enter) {
+      if (QTreeWidgetItem* item = ProtocolTW->currentItem(); item && item->childCount() > 0) {
+        item->setExpanded(!item->isExpanded());
+      }
+      return true;
+    }
+  }
   return QWidget::eventFilter(watched, event);
 }
 
@@ -557,6 +611,7 @@ void TKTForm::setMainTexts(const std::array<std::u16string, kMainWindowLines>& l
   applyTexts(*this, mainWindowTextTargets(), [&lines](int number) -> std::u16string_view {
     return lines[static_cast<size_t>(number)];
   });
+  nameControls(*this, mainWindowNameSources());
 }
 
 void TKTForm::setListOrder(ListOrder order) {
