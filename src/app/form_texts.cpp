@@ -99,6 +99,10 @@ constexpr NameSource kVersionNames[] = {
     {"ListBox2", "", "Label2"},
 };
 
+constexpr NameSource kWarningNames[] = {
+    {"Image1", "", ""},  // the warning sign: the dialog's caption
+};
+
 constexpr std::string_view kMainWindowTabOrder[] = {
     "ProtocolTW", "ElectrodeALB", "ElectrodeBLB", "ElectrodeCLB", "ProtocolProgLB", "ProgLB",
     "ProgPCTabs", "ControlLB",    "TimeLB",       "ACButton",     "DelButton",      "APButton",
@@ -145,6 +149,7 @@ std::span<const NameSource> dialogNameSources(DialogId dialog) {
     case DialogId::Version:
       return kVersionNames;
     case DialogId::Warning:
+      return kWarningNames;
     case DialogId::SelfTest:
       return {};  // buttons and labels only: their captions name them
   }
