@@ -351,9 +351,10 @@ void checkLanguageTexts(const std::string& name, std::span<const uint8_t> bytes,
   // The control list's menu, which no form's table holds.
   for (const BuiltInText& t : kBuiltInDialogTexts) {
     const auto k = static_cast<size_t>(t.number);
-    if (k >= file.dialogTexts.size() || file.dialogTexts[k].empty())
+    if (k >= file.dialogTexts.size() || file.dialogTexts[k].empty()) {
       report(name, "dialog text " + std::to_string(t.number) + " (a caption) is empty" +
                        builtInNote(kBuiltInDialogTexts, t.number));
+    }
   }
   for (int n : kUsedListTexts) {
     if (texts.listTexts[static_cast<size_t>(n)].empty())

@@ -23,6 +23,18 @@ ListFileRead refused(ListRefusal refusal, std::string detail, int item = 0) {
   return read;
 }
 
+// A name from the file as a detail shows it: in quotes, cut to a length a line can hold.
+std::string quoted(const std::string& text) {
+  return json(text.substr(0, 60)).dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::string detail(const std::string& where, const char* what, const std::string& name) {
+  std::string out = where;
+  out += what;
+  out += quoted(name);
+  return out;
+}
+
 std::string itemPrefix(size_t index) {
   return "item " + std::to_string(index + 1) + ": ";
 }
@@ -52,7 +64,7 @@ std::optional<ListFileRead> checkKeys(const json& object, std::span<const std::s
     bool found = false;
     for (std::string_view k : known) found = found || key == k;
     if (!found) {
-      return refused(ListRefusal::NotAList, where + "unknown field \"" + key + "\"", item);
+      return refused(ListRefusal::NotAList, detail(where, "unknown field ", key), item);
     }
   }
   return std::nullopt;
@@ -109,7 +121,7 @@ ListFileRead readItems(const json& items, const ProgramLibrary& library) {
       if (auto bad = checkKeys(item, known, where, at)) return *bad;
       read.items.push_back({kKindWait, 0});
     } else {
-      return refused(ListRefusal::NotAList, where + "unknown kind \"" + kind + "\"", at);
+      return refused(ListRefusal::NotAList, detail(where, "unknown kind ", kind), at);
     }
   }
   return read;

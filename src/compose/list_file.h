@@ -17,7 +17,7 @@ inline constexpr const char* kListFileFormat = "vamo control list";
 inline constexpr int kListFileVersion = 1;
 inline constexpr const char* kListFileSuffix = ".json";
 // No list of 20 items comes near this, names included; a larger file is no list of ours.
-inline constexpr size_t kMaxListFileBytes = 256 * 1024;
+inline constexpr size_t kMaxListFileBytes = size_t{256} * 1024;
 
 // One item as the file holds it: a program by its number, a pause by its seconds, a wait. The
 // program's time is not stored: it comes from the library when the item is added.

@@ -12,7 +12,7 @@ namespace vamo {
 inline constexpr const char* kRecentListsFileName = "vamo.rcl";
 inline constexpr int kMaxRecentLists = 5;
 // No five paths come near this; the rest of a larger file is not read.
-inline constexpr size_t kMaxRecentListsBytes = 64 * 1024;
+inline constexpr size_t kMaxRecentListsBytes = size_t{64} * 1024;
 
 // The paths of the text, at most five, each once; empty lines and CR are dropped.
 std::vector<std::filesystem::path> parseRecentLists(std::string_view text);

@@ -27,6 +27,7 @@ Outcome runCli(std::vector<std::string> args) {
   cli::registerDownloadCommand(app, exitCode);
   args.insert(args.begin(), "vamo-cli");
   std::vector<char*> argv;
+  argv.reserve(args.size());
   for (std::string& a : args) argv.push_back(a.data());
   std::ostringstream captured, errors;
   std::streambuf* old = std::cout.rdbuf(captured.rdbuf());
