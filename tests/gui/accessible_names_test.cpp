@@ -185,6 +185,25 @@ TEST(DialogKeys, NoDefaultButtonsAndEscapeClosesExceptOnTheProcessWarning) {
           << dialog->objectName().toStdString() << "." << b->objectName().toStdString();
     }
   }
+  // Tab goes through each dialog in the order it reads.
+  const auto chain = [](QWidget& dialog) {
+    QStringList names;
+    QWidget* w = dialog.nextInFocusChain();
+    for (int guard = 0; guard < 100 && w != &dialog; ++guard, w = w->nextInFocusChain()) {
+      if ((w->focusPolicy() & Qt::TabFocus) && !w->objectName().isEmpty() &&
+          !w->objectName().startsWith("qt_")) {
+        names.append(w->objectName());
+      }
+    }
+    return names;
+  };
+  EXPECT_EQ(chain(*form.dlForm()), (QStringList{"ListBox1", "StartButton", "CloseButton"}));
+  EXPECT_EQ(chain(*form.wForm()), (QStringList{"AbortButton", "ContButton"}));
+  EXPECT_EQ(chain(*form.stwForm()), (QStringList{"CancelButton", "StartButton"}));
+  EXPECT_EQ(chain(*form.statForm()), (QStringList{"ListBox1", "WRCButton", "CloseButton"}));
+  EXPECT_EQ(chain(*form.versionForm()), QStringList{"CloseButton"});  // its boxes take no focus
+  EXPECT_EQ(chain(*form.langForm()), (QStringList{"LanguageBox", "OKButton", "CancelButton"}));
+
   // The self-test warning: Escape is Cancel's close box, Space presses the focused Start.
   modals.answer = [](QDialog& dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); };
   EXPECT_FALSE(modals.runDialog(*form.stwForm()) == QDialog::Accepted);
