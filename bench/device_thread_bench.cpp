@@ -60,6 +60,7 @@ class CountingConversation final : public Conversation {
   }
   bool timerEnabled() const override { return inner_.timerEnabled(); }
   int timerIntervalMs() const override { return inner_.timerIntervalMs(); }
+  int timerStep() const override { return inner_.timerStep(); }
   bool closeRequested() const override { return inner_.closeRequested(); }
   void FormClose() override { inner_.FormClose(); }
   bool closed() const override { return inner_.closed(); }

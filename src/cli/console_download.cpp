@@ -12,7 +12,8 @@
 namespace vamo::cli {
 
 void ConsoleDownloadView::addListLine(int textNumber, const std::u16string& text) {
-  if (quiet_) {
+  // "Press Start to begin." tells what to do only where Start is asked for.
+  if (quiet_ || (textNumber == kListStartOffered && !startAsked_)) {
     return;
   }
   endBar();
@@ -94,14 +95,15 @@ void ConsoleDownloadView::endBar() {
 DownloadDialogResult runDownloadDialog(DeviceLink& link, ControlList& list,
                                        const ProgramLibrary& library, const LanguageTexts& texts,
                                        DownloadValues& values, const DownloadDialogOptions& o) {
-  ConsoleDownloadView view(o.name, o.quiet, o.running, o.progressBar, o.terminal);
+  ConsoleDownloadView view(o.name, o.quiet, o.running, o.progressBar, o.terminal,
+                           !o.start && o.terminal);
   view.setLink(&link);
   SilentSoundPlayer sounds;  // a console has no sounds to play
   DownloadConversation conversation(link, list, library, texts, values, view, sounds);
   DownloadDialogResult result;
 
-  // The dialog's timer: armed after every call into the conversation from the conversation's
-  // interval, as a single-shot timer would be.
+  // The dialog's timer: armed after every tick, and after every other call that changed the
+  // conversation's timer data, from the conversation's interval, as a single-shot timer would be.
   conversation.FormActivate();
   RealTimeTimer timer;
   timer.arm();
@@ -110,8 +112,7 @@ DownloadDialogResult runDownloadDialog(DeviceLink& link, ControlList& list,
       if (!timer.sleepToDue(conversation.timerIntervalMs(), interrupted)) {
         break;
       }
-      conversation.tick();
-      timer.arm();
+      timer.tick(conversation);
     } else if (conversation.startEnabled() && !result.startAsked) {
       result.startAsked = true;
       view.endBar();
@@ -120,8 +121,7 @@ DownloadDialogResult runDownloadDialog(DeviceLink& link, ControlList& list,
         break;
       }
       if (press) {
-        conversation.StartButtonClick();
-        timer.arm();
+        timer.call(conversation, [&] { conversation.StartButtonClick(); });
       } else {
         result.startDeclined = true;
         conversation.CloseButtonClick();

@@ -135,6 +135,7 @@ std::optional<DeviceReport> SimulatedDevice::handle(const DeviceReport& request)
   }
   catchUp();
   ++requests_;
+  replySize_ = kReportSize;
 
   std::optional<DeviceReport> reply;
   const RequestKind kind = classifyRequest(request);
@@ -161,6 +162,11 @@ std::optional<DeviceReport> SimulatedDevice::handle(const DeviceReport& request)
         break;
       }
       reply = pollReply();
+      if (faults_.shortPolls > 0) {
+        --faults_.shortPolls;
+        std::fill(reply->begin() + kShortReplySize, reply->end(), 0);
+        replySize_ = kShortReplySize;
+      }
       break;
     case RequestKind::QueryBaseState:
       answer_ = baseStateReply();

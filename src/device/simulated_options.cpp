@@ -71,6 +71,8 @@ bool applyDeviceFault(const std::string& text, DeviceFaults& f) {
     f.emptyPolls = *n;
   } else if (name == "silent-polls") {
     f.silentPolls = *n;
+  } else if (name == "short-polls") {
+    f.shortPolls = *n;
   } else if (name == "state-length" && *n <= 255) {
     f.baseStateLength = *n;
   } else if (name == "unacknowledged-start") {

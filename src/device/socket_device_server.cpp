@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -49,8 +50,8 @@ SocketDeviceServer::~SocketDeviceServer() {
 bool SocketDeviceServer::listen() {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  if (path_.empty() || path_.size() >= sizeof address.sun_path) {
-    error_ = "socket path too long: " + path_;
+  if (const auto problem = socketPathProblem(path_)) {
+    error_ = *problem;
     return false;
   }
   std::memcpy(address.sun_path, path_.c_str(), path_.size() + 1);
@@ -138,7 +139,10 @@ void SocketDeviceServer::run(const std::function<void(const DeviceReport&)>& onR
       if (reply) {
         WireReport out{};
         std::memcpy(out.data() + 1, reply->data(), reply->size());
-        if (!writeAll(clientFd_, out.data(), out.size(), kReplyWriteMs, wakeRead_)) {
+        // A short report is only its first bytes on the stream: the host waits for the rest in
+        // vain, as a host of the real device never gets the bytes the device left out.
+        const size_t size = 1 + std::min(device_.replySize(), reply->size());
+        if (!writeAll(clientFd_, out.data(), size, kReplyWriteMs, wakeRead_)) {
           dropClient();
         }
       }

@@ -12,6 +12,8 @@ class Conversation {
   virtual void tick() = 0;
   virtual bool timerEnabled() const = 0;
   virtual int timerIntervalMs() const = 0;
+  // The step the timer runs next, as a number of the conversation's own.
+  virtual int timerStep() const = 0;
   // True once the conversation has asked its dialog to close (Timer1Close, a close button, a
   // step that closes at once); FormClose still has to run.
   virtual bool closeRequested() const = 0;
@@ -19,5 +21,18 @@ class Conversation {
   virtual void FormClose() = 0;
   virtual bool closed() const = 0;
 };
+
+// A conversation's timer data as its driver sees it. A call that leaves it unchanged leaves the
+// timer running as it was.
+struct ConversationTimerData {
+  bool enabled = false;
+  int intervalMs = 0;
+  int step = 0;
+  bool operator==(const ConversationTimerData&) const = default;
+};
+
+inline ConversationTimerData timerDataOf(const Conversation& c) {
+  return {c.timerEnabled(), c.timerIntervalMs(), c.timerStep()};
+}
 
 }  // namespace vamo

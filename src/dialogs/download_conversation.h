@@ -75,6 +75,7 @@ class DownloadConversation final : public Conversation {
   void tick() override;
   bool timerEnabled() const override { return !closed_ && timer_.enabled; }
   int timerIntervalMs() const override { return timer_.intervalMs; }
+  int timerStep() const override { return static_cast<int>(timer_.step); }
   bool closeRequested() const override { return closeRequested_; }
   void FormClose() override;
   bool closed() const override { return closed_; }

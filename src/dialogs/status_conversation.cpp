@@ -169,7 +169,12 @@ void StatusConversation::Timer1GetBaseState() {
 void StatusConversation::Timer1CheckBaseState() {
   timer_.disable();
   DeviceReport reply{};
-  const ReplyCheck check = pollReply(reply) ? checkBaseStateReply(reply) : ReplyCheck::WrongHeader;
+  const PollOutcome outcome = pollReply(reply);
+  // A device that opened but brought no reply gets the notice of a reply of the wrong form; the
+  // report the link handed back instead is an older one and never passes for this one.
+  const ReplyCheck check = outcome == PollOutcome::Reply     ? checkBaseStateReply(reply)
+                           : outcome == PollOutcome::NoReply ? ReplyCheck::WrongLength
+                                                             : ReplyCheck::WrongHeader;
   switch (check) {
     case ReplyCheck::WrongHeader:
     case ReplyCheck::WrongType:
@@ -204,6 +209,7 @@ void StatusConversation::Timer1CheckBaseState() {
       break;
   }
 
+  ++validBaseStates_;
   const BaseStateReply base = readBaseStateReply(reply);
   download_.deviceVersion = base.version;
   if (!VersionSufficient(base.version)) {
@@ -246,7 +252,7 @@ void StatusConversation::Timer1CheckBaseState() {
 void StatusConversation::Timer1GetContext() {
   timer_.disable();
   DeviceReport reply{};
-  if (!pollReply(reply) || !isContextReply(reply)) {
+  if (pollReply(reply) != PollOutcome::Reply || !isContextReply(reply)) {
     timer_.next(StatusStep::GetBaseState);
     timer_.enable();
     return;
@@ -293,12 +299,17 @@ void StatusConversation::Timer1GetRunState() {
 void StatusConversation::Timer1CheckRunState() {
   timer_.disable();
   DeviceReport reply{};
-  if (!pollReply(reply)) {
+  const PollOutcome outcome = pollReply(reply);
+  if (outcome == PollOutcome::NotSent) {
     lostContact();
     timer_.enable();
     return;
   }
-  switch (checkRunStateReply(reply)) {
+  // The report handed back after a time-out is an old one: a reply that did not come counts as
+  // an empty one, so a device that stops answering is lost contact by the third.
+  const ReplyCheck check =
+      outcome == PollOutcome::Reply ? checkRunStateReply(reply) : ReplyCheck::Empty;
+  switch (check) {
     case ReplyCheck::WrongHeader:
     case ReplyCheck::WrongType:
     case ReplyCheck::WrongLength:
@@ -437,8 +448,11 @@ void StatusConversation::addMessage(int k) {
   view_.addListLine(messageLine(texts_, k));
 }
 
-bool StatusConversation::pollReply(DeviceReport& reply) {
-  return link_.send(buildPoll()) && link_.receive(reply);
+StatusConversation::PollOutcome StatusConversation::pollReply(DeviceReport& reply) {
+  if (!link_.send(buildPoll()) || !link_.receive(reply)) {
+    return PollOutcome::NotSent;
+  }
+  return link_.gotReport() ? PollOutcome::Reply : PollOutcome::NoReply;
 }
 
 int StatusConversation::firstProgramFrom(int k) const {

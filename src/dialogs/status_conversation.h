@@ -31,9 +31,12 @@ enum class StatusStep {
 };
 
 inline constexpr int kStatusIntervalMs = 200;
-inline constexpr int kStatusRetryMs = 1000;   // a missing device, an empty or a wrong base state
+// A missing device, an empty or a wrong base state, or none that came.
+inline constexpr int kStatusRetryMs = 1000;
 inline constexpr int kRunStatePauseMs = 700;  // after a run-state reply, before the next query
-inline constexpr int kMaxEmptyRunStates = 2;  // tolerated in a row; the next one is lost contact
+// Empty run-state replies and replies that did not come, tolerated since the last valid one;
+// the next one is lost contact.
+inline constexpr int kMaxEmptyRunStates = 2;
 
 // The numbers of the texts this dialog shows.
 inline constexpr int kStatusMessageNoDevice = 4;
@@ -58,7 +61,7 @@ inline constexpr int kDeviceWaits = 20;
 // What the last call into the conversation did that its watcher (vamo-cli) may end on.
 enum class StatusEvent {
   None,
-  NoticeShown,  // a base-state notice was drawn (no device, no data, a bad reply)
+  NoticeShown,  // a base-state notice was drawn (no device, no data, no reply or a bad one)
   IdleShown,    // the idle display was drawn
   ProgramListShown,
   RestartOffered,
@@ -83,6 +86,7 @@ class StatusConversation final : public Conversation {
   void tick() override;
   bool timerEnabled() const override { return !closed_ && timer_.enabled; }
   int timerIntervalMs() const override { return timer_.intervalMs; }
+  int timerStep() const override { return static_cast<int>(timer_.step); }
   bool closeRequested() const override { return closeRequested_; }
   void FormClose() override;
   bool closed() const override { return closed_; }
@@ -113,6 +117,14 @@ class StatusConversation final : public Conversation {
   // What the last step or click did, and how many valid run-state replies have been shown.
   StatusEvent lastEvent() const { return lastEvent_; }
   int runStatesShown() const { return runStatesShown_; }
+  // How many valid base-state replies (length 28) have come since the conversation was made.
+  int validBaseStates() const { return validBaseStates_; }
+  // The next step is one of the base state's, with the timer running: the device is asked for
+  // its base state until a valid reply comes.
+  bool askingBaseState() const {
+    return timerEnabled() && !closeRequested_ &&
+           (timer_.step == StatusStep::GetBaseState || timer_.step == StatusStep::CheckBaseState);
+  }
 
  private:
   void runStep(StatusStep s);
@@ -125,8 +137,11 @@ class StatusConversation final : public Conversation {
   void setWRCEnabled(bool enabled);
   void addListText(int k);
   void addMessage(int k);
-  // Poll and its reply; false when the poll was not sent or nothing was received.
-  bool pollReply(DeviceReport& reply);
+  // Poll and its reply. NotSent: no device for the poll or its receive; NoReply: the device
+  // was there but no report came (a time-out, a failed or a short read), and reply holds an
+  // older report.
+  enum class PollOutcome { NotSent, NoReply, Reply };
+  PollOutcome pollReply(DeviceReport& reply);
   // The first program item at or after item k (from 0) of the control list; -1 when none.
   int firstProgramFrom(int k) const;
   void lostContact();
@@ -146,6 +161,7 @@ class StatusConversation final : public Conversation {
   bool closed_ = false;
   StatusEvent lastEvent_ = StatusEvent::None;
   int runStatesShown_ = 0;
+  int validBaseStates_ = 0;
 };
 
 }  // namespace vamo

@@ -1,5 +1,9 @@
 #include "gui/application_window.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
@@ -11,14 +15,16 @@
 #include <iostream>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "app/user_data.h"
 #include "gui/device_thread.h"
+#include "gui/image_plugins.h"
 #include "gui/main_window.h"
 #include "gui/modal_runner_window.h"
 #include "gui/qt_paths.h"
 #include "gui/quit_signals.h"
-#include "gui/wave_player.h"
+#include "gui/sound_loader.h"
 
 namespace vamo {
 
@@ -43,22 +49,24 @@ std::filesystem::path workingDirectory() {
   return std::filesystem::current_path(ec);
 }
 
-// Closes the window after its first paint has been handled.
-class CloseWhenPainted : public QObject {
+// Runs what is left of the start once the window's first paint is on screen.
+class AfterFirstPaint : public QObject {
  public:
-  explicit CloseWhenPainted(QWidget* window) : QObject(window), window_(window) {
+  AfterFirstPaint(QWidget* window, std::function<void()> then)
+      : QObject(window), window_(window), then_(std::move(then)) {
     window->installEventFilter(this);
   }
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched == window_ && event->type() == QEvent::Paint) {
       window_->removeEventFilter(this);
-      QTimer::singleShot(0, window_, &QWidget::close);
+      QTimer::singleShot(0, window_, then_);
     }
     return false;
   }
 
  private:
   QWidget* window_;
+  std::function<void()> then_;
 };
 
 }  // namespace
@@ -141,6 +149,7 @@ int runApplication(int argc, char** argv, const DeviceChoice& device, RunMode mo
     QApplication::setStyle(fusion);
   }
   useDesignedFont(app);
+  holdBackImagePlugins();
   QtModalRunner modals;
   try {
     World world;
@@ -150,7 +159,7 @@ int runApplication(int argc, char** argv, const DeviceChoice& device, RunMode mo
     }
     // The player outlives the device thread that may still call it; the thread is joined
     // before World goes, after the windows that post to it.
-    QtSoundPlayer sounds(world.dir);
+    DeferredSoundPlayer sounds(world.dir, soundModulePath(QCoreApplication::applicationDirPath()));
     DeviceThread deviceThread;
     TKTForm form(world, modals, &deviceThread, &sounds);
     if (!form.started()) {
@@ -159,9 +168,19 @@ int runApplication(int argc, char** argv, const DeviceChoice& device, RunMode mo
     if (!device.titleNote.isEmpty()) {
       form.setWindowTitle(form.windowTitle() + device.titleNote);
     }
-    if (mode == RunMode::CloseWhenShown) {
-      new CloseWhenPainted(&form);
-    }
+    new AfterFirstPaint(&form, [&form, &sounds, mode] {
+      releaseImagePlugins();
+      if (mode == RunMode::CloseWhenShown) {
+        form.close();
+      } else {
+        sounds.startLoading();
+      }
+    });
+#ifdef __GLIBC__
+    // What start-up freed (the data files' buffers) goes back to the system before the window
+    // shows, instead of staying in the heap for good.
+    malloc_trim(0);
+#endif
     form.show();
     const QuitSignals quitSignals(
         [&form, &deviceThread, &modals] { closeAsExit(form, deviceThread, modals); });

@@ -50,9 +50,11 @@ struct DeviceWorker::Entry {
   std::function<void()> onClosed;
   bool busy = false;
   bool closed = false;
-  bool stopped = false;                    // a question was abandoned: close, send nothing more
-  bool closeHeld = false;                  // a close request came while busy
-  int64_t dueMs = 0;                       // when the armed timer is due, in the clock's time
+  bool stopped = false;         // a question was abandoned: close, send nothing more
+  bool closeHeld = false;       // a close request came while busy
+  bool firedWhileBusy = false;  // the timer came due during a call, and waits
+  int64_t dueMs = 0;            // when the armed timer is due, in the clock's time
+  int timesArmed = 0;
   std::deque<std::function<void()>> held;  // clicks that came while busy
 };
 
@@ -118,7 +120,11 @@ void DeviceWorker::requestClose(Conversation& conversation) {
 }
 
 void DeviceWorker::fire(Entry& entry) {
-  if (entry.closed || entry.busy) {
+  if (entry.closed) {
+    return;
+  }
+  if (entry.busy) {
+    entry.firedWhileBusy = true;  // the call's end runs the step, or arms it anew
     return;
   }
   if (clock_.scaled()) {
@@ -128,7 +134,9 @@ void DeviceWorker::fire(Entry& entry) {
 }
 
 void DeviceWorker::run(Entry& entry, const std::function<void()>& fn) {
-  entry.timer->stop();
+  // The timer keeps running through the call: a call that leaves the timer data as it was
+  // (a click the conversation dropped) must not make the due step late.
+  const ConversationTimerData before = timerDataOf(*entry.conversation);
   entry.busy = true;
   try {
     if (!stopping_ && !entry.conversation->closed()) {
@@ -138,10 +146,10 @@ void DeviceWorker::run(Entry& entry, const std::function<void()>& fn) {
     entry.stopped = true;
   }
   entry.busy = false;
-  afterCall(entry);
+  afterCall(entry, before);
 }
 
-void DeviceWorker::afterCall(Entry& entry) {
+void DeviceWorker::afterCall(Entry& entry, const ConversationTimerData& before) {
   // What came while the call ran is delivered now, in order; a close request ends it all.
   while (!entry.closed) {
     if (stopping_ || entry.stopped || entry.conversation->closeRequested() ||
@@ -152,7 +160,6 @@ void DeviceWorker::afterCall(Entry& entry) {
     if (!entry.held.empty()) {
       std::function<void()> next = std::move(entry.held.front());
       entry.held.pop_front();
-      entry.timer->stop();
       entry.busy = true;
       try {
         next();
@@ -166,9 +173,24 @@ void DeviceWorker::afterCall(Entry& entry) {
       closeEntry(entry);
       return;
     }
-    arm(entry);
+    rearm(entry, before);
     return;
   }
+}
+
+void DeviceWorker::rearm(Entry& entry, const ConversationTimerData& before) {
+  const bool unchanged = timerDataOf(*entry.conversation) == before;
+  const bool overdue = entry.firedWhileBusy;
+  entry.firedWhileBusy = false;
+  if (unchanged && entry.timer->isActive()) {
+    return;  // left running as it was
+  }
+  entry.timer->stop();
+  if (unchanged && overdue && entry.conversation->timerEnabled()) {
+    entry.timer->start(0);  // it came due while the call ran: the step runs now
+    return;
+  }
+  arm(entry);
 }
 
 void DeviceWorker::arm(Entry& entry) {
@@ -178,6 +200,17 @@ void DeviceWorker::arm(Entry& entry) {
   const int interval = entry.conversation->timerIntervalMs();
   entry.dueMs = clock_.nowMs() + std::max(interval, 0);
   entry.timer->start(clock_.armedMs(interval));
+  ++entry.timesArmed;
+}
+
+int DeviceWorker::timesArmed(const Conversation& conversation) const {
+  const Entry* e = find(conversation);
+  return e != nullptr ? e->timesArmed : 0;
+}
+
+bool DeviceWorker::timerRunning(const Conversation& conversation) const {
+  const Entry* e = find(conversation);
+  return e != nullptr && e->timer->isActive();
 }
 
 void DeviceWorker::closeEntry(Entry& entry) {

@@ -3,13 +3,15 @@
 // that a read that waits 1000 ms for the device never freezes the windows.
 //
 // The worker keeps a stack of open conversations, each with its own single-shot precise timer.
-// Around every call into a conversation (a tick, a click, the opening, a close) it stops that
-// timer, marks the conversation busy, makes the call, clears the mark and re-arms the timer from
-// the conversation's own data. A modal question (a message box, the version or warning dialog,
-// a nested dialog) is posted to the window thread and waited for in a local event loop here, so
-// the step goes no further until the operator answers while other conversations go on. Clicks
-// and close requests that come while a conversation is busy are held back and delivered when
-// its call returns, in the order they came; a closed conversation ignores everything after.
+// Around every call into a conversation (a tick, a click, the opening, a close) it marks the
+// conversation busy, makes the call, clears the mark and re-arms the timer from the
+// conversation's own data when the call changed that data; a call that left it as it was (a
+// click the conversation dropped) leaves the timer running as it was. A modal question (a message
+// box, the version or warning dialog, a nested dialog) is posted to the window thread and waited
+// for in a local event loop here, so the step goes no further until the operator answers while
+// other conversations go on. Clicks and close requests that come while a conversation is busy are
+// held back and delivered when its call returns, in the order they came; a closed conversation
+// ignores everything after.
 #include <QEventLoop>
 #include <QObject>
 #include <QPointer>
@@ -82,6 +84,9 @@ class DeviceWorker : public QObject {
 
   bool isOpen(const Conversation& conversation) const;
   int openCount() const { return static_cast<int>(stack_.size()); }
+  // For tests: how often the conversation's timer was started, and whether it runs now.
+  int timesArmed(const Conversation& conversation) const;
+  bool timerRunning(const Conversation& conversation) const;
   ConversationClock& clock() { return clock_; }
 
  private:
@@ -90,7 +95,8 @@ class DeviceWorker : public QObject {
 
   Entry* find(const Conversation& conversation) const;
   void run(Entry& entry, const std::function<void()>& fn);
-  void afterCall(Entry& entry);
+  void afterCall(Entry& entry, const ConversationTimerData& before);
+  void rearm(Entry& entry, const ConversationTimerData& before);
   void closeEntry(Entry& entry);
   void arm(Entry& entry);
   void fire(Entry& entry);

@@ -1,15 +1,45 @@
 #include "gui/wave_player.h"
 
 #include <QApplication>
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QSoundEffect>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <string_view>
 #include <system_error>
 
 #include "gui/qt_paths.h"
 
 namespace vamo {
+
+namespace {
+
+// On a machine without sound, asking for the audio outputs makes the sound server's client
+// complain; that machine is normal for the program, which then gives the beep without a word.
+QtMessageHandler previousHandler = nullptr;
+
+void quietAboutMissingAudio(QtMsgType type, const QMessageLogContext& context,
+                            const QString& message) {
+  if (message.startsWith(QLatin1String("PulseAudioService:")) ||
+      message == QLatin1String("No audio device detected")) {
+    return;
+  }
+  if (previousHandler != nullptr) {
+    previousHandler(type, context, message);
+  }
+}
+
+bool hasAudioOutput() {
+  previousHandler = qInstallMessageHandler(quietAboutMissingAudio);
+  const bool found = !QMediaDevices::audioOutputs().isEmpty();
+  qInstallMessageHandler(previousHandler);
+  previousHandler = nullptr;
+  return found;
+}
+
+}  // namespace
 
 QtSoundPlayer::QtSoundPlayer(const std::filesystem::path& dir, std::function<void()> beep,
                              QObject* parent)
@@ -22,6 +52,10 @@ void QtSoundPlayer::load() {
     return;
   }
   loaded_ = true;
+  if (!hasAudioOutput()) {
+    noOutput_ = true;
+    return;
+  }
   for (const char* name : kWaveFiles) {
     const std::filesystem::path file = dir_ / name;
     std::error_code ec;
@@ -61,7 +95,7 @@ void QtSoundPlayer::play(const std::string& fileName) {
   }
   pending_ = nullptr;
   const auto found = effects_.find(fileName);
-  if (found == effects_.end() || found->second->status() == QSoundEffect::Error) {
+  if (noOutput_ || found == effects_.end() || found->second->status() == QSoundEffect::Error) {
     beep_();
     return;
   }
@@ -73,3 +107,9 @@ void QtSoundPlayer::play(const std::string& fileName) {
 }
 
 }  // namespace vamo
+
+// The module's entry (gui/sound_loader.cpp finds it by this name).
+extern "C" Q_DECL_EXPORT vamo::SoundPlayer* vamoMakeSoundPlayer(const std::filesystem::path& dir,
+                                                                const std::function<void()>& beep) {
+  return new vamo::QtSoundPlayer(dir, beep);
+}

@@ -372,6 +372,18 @@ TEST_F(SimulatedDeviceTest, CountedFaultsWearOff) {
   EXPECT_EQ(checkBaseStateReply(out), ReplyCheck::Valid);  // the previous report again
   EXPECT_EQ(checkRunStateReply(ask(buildQueryRunState())), ReplyCheck::Valid);
 
+  // A short report is no reply: as a time-out, the previous report again and the link closed.
+  device.faults().shortPolls = 1;
+  ASSERT_TRUE(link.send(buildQueryBaseState()));
+  ASSERT_TRUE(link.send(buildPoll()));
+  ASSERT_TRUE(link.receive(out));
+  EXPECT_FALSE(link.gotReport());
+  EXPECT_FALSE(link.linkOpen());
+  EXPECT_EQ(checkRunStateReply(out), ReplyCheck::Valid);
+  EXPECT_EQ(device.replySize(), kShortReplySize);
+  EXPECT_EQ(checkBaseStateReply(ask(buildQueryBaseState())), ReplyCheck::Valid);
+  EXPECT_EQ(device.replySize(), kReportSize);
+
   device.faults().baseStateLength = 0x10;
   EXPECT_EQ(checkBaseStateReply(ask(buildQueryBaseState())), ReplyCheck::WrongLength);
   device.faults().baseStateLength = -1;

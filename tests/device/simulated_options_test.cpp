@@ -33,6 +33,7 @@ TEST(SimulatedOptions, FaultsByNameAndCount) {
   EXPECT_TRUE(applyDeviceFault("wrong-type", f));
   EXPECT_TRUE(applyDeviceFault("corrupt-therapy=3", f));
   EXPECT_TRUE(applyDeviceFault("silent-polls=2", f));
+  EXPECT_TRUE(applyDeviceFault("short-polls", f));
   EXPECT_TRUE(applyDeviceFault("state-length=0", f));
   EXPECT_TRUE(applyDeviceFault("unplug=0", f));
   EXPECT_TRUE(applyDeviceFault("lost-start-ack", f));
@@ -42,6 +43,7 @@ TEST(SimulatedOptions, FaultsByNameAndCount) {
   EXPECT_TRUE(f.wrongType);
   EXPECT_EQ(f.corruptTherapy, 3);
   EXPECT_EQ(f.silentPolls, 2);
+  EXPECT_EQ(f.shortPolls, 1);
   EXPECT_EQ(f.baseStateLength, 0);
   EXPECT_EQ(f.unplugAfter, 0);
   EXPECT_EQ(f.lostStartAcks, 1);

@@ -189,8 +189,9 @@ TEST(StatusConversation, BaseStateRepliesThatAreNotValidAreAskedForAgainEverySec
        {u"M5"}},
       // The display does not change.
       {"wrong first byte", [](DeviceFaults& f, bool on) { f.wrongHeader = on; }, {}},
-      // The time-out hands back the previous report: none before the first.
-      {"no reply", [](DeviceFaults& f, bool on) { f.noReply = on; }, {}},
+      // A device that opened but gives no reply: the notice of a reply of the wrong form.
+      {"no reply", [](DeviceFaults& f, bool on) { f.noReply = on; }, {u"M5"}},
+      {"short reports", [](DeviceFaults& f, bool on) { f.shortPolls = on ? 1000 : 0; }, {u"M5"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -212,6 +213,32 @@ TEST(StatusConversation, BaseStateRepliesThatAreNotValidAreAskedForAgainEverySec
     rig.runUntil([] { return false; });
     EXPECT_EQ(rig.view.list, idleLines());
   }
+}
+
+// The link hands back the last report when none came; at the base state that can be a valid
+// base-state reply from before, which must not be drawn as the device's state now.
+TEST(StatusConversation, BaseStateNeverTakesAReplyThatDidNotComeForAValidOne) {
+  StatusRig rig;
+  rig.open();
+  rig.tick();
+  ASSERT_EQ(rig.view.list, idleLines());
+  EXPECT_EQ(rig.status->validBaseStates(), 1);
+  rig.status->FormClose();
+  rig.device.faults().noReply = true;
+  rig.open();
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_EQ(rig.step(), StatusStep::CheckBaseState);
+    EXPECT_TRUE(rig.status->askingBaseState());
+    rig.tick();
+    EXPECT_EQ(rig.view.list, (Lines{u"M5"}));
+    EXPECT_EQ(rig.status->lastEvent(), round == 0 ? StatusEvent::NoticeShown : StatusEvent::None);
+    EXPECT_EQ(rig.monitor().baseNotice, BaseNotice::bnBadReply);
+    EXPECT_EQ(rig.step(), StatusStep::GetBaseState);
+    EXPECT_EQ(rig.interval(), 1000);
+    rig.tick();
+  }
+  EXPECT_EQ(rig.status->validBaseStates(), 0);
+  EXPECT_TRUE(rig.sounds.played.empty());
 }
 
 TEST(StatusConversation, VersionBelowTheRequiredClosesTheDialogAfterTheVersionDialog) {
@@ -548,6 +575,96 @@ TEST(StatusConversation, TwoEmptyRunStatesAreToleratedTheThirdIsLostContact) {
   EXPECT_EQ(rig.monitor().emptyReplies, 0);
   pollRunStateWith(rig, &DeviceFaults::emptyReplies);
   EXPECT_EQ(rig.step(), StatusStep::GetRunState);
+}
+
+// A device still attached that stops answering: the link hands back the last report, a valid
+// run state, which must not be shown again as new. A reply that did not come counts with the
+// empty ones; a wrong first byte neither counts nor resets them.
+TEST(StatusConversation, RepliesThatDidNotComeCountWithTheEmptyOnes) {
+  enum class Poll { Empty, Silent, Short, WrongHeader };
+  struct Case {
+    const char* name;
+    std::vector<Poll> polls;  // the last one is lost contact, none before it
+  };
+  const Case cases[] = {
+      {"three silent", {Poll::Silent, Poll::Silent, Poll::Silent}},
+      {"three short", {Poll::Short, Poll::Short, Poll::Short}},
+      {"empty, silent, short", {Poll::Empty, Poll::Silent, Poll::Short}},
+      {"a wrong first byte between",
+       {Poll::Silent, Poll::WrongHeader, Poll::Empty, Poll::WrongHeader, Poll::Silent}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StatusRig rig;
+    openOnARun(rig, {pauseItem(600)});
+    const auto boxes = rig.view.boxes;
+    const int shown = rig.status->runStatesShown();
+    int counted = 0;
+    for (size_t i = 0; i < c.polls.size(); ++i) {
+      rig.runUntil([&] { return rig.step() == StatusStep::CheckRunState; });
+      ASSERT_EQ(rig.step(), StatusStep::CheckRunState);
+      DeviceFaults& f = rig.device.faults();
+      switch (c.polls[i]) {
+        case Poll::Empty:
+          f.emptyPolls = 1;
+          break;
+        case Poll::Silent:
+          f.silentPolls = 1;
+          break;
+        case Poll::Short:
+          f.shortPolls = 1;
+          break;
+        case Poll::WrongHeader:
+          f.wrongHeader = true;
+          break;
+      }
+      rig.tick();
+      f.wrongHeader = false;
+      if (c.polls[i] != Poll::WrongHeader) ++counted;
+      EXPECT_EQ(rig.monitor().emptyReplies, counted);
+      EXPECT_EQ(rig.status->runStatesShown(), shown);  // the old reading is never new
+      EXPECT_EQ(rig.view.boxes, boxes);
+      if (i + 1 < c.polls.size()) {
+        EXPECT_EQ(rig.step(), StatusStep::GetRunState);
+        EXPECT_EQ(rig.interval(), 200);
+        EXPECT_TRUE(rig.sounds.played.empty());
+      }
+    }
+    EXPECT_EQ(rig.status->lastEvent(), StatusEvent::ContactLost);
+    EXPECT_EQ(rig.sounds.played, (std::vector<std::string>{"bom.wav"}));
+    EXPECT_EQ(rig.step(), StatusStep::GetBaseState);
+    EXPECT_EQ(rig.interval(), 200);
+    // The device answers again: back from the base state to the run it is still running.
+    rig.runUntil([&] { return rig.status->lastEvent() == StatusEvent::RunStateShown; });
+    EXPECT_EQ(rig.monitor().emptyReplies, 0);
+    EXPECT_EQ(rig.status->runStatesShown(), shown + 1);
+  }
+}
+
+// A device that stops answering while its run is watched is lost contact within three cycles,
+// and from then on the base state is asked for again and again without any reading shown.
+TEST(StatusConversation, ADeviceThatStopsAnsweringIsLostContactWithinThreeCycles) {
+  StatusRig rig;
+  openOnARun(rig, {pauseItem(600)});
+  const int shown = rig.status->runStatesShown();
+  rig.device.faults().noReply = true;
+  int polls = 0;
+  rig.runUntil([&] {
+    if (rig.step() == StatusStep::CheckRunState) ++polls;
+    return rig.status->lastEvent() == StatusEvent::ContactLost;
+  });
+  EXPECT_EQ(rig.status->lastEvent(), StatusEvent::ContactLost);
+  EXPECT_LE(polls, 3);
+  EXPECT_EQ(rig.status->runStatesShown(), shown);
+  for (int i = 0; i < 20; ++i) {
+    rig.tick();
+    EXPECT_NE(rig.status->lastEvent(), StatusEvent::RunStateShown);
+    EXPECT_NE(rig.status->lastEvent(), StatusEvent::IdleShown);
+  }
+  EXPECT_EQ(rig.status->runStatesShown(), shown);
+  EXPECT_EQ(rig.sounds.played, (std::vector<std::string>{"bom.wav"}));
+  EXPECT_EQ(rig.view.list, (Lines{u"M5"}));  // the base state's notice of no reply
+  EXPECT_EQ(rig.step(), StatusStep::GetBaseState);
 }
 
 TEST(StatusConversation, RunStateWithAWrongFirstOrTypeByteIsAskedForAgain) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "support/data_files.h"
@@ -93,6 +94,36 @@ TEST(Settings, MissingOrNonNumericLinesKeepTheirDefaults) {
   EXPECT_EQ(n.charWidth, -5);
   EXPECT_EQ(n.windowHeight, 9999999);  // the buffer takes seven digits; the eighth is line 5
   EXPECT_EQ(n.windowWidth, 807);       // "9" and its line end
+}
+
+// A stored value that gives no USB product id (1 to 65535) counts as no value: the default id
+// holds and is written back, and a reader that asks is told what was set aside.
+TEST(Settings, ProductValuesOutsideTheUsbIdsKeepTheDefault) {
+  const struct {
+    const char* line6;
+    int32_t productId;
+    std::optional<int32_t> unusable;
+    const char* written;
+  } cases[] = {
+      {"1", 65535, {}, "1"},
+      {"65535", 1, {}, "65535"},
+      {"948", 0xFC4C, {}, "948"},
+      {"-1000", 0xFC4C, -1000, "948"},  // 66536: cut to 16 bits it would be 03E8
+      {"0", 0xFC4C, 0, "948"},
+      {"65536", 0xFC4C, 65536, "948"},
+      {"999999", 0xFC4C, 999999, "948"},
+      {"-99999", 0xFC4C, -99999, "948"},
+      {"x", 0xFC4C, {}, "948"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line6);
+    SettingsNotes notes;
+    const Settings s =
+        parseSettings(std::string("Num\nEng\n78\n590\n807\n") + c.line6 + "\n", &notes);
+    EXPECT_EQ(s.productId, c.productId);
+    EXPECT_EQ(notes.unusableProductValue, c.unusable);
+    EXPECT_TRUE(formatSettings(s).ends_with(std::string("\r\n") + c.written + "\r\n"));
+  }
 }
 
 TEST(Settings, SaveReplacesTheFileWholeAndReadsBack) {
@@ -213,7 +244,7 @@ TEST(Settings, WritesNumbersThatReadBackOnTheirOwnLines) {
   const Settings back = parseSettings(text);
   EXPECT_EQ(back.charWidth, 999999);
   EXPECT_EQ(back.windowWidth, 999999);
-  EXPECT_EQ(back.productId, -70000);
+  EXPECT_EQ(back.productId, kSettingsDefaultProductId);  // on its own line, and no USB id
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -54,6 +55,7 @@ struct FakeConversation : Conversation {
   std::function<void(FakeConversation&)> step;  // each tick
   bool enabled = true;
   int interval = 200;
+  int stepNumber = 0;
   bool closeAsked = false;
   bool isClosed = false;
   std::atomic<bool> onDeviceThread{true};
@@ -73,6 +75,7 @@ struct FakeConversation : Conversation {
   }
   bool timerEnabled() const override { return enabled && !isClosed; }
   int timerIntervalMs() const override { return interval; }
+  int timerStep() const override { return stepNumber; }
   bool closeRequested() const override { return closeAsked; }
   void FormClose() override {
     note("FormClose");
@@ -304,6 +307,67 @@ TEST_F(DeviceThreadTest, ScaledClockMovesByTheIntervals) {
   ASSERT_TRUE(pumpUntil([&] { return closed.load(); }));
   EXPECT_EQ(ticks, 5);
   EXPECT_EQ(device.clock().nowMs(), 200 + 200 + 200 + 800 + 200);
+}
+
+// A click the conversation drops leaves its timer data as it was, and the worker leaves the
+// timer running as it was: the due step is not made late. A call that changes the data arms
+// the timer anew, and one that turns it off stops it. The interval is long enough that the
+// timer never fires here, so nothing waits for it.
+TEST(DeviceWorkerTimer, ACallThatLeavesTheTimerDataLeavesTheTimerRunning) {
+  test::application();
+  DeviceThread device{1.0};
+  auto conversation = std::make_shared<FakeConversation>();
+  conversation->interval = 60000;
+  FakeConversation* c = conversation.get();
+  DeviceWorker& worker = device.worker();
+  struct Seen {
+    int armed = -1;
+    bool running = false;
+  };
+  // Runs fn on the device thread, then reads the worker's timer there.
+  auto onDevice = [&](std::function<void()> fn) {
+    std::atomic<bool> done{false};
+    Seen seen;
+    device.post([&, fn] {
+      if (fn) fn();
+      seen = {worker.timesArmed(*c), worker.timerRunning(*c)};
+      done = true;
+    });
+    EXPECT_TRUE(pumpUntil([&] { return done.load(); }));
+    return seen;
+  };
+  Seen s = onDevice([&] { worker.open(*c, [] {}); });
+  EXPECT_EQ(s.armed, 1);
+  EXPECT_TRUE(s.running);
+  for (int i = 0; i < 3; ++i) {
+    s = onDevice([&] { worker.call(*c, [c] { c->note("dropped click"); }); });
+    EXPECT_EQ(s.armed, 1);
+    EXPECT_TRUE(s.running);
+  }
+  // Changed and changed back within one call: the same due step, left as it was.
+  s = onDevice([&] {
+    worker.call(*c, [c] {
+      c->enabled = false;
+      c->interval = 200;
+      c->enabled = true;
+      c->interval = 60000;
+    });
+  });
+  EXPECT_EQ(s.armed, 1);
+  s = onDevice([&] { worker.call(*c, [c] { c->stepNumber = 3; }); });
+  EXPECT_EQ(s.armed, 2);
+  EXPECT_TRUE(s.running);
+  s = onDevice([&] { worker.call(*c, [c] { c->interval = 50000; }); });
+  EXPECT_EQ(s.armed, 3);
+  s = onDevice([&] { worker.call(*c, [c] { c->enabled = false; }); });
+  EXPECT_EQ(s.armed, 3);
+  EXPECT_FALSE(s.running);
+  s = onDevice([&] { worker.call(*c, [c] { c->enabled = true; }); });
+  EXPECT_EQ(s.armed, 4);
+  EXPECT_TRUE(s.running);
+  const std::vector<std::string> log = c->entries();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "tick"), 0);
+  device.stop();
 }
 
 }  // namespace
