@@ -12,7 +12,8 @@
 namespace vamo::cli {
 
 void ConsoleDownloadView::addListLine(int textNumber, const std::u16string& text) {
-  if (quiet_) {
+  // "Press Start to begin." tells what to do only where Start is asked for.
+  if (quiet_ || (textNumber == kListStartOffered && !startAsked_)) {
     return;
   }
   endBar();
@@ -94,7 +95,8 @@ void ConsoleDownloadView::endBar() {
 DownloadDialogResult runDownloadDialog(DeviceLink& link, ControlList& list,
                                        const ProgramLibrary& library, const LanguageTexts& texts,
                                        DownloadValues& values, const DownloadDialogOptions& o) {
-  ConsoleDownloadView view(o.name, o.quiet, o.running, o.progressBar, o.terminal);
+  ConsoleDownloadView view(o.name, o.quiet, o.running, o.progressBar, o.terminal,
+                           !o.start && o.terminal);
   view.setLink(&link);
   SilentSoundPlayer sounds;  // a console has no sounds to play
   DownloadConversation conversation(link, list, library, texts, values, view, sounds);

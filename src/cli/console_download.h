@@ -20,13 +20,15 @@ enum class RunningChoice { Ask, Abort, Continue };
 
 class ConsoleDownloadView : public DownloadView {
  public:
+  // startAsked: Start is asked for on the terminal, so the line that offers it applies.
   ConsoleDownloadView(std::string name, bool quiet, RunningChoice running, bool progressBar,
-                      bool askOnTerminal)
+                      bool askOnTerminal, bool startAsked = true)
       : name_(std::move(name)),
         quiet_(quiet),
         running_(running),
         bar_(progressBar),
-        ask_(askOnTerminal) {}
+        ask_(askOnTerminal),
+        startAsked_(startAsked) {}
 
   void clearList() override {}
   void addListLine(int textNumber, const std::u16string& text) override;
@@ -53,6 +55,7 @@ class ConsoleDownloadView : public DownloadView {
   RunningChoice running_;
   bool bar_;
   bool ask_;
+  bool startAsked_;
   bool barShown_ = false;
   bool aborted_ = false;
   std::optional<int> maximum_;

@@ -70,8 +70,10 @@ int runDownload(const DownloadOptions& o) {
       }
       saved = std::move(*read);
     }
-    if (saved.size() + o.items.size() > static_cast<size_t>(kMaxControlItems)) {
-      std::cerr << kName << ": give at most " << kMaxControlItems << " items"
+    // The window offers Download only for a list with an item in it.
+    const size_t count = saved.size() + o.items.size();
+    if (count == 0 || count > static_cast<size_t>(kMaxControlItems)) {
+      std::cerr << kName << ": give 1 to " << kMaxControlItems << " items (or --selftest)"
                 << (o.listFile.empty() ? "" : ", the saved list's included") << "\n";
       return 2;
     }
@@ -169,7 +171,8 @@ void registerDownloadCommand(CLI::App& app, int& exitCode) {
                   "a saved control list (vamo-cli list --save, or the window's Save list as); "
                   "the items given after it are appended");
   addDeviceOptions(*cmd, o->device);
-  cmd->add_option("items", o->items, "P<program>, T<seconds> or W, 0 to 20 of them");
+  cmd->add_option("items", o->items,
+                  "P<program>, T<seconds> or W, 1 to 20 of them (with --list, 0 to 20 more)");
   cmd->callback([o, &exitCode] { exitCode = runDownload(*o); });
 }
 

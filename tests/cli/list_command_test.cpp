@@ -104,7 +104,9 @@ TEST(ListCommand, TheSavedListAndTheItemsAfterItMakeAtMostTwenty) {
   const Outcome o =
       runCli({"download", "--data", kData, "--device", "sim", "--list", file, "W", "W"});
   EXPECT_EQ(o.exitCode, 2);
-  EXPECT_NE(o.err.find("at most 20 items, the saved list's included"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("give 1 to 20 items (or --selftest), the saved list's included"),
+            std::string::npos)
+      << o.err;
   EXPECT_EQ(runCli({"download", "--data", kData, "--device", "sim", "--quiet", "--list", file, "W"})
                 .exitCode,
             0);
