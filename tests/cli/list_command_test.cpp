@@ -66,6 +66,8 @@ TEST(ListCommand, RefusalsAndBadInput) {
   test::writeText(file,
                   "{\"format\": \"vamo control list\", \"version\": 1, \"items\": [{\"kind\": "
                   "\"pause\", \"seconds\": 7000}]}");
+  const std::string empty = (dir.path() / "empty.json").string();
+  ASSERT_EQ(runCli({"list", "--data", kData, "--save", empty}).exitCode, 0);
   struct Case {
     std::vector<std::string> args;
     int exitCode;
@@ -84,6 +86,7 @@ TEST(ListCommand, RefusalsAndBadInput) {
       {{"download", "--data", kData, "--device", "sim", "--selftest", "--list", file},
        2,
        "no items"},
+      {{"download", "--data", kData, "--device", "sim", "--list", empty}, 2, "give 1 to 20 items"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());

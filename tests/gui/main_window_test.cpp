@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGroupBox>
@@ -12,6 +13,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTest>
@@ -325,6 +327,19 @@ TEST_F(MainWindowTest, SavedListsThroughTheMenuAndADrop) {
   EXPECT_EQ(captions, (QStringList{QString::fromUtf16(u"Open list\u2026"),
                                    QString::fromUtf16(u"Save list as\u2026")}));
   EXPECT_FALSE(menu->actions()[1]->isEnabled());  // nothing to save yet
+  // The menu key brings it up on the list, and Ctrl+O and Ctrl+S are the window's.
+  QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                        f.ControlLB->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(f.ControlLB, &key);
+  QMenu* shown = f.findChild<QMenu*>("ControlListMenu");
+  ASSERT_NE(shown, nullptr);
+  EXPECT_TRUE(shown->isVisible());
+  shown->close();
+  QStringList keys;
+  for (const QShortcut* shortcut : f.findChildren<QShortcut*>()) {
+    keys.append(shortcut->key().toString());
+  }
+  EXPECT_TRUE(keys.contains("Ctrl+O") && keys.contains("Ctrl+S")) << keys.join(" ").toStdString();
 
   f.ProgPC->setActivePageIndex(1);
   doubleClickLine(f.ProgLB, 0);
