@@ -39,14 +39,14 @@ std::string itemPrefix(size_t index) {
   return "item " + std::to_string(index + 1) + ": ";
 }
 
-// A whole number of the JSON text (no fraction, no exponent beyond it), within int32.
+// A whole number written without a fraction or an exponent (one beyond int64 stands at its
+// top); nullopt for anything else. The callers check the range.
 std::optional<int64_t> wholeNumber(const json& value) {
+  if (value.is_number_unsigned()) {
+    const uint64_t u = value.get<uint64_t>();
+    return u > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(u);
+  }
   if (value.is_number_integer()) {
-    if (value.is_number_unsigned()) {
-      const uint64_t u = value.get<uint64_t>();
-      return u > static_cast<uint64_t>(INT32_MAX) ? std::optional<int64_t>(INT64_MAX)
-                                                  : static_cast<int64_t>(u);
-    }
     return value.get<int64_t>();
   }
   return std::nullopt;
@@ -134,7 +134,7 @@ ListFileRead parseListFile(std::span<const uint8_t> bytes, const ProgramLibrary&
     return refused(ListRefusal::NotAList, "larger than any saved list");
   }
   DuplicateKeys keys;
-  // Counts the depth and finds a key given twice in one object, as the parser goes.
+  // Finds a key given twice in one object as the parser goes: the parsed value keeps only one.
   const json::parser_callback_t watch = [&keys](int, json::parse_event_t event, json& parsed) {
     switch (event) {
       case json::parse_event_t::object_start:
@@ -167,7 +167,8 @@ ListFileRead parseListFile(std::span<const uint8_t> bytes, const ProgramLibrary&
     return refused(ListRefusal::NotAList, "not JSON: " + what);
   }
   if (!keys.duplicate.empty()) {
-    return refused(ListRefusal::NotAList, "the field \"" + keys.duplicate + "\" stands twice");
+    return refused(ListRefusal::NotAList,
+                   detail("", "the field ", keys.duplicate) + " stands twice");
   }
   if (!root.is_object() || !root.contains("format") || root["format"] != kListFileFormat) {
     return refused(ListRefusal::NotAList,

@@ -165,7 +165,7 @@ TEST_F(ListFileTest, EveryRefusalNamesWhatIsWrongAndChangesNothing) {
       {"program 31", listOf("{\"kind\": \"wait\"}, {\"kind\": \"program\", \"number\": 31}"),
        ListRefusal::UnknownProgram, "item 2: program 31", 2},
       {"a huge program number", listOf("{\"kind\": \"program\", \"number\": 9999999999}"),
-       ListRefusal::UnknownProgram, "not in the library", 1},
+       ListRefusal::UnknownProgram, "program 9999999999 is not in the library", 1},
       {"a negative program number", listOf("{\"kind\": \"program\", \"number\": -3}"),
        ListRefusal::UnknownProgram, "program -3", 1},
       {"a pause of 0", listOf("{\"kind\": \"pause\", \"seconds\": 0}"),
