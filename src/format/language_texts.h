@@ -97,7 +97,6 @@ struct LanguageTexts {
   std::vector<ProgramName> programNames;
   int programCapacity = 0;  // one place per library program
   std::array<int32_t, kMaxProgramNumber> nameIndexByNumber;
-
   LanguageTexts() {
     nameIndexByNumber.fill(-1);
     for (const BuiltInText& t : kBuiltInDialogTexts) {

@@ -110,6 +110,41 @@ TEST(LanguageTexts, TheHeldDeviceMessageIsEnglishUntilAFileFillsIt) {
   EXPECT_EQ(texts.messages[kMessageDeviceHeld], u"Belegt");
 }
 
+// The saved lists' menu and refusals are built in as the held-device message is: English until a
+// file fills their place, then what the files put there, an empty line included.
+TEST(LanguageTexts, TheSavedListTextsAreEnglishUntilAFileFillsThem) {
+  LanguageTexts texts;
+  texts.reserveProgramNames(10);
+  EXPECT_EQ(texts.messages[12], u"The file is not a saved control list.");
+  EXPECT_EQ(texts.dialogTexts[53], u"Open list\u2026");
+  for (const BuiltInText& t : kBuiltInMessages) {
+    EXPECT_FALSE(t.text.empty()) << t.number;
+    EXPECT_LE(t.text.size(), kMaxMessageUnits) << t.number;
+  }
+  for (size_t k = 0; k < texts.dialogTexts.size(); ++k) {
+    if (k < 53 || k > 76) {  // the saved lists' and the journal's
+      EXPECT_EQ(texts.dialogTexts[k], u"") << k;
+    }
+  }
+  applyLanguageFile(texts, parseLanguageFile(fileOf(fullFile({}, {})), 10));  // four messages
+  EXPECT_EQ(texts.messages[12], u"The file is not a saved control list.");
+
+  std::vector<std::u16string> dialog(56, u"d");
+  dialog[53] = u"";
+  dialog[54] = u"Liste speichern";
+  std::vector<std::u16string> lines = fullFile(dialog, {});
+  const auto list = std::find(lines.begin(), lines.end(), u"#L");
+  std::vector<std::u16string> more;
+  for (int n = 4; n <= 17; ++n) more.push_back(u"M" + fromAscii(std::to_string(n)));
+  lines.insert(list, more.begin(), more.end());
+  applyLanguageFile(texts, parseLanguageFile(fileOf(lines), 10));
+  EXPECT_EQ(texts.dialogTexts[53], u"");
+  EXPECT_EQ(texts.dialogTexts[54], u"Liste speichern");
+  EXPECT_EQ(texts.messages[12], u"M12");
+  applyLanguageFile(texts, parseLanguageFile(fileOf(fullFile({}, {})), 10));
+  EXPECT_EQ(texts.messages[12], u"M12");
+}
+
 // The run journal's window, its event names, its failure and the calls are built in likewise.
 TEST(LanguageTexts, TheJournalTextsAreEnglishUntilAFileFillsThem) {
   LanguageTexts texts;
