@@ -303,7 +303,9 @@ JournalRow journalRow(const JournalEntry& entry, const LanguageTexts& texts) {
   switch (entry.kind) {
     case RunEventKind::DownloadRefused:
     case RunEventKind::DownloadFailed:
-      row.details = messageLine(texts, entry.value);
+      if (entry.value > 0) {  // 0: refused by the version dialog, which has no message
+        row.details = messageLine(texts, entry.value);
+      }
       break;
     case RunEventKind::RunStarted:
     case RunEventKind::Waiting:

@@ -77,8 +77,9 @@ int runJournal(const JournalOptions& o) {
   }
   for (const JournalEntry& entry : contents.entries) {
     JournalRow row = journalRow(entry, texts);
-    if (row.details.empty() && (entry.kind == RunEventKind::DownloadRefused ||
-                                entry.kind == RunEventKind::DownloadFailed)) {
+    if (row.details.empty() && entry.value > 0 &&
+        (entry.kind == RunEventKind::DownloadRefused ||
+         entry.kind == RunEventKind::DownloadFailed)) {
       row.details = fromUtf8(fallbackMessage(entry.value));
     }
     const std::string fields[] = {toUtf8(row.time), toUtf8(row.event), toUtf8(row.details),

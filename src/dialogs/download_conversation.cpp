@@ -81,11 +81,12 @@ void DownloadConversation::FormActivate() {
     DownloadImage probe;
     const ImageRefusal refusal = probe.buildImage(trial, library_, 0);
     if (refusal != ImageRefusal::None) {
-      failDownload(static_cast<int>(refusal));
+      refuseDownload(static_cast<int>(refusal));
       return;
     }
   }
 
+  tell(RunEventKind::DownloadStarted);
   addListText(kListCalling);
   if (!sendOrFail(buildConnect())) {
     return;
@@ -170,6 +171,7 @@ void DownloadConversation::Timer1GetStartBase() {
   const BaseStateReply base = readBaseStateReply(reply);
   values_.deviceVersion = base.version;
   if (!VersionSufficient(values_.deviceVersion)) {
+    tell(RunEventKind::DownloadRefused);  // by the version dialog, with no message
     view_.showVersionDialog(requiredVersion, values_.deviceVersion);
     timer_.next(DownloadStep::Close);
     timer_.enable();
@@ -200,7 +202,7 @@ void DownloadConversation::Timer1GetStartBase() {
 
   const ImageRefusal refusal = image_.buildImage(list_, library_, base.frequencyCorrection);
   if (refusal != ImageRefusal::None) {
-    failDownload(static_cast<int>(refusal));  // only if the list changed since the opening
+    refuseDownload(static_cast<int>(refusal));  // only if the list changed since the opening
     return;
   }
   const FrameCounts counts = image_.frameCounts();
@@ -353,6 +355,7 @@ void DownloadConversation::Timer1CheckResult() {
   }
   const bool differs = pending_[0] || pending_[1] || pending_[2] || pending_[3];
   if (!differs) {
+    tell(RunEventKind::DownloadLoaded);
     sound_.PlayWave(kSoundBom);
     addListText(kListLoaded);
     addListText(kListStartOffered);
@@ -392,6 +395,7 @@ void DownloadConversation::Timer1CheckStart() {
   }
   if (isStartAcknowledgement(reply)) {
     values_.startPending = false;
+    tell(RunEventKind::RunStarted, values_.startItem + 1);
     sound_.PlayWave(kSoundUp);
     requestClose();
     return;
@@ -400,7 +404,23 @@ void DownloadConversation::Timer1CheckStart() {
   addListText(kListNotStarted);
 }
 
+void DownloadConversation::tell(RunEventKind kind, int value) {
+  if (observer_ != nullptr) {
+    observer_->runEvent({kind, value, list_});
+  }
+}
+
+void DownloadConversation::refuseDownload(int message) {
+  tell(RunEventKind::DownloadRefused, message);
+  showFailure(message);
+}
+
 void DownloadConversation::failDownload(int message) {
+  tell(RunEventKind::DownloadFailed, message);
+  showFailure(message);
+}
+
+void DownloadConversation::showFailure(int message) {
   timer_.disable();
   view_.showMessage(message, messageLine(texts_, message), messageLine(texts_, kMessageCaption));
   timer_.next(DownloadStep::Close);  // at the interval the timer has now

@@ -14,6 +14,7 @@
 #include "dialogs/conversation_timer.h"
 #include "dialogs/download_view.h"
 #include "dialogs/process_values.h"
+#include "dialogs/run_events.h"
 #include "dialogs/sound_player.h"
 #include "format/language_texts.h"
 #include "format/program_library.h"
@@ -67,6 +68,10 @@ class DownloadConversation final : public Conversation {
   DownloadConversation(DeviceLink& link, ControlList& list, const ProgramLibrary& library,
                        const LanguageTexts& texts, DownloadValues& values, DownloadView& view,
                        SoundPlayer& sound);
+
+  // Who hears of the download's moments (started, loaded, refused, failed, the run started);
+  // nobody by default.
+  void setRunObserver(RunObserver* observer) { observer_ = observer; }
 
   // The opening sequence, run once when the dialog is shown.
   void FormActivate();
@@ -130,6 +135,10 @@ class DownloadConversation final : public Conversation {
   // After a load frame: the bar shows this frame's position, the count moves on.
   void frameSent();
   void runStep(DownloadStep s);
+  void tell(RunEventKind kind, int value = 0);
+  // A list refused before it was loaded: told as a refusal, shown as failDownload shows it.
+  void refuseDownload(int message);
+  void showFailure(int message);
 
   DeviceLink& link_;
   ControlList& list_;
@@ -138,6 +147,7 @@ class DownloadConversation final : public Conversation {
   DownloadValues& values_;
   DownloadView& view_;
   SoundPlayer& sound_;
+  RunObserver* observer_ = nullptr;
 
   ConversationTimer<DownloadStep> timer_;
   DownloadImage image_;

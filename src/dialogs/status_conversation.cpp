@@ -121,17 +121,22 @@ void StatusConversation::WRCButtonClick() {
     case ButtonMode::bmWait:
       timer_.next(link_.send(buildWaitRun()) ? StatusStep::GetRunState : StatusStep::GetBaseState);
       break;
-    case ButtonMode::bmContinue:
+    case ButtonMode::bmContinue: {
       sound_.PlayWave(kWaveUp);
-      timer_.next(link_.send(buildContinueRun()) ? StatusStep::GetRunState
-                                                 : StatusStep::GetBaseState);
+      const bool sent = link_.send(buildContinueRun());
+      if (sent) {
+        tell(RunEventKind::Continued, monitor_.currentItem);
+      }
+      timer_.next(sent ? StatusStep::GetRunState : StatusStep::GetBaseState);
       break;
+    }
     case ButtonMode::bmRestart: {
       // The offer was made for a list with a program item left; should the list have changed
       // since, with none left, there is nothing to restart and the base state is read again.
       const int k = firstProgramFrom(std::max(monitor_.currentItem - 1, 0));
       if (k >= 0) {
         download_.startItem = k;
+        tell(RunEventKind::Restart, k + 1);
         if (!view_.runDownload() || closed_ || closeRequested_) {
           return;  // the application is quitting, or the dialog went with the download
         }
@@ -332,13 +337,17 @@ void StatusConversation::Timer1CheckRunState() {
 
   monitor_.emptyReplies = 0;
   const RunStateReply run = readRunStateReply(reply);
+  contactLostTold_ = false;
   const int st = run.state;
   if (notRunning(st)) {
     setWRCMode(ButtonMode::bmNone, kWRCWaitText);
     setWRCEnabled(false);
     sound_.PlayWave(kWaveDown);
+    contactLostTold_ = true;  // an end, not a loss
     lostContact();
     lastEvent_ = StatusEvent::RunEnded;
+    contactLostTold_ = false;
+    tell(RunEventKind::RunEnded);
     timer_.enable();
     return;
   }
@@ -356,6 +365,7 @@ void StatusConversation::Timer1CheckRunState() {
       setWRCMode(ButtonMode::bmContinue, kWRCContinueText);
       setWRCEnabled(true);
       sound_.PlayWave(kWaveBom);
+      tell(RunEventKind::Waiting, run.currentItem);
     }
   } else {
     monitor_.lastRunState = st;
@@ -386,6 +396,18 @@ void StatusConversation::lostContact() {
   sound_.PlayWave(kWaveBom);
   lastEvent_ = StatusEvent::ContactLost;
   timer_.next(StatusStep::GetBaseState);
+  // Once for each loss of a watched run: a device that keeps failing is not told again and
+  // again.
+  if (!contactLostTold_ && runStatesShown_ > 0) {
+    contactLostTold_ = true;
+    tell(RunEventKind::ContactLost);
+  }
+}
+
+void StatusConversation::tell(RunEventKind kind, int value) {
+  if (observer_ != nullptr) {
+    observer_->runEvent({kind, value, list_});
+  }
 }
 
 void StatusConversation::ClearStatus() {

@@ -13,6 +13,7 @@
 #include "dialogs/conversation.h"
 #include "dialogs/conversation_timer.h"
 #include "dialogs/process_values.h"
+#include "dialogs/run_events.h"
 #include "dialogs/sound_player.h"
 #include "dialogs/status_view.h"
 #include "format/language_texts.h"
@@ -80,6 +81,10 @@ class StatusConversation final : public Conversation {
 
   // Activation, each time the dialog is shown: resets what an opening resets and runs
   // Timer1GetBaseState at once.
+  // Who hears of the run's moments (its end, a wait, a continue, a restart, lost contact);
+  // nobody by default.
+  void setRunObserver(RunObserver* observer) { observer_ = observer; }
+
   void FormActivate();
 
   // Conversation
@@ -145,6 +150,7 @@ class StatusConversation final : public Conversation {
   // The first program item at or after item k (from 0) of the control list; -1 when none.
   int firstProgramFrom(int k) const;
   void lostContact();
+  void tell(RunEventKind kind, int value = 0);
   void requestClose();
 
   DeviceLink& link_;
@@ -154,6 +160,8 @@ class StatusConversation final : public Conversation {
   MonitorState& monitor_;
   StatusView& view_;
   SoundPlayer& sound_;
+  RunObserver* observer_ = nullptr;
+  bool contactLostTold_ = false;  // once for each loss, until a valid run state comes again
 
   ConversationTimer<StatusStep> timer_;
   bool wrcEnabled_ = false;

@@ -140,6 +140,7 @@ TDlForm::~TDlForm() = default;
 void TDlForm::execute() {
   DeviceWorker& worker = device().worker();
   auto session = std::make_shared<Session>(*this, world_, worker, sounds_);
+  session->conversation.setRunObserver(observer_);
   std::shared_ptr<Conversation> conversation(session, &session->conversation);
   DownloadConversation* download = &session->conversation;
   // As the opening sequence leaves it, so that nothing of the last download shows meanwhile.

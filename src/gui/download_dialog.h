@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "dialogs/process_values.h"
+#include "dialogs/run_events.h"
 #include "gui/conversation_dialog.h"
 
 class QListWidget;
@@ -30,6 +31,8 @@ class TDlForm : public ConversationDialog {
   // Shows the dialog modally with a new download of World's control list; returns when the
   // conversation has closed (FormClose has run on the device thread).
   void execute();
+  // Who hears of the run events of each conversation from now on (on the device thread).
+  void setRunObserver(RunObserver* observer) { observer_ = observer; }
 
   // What the conversation posts; each runs on the window thread.
   void clearList();
@@ -55,6 +58,7 @@ class TDlForm : public ConversationDialog {
   struct Session;
 
   World& world_;
+  RunObserver* observer_ = nullptr;
   ModalRunner& modals_;
   SoundPlayer& sounds_;
   TVersionForm& versionForm_;

@@ -439,6 +439,7 @@ TDlForm* TKTForm::dlForm() {
     TWForm& warning = *wForm();
     dlForm_ =
         std::make_unique<TDlForm>(world_, *device_, modals_, *sounds_, version, warning, this);
+    dlForm_->setRunObserver(journalDesk_.get());
     addDialog(dlForm_.get(), DialogId::Download);
   }
   return dlForm_.get();
@@ -450,6 +451,7 @@ TStatForm* TKTForm::statForm() {
     TDlForm& download = *dlForm();
     statForm_ =
         std::make_unique<TStatForm>(world_, *device_, modals_, *sounds_, version, download, this);
+    statForm_->setRunObserver(journalDesk_.get());
     addDialog(statForm_.get(), DialogId::Status);
   }
   return statForm_.get();

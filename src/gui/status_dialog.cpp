@@ -196,6 +196,7 @@ TStatForm::~TStatForm() = default;
 void TStatForm::execute() {
   DeviceWorker& worker = device().worker();
   auto session = std::make_shared<Session>(*this, world_, worker, sounds_);
+  session->conversation.setRunObserver(observer_);
   std::shared_ptr<Conversation> conversation(session, &session->conversation);
   StatusConversation* status = &session->conversation;
   // As the activation leaves it, so that nothing of the last opening shows meanwhile: Close at

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "dialogs/process_values.h"
+#include "dialogs/run_events.h"
 #include "gui/conversation_dialog.h"
 
 class QGroupBox;
@@ -32,6 +33,8 @@ class TStatForm : public ConversationDialog {
   // Shows the dialog modally with a new status conversation; returns when it has closed
   // (FormClose has run on the device thread).
   void execute();
+  // Who hears of the run events of each conversation from now on (on the device thread).
+  void setRunObserver(RunObserver* observer) { observer_ = observer; }
 
   // What the conversation posts; each runs on the window thread. Boxes are 2 to 6 (ListBox2 to
   // ListBox6).
@@ -77,6 +80,7 @@ class TStatForm : public ConversationDialog {
   QListWidget* box(int number) const;
 
   World& world_;
+  RunObserver* observer_ = nullptr;
   ModalRunner& modals_;
   SoundPlayer& sounds_;
   TVersionForm& versionForm_;

@@ -45,6 +45,7 @@ struct StatusRig {
   RecordingStatusView view;
   RecordingSounds sounds;
   std::unique_ptr<StatusConversation> status;
+  RunObserver* observer = nullptr;  // hears the run events of both dialogs
 
   explicit StatusRig(SimulatedDeviceConfig config = statusDeviceConfig())
       : device(config, [this] { return nowMs; }) {
@@ -78,6 +79,7 @@ struct StatusRig {
   // The dialog is shown.
   void open() {
     status = std::make_unique<StatusConversation>(link, list, texts, values, view, sounds);
+    status->setRunObserver(observer);
     status->FormActivate();
   }
   // The timer fires: the device's clock moves on by the interval, then the step runs.
@@ -101,6 +103,7 @@ struct StatusRig {
     RecordingSoundPlayer downloadSounds;
     DownloadConversation download(link, list, builder.library(), texts, values.download,
                                   downloadView, downloadSounds);
+    download.setRunObserver(observer);
     download.FormActivate();
     for (int n = 0; n < 10000 && !download.closeRequested() && !download.closed(); ++n) {
       if (download.timerEnabled()) {
