@@ -13,10 +13,10 @@
 #include <memory>
 #include <thread>
 
+#include "conversations/download_conversation.h"
 #include "device/device_link.h"
 #include "device/simulated_backend.h"
 #include "device/simulated_device.h"
-#include "dialogs/download_conversation.h"
 #include "format/program_library.h"
 #include "gui/device_thread.h"
 #include "largest_download.h"

@@ -9,11 +9,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "conversations/download_conversation.h"
+#include "conversations/real_time_timer.h"
 #include "device/device_link.h"
 #include "device/simulated_backend.h"
 #include "device/simulated_device.h"
-#include "dialogs/download_conversation.h"
-#include "dialogs/real_time_timer.h"
 #include "format/program_library.h"
 #include "largest_download.h"
 

@@ -11,13 +11,13 @@
 #include <cstdlib>
 #include <vector>
 
+#include "conversations/real_time_timer.h"
+#include "conversations/sound_player.h"
+#include "conversations/status_conversation.h"
 #include "device/device_link.h"
 #include "device/download_image.h"
 #include "device/simulated_backend.h"
 #include "device/simulated_device.h"
-#include "dialogs/real_time_timer.h"
-#include "dialogs/sound_player.h"
-#include "dialogs/status_conversation.h"
 
 namespace vamo {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dialogs/version_check.h"
+#include "conversations/version_check.h"
 #include "fuzz_library.h"
 
 namespace vamo::fuzz {

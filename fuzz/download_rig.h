@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "compose/control_list.h"
+#include "conversations/download_conversation.h"
 #include "device/device_link.h"
 #include "device/download_image.h"
-#include "dialogs/download_conversation.h"
 #include "format/language_texts.h"
 #include "scripted_device.h"
 

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "base/u16.h"
+#include "conversations/status_conversation.h"
+#include "conversations/version_check.h"
 #include "device/device_link.h"
-#include "dialogs/status_conversation.h"
-#include "dialogs/version_check.h"
 #include "download_rig.h"
 #include "fuzz_library.h"
 #include "scripted_device.h"

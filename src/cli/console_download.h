@@ -8,9 +8,9 @@
 #include <string>
 
 #include "compose/control_list.h"
+#include "conversations/download_view.h"
+#include "conversations/process_values.h"
 #include "device/device_link.h"
-#include "dialogs/download_view.h"
-#include "dialogs/process_values.h"
 #include "format/language_texts.h"
 #include "format/program_library.h"
 

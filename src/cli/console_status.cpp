@@ -5,9 +5,9 @@
 
 #include "base/u16.h"
 #include "cli/console_session.h"
-#include "dialogs/real_time_timer.h"
-#include "dialogs/sound_player.h"
-#include "dialogs/version_check.h"
+#include "conversations/real_time_timer.h"
+#include "conversations/sound_player.h"
+#include "conversations/version_check.h"
 
 namespace vamo::cli {
 namespace {

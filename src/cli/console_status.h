@@ -11,10 +11,10 @@
 
 #include "cli/console_download.h"
 #include "compose/control_list.h"
+#include "conversations/process_values.h"
+#include "conversations/status_conversation.h"
+#include "conversations/status_view.h"
 #include "device/device_link.h"
-#include "dialogs/process_values.h"
-#include "dialogs/status_conversation.h"
-#include "dialogs/status_view.h"
 #include "format/language_texts.h"
 #include "format/program_library.h"
 

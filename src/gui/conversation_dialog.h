@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "dialogs/conversation.h"
+#include "conversations/conversation.h"
 
 class QAbstractButton;
 

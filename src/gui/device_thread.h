@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "dialogs/conversation.h"
+#include "conversations/conversation.h"
 
 class QThread;
 class QTimer;

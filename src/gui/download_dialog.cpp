@@ -8,11 +8,11 @@
 #include <algorithm>
 
 #include "app/world.h"
-#include "dialogs/download_conversation.h"
+#include "conversations/download_conversation.h"
 #include "gui/device_thread.h"
 #include "gui/dialog_frame.h"
-#include "gui/form_texts_window.h"
-#include "gui/modal_runner_window.h"
+#include "gui/modal_runner.h"
+#include "gui/qt_texts.h"
 #include "gui/version_dialog.h"
 #include "gui/warning_dialog.h"
 

@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "gui/form_texts_window.h"
+#include "gui/qt_texts.h"
 
 namespace vamo {
 

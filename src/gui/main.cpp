@@ -1,5 +1,5 @@
 // vamo: the companion program, talking to the device over USB HID.
-#include "gui/application_window.h"
+#include "gui/application.h"
 
 int main(int argc, char** argv) {
   return vamo::runApplication(argc, argv, vamo::hidDevice());

@@ -16,13 +16,13 @@
 #include <QTreeWidget>
 
 #include "base/utf8_path.h"
-#include "dialogs/sound_player.h"
+#include "conversations/sound_player.h"
 #include "gui/device_thread.h"
 #include "gui/download_dialog.h"
-#include "gui/form_texts_window.h"
 #include "gui/language_dialog.h"
-#include "gui/modal_runner_window.h"
-#include "gui/page_control_window.h"
+#include "gui/modal_runner.h"
+#include "gui/page_control.h"
+#include "gui/qt_texts.h"
 #include "gui/self_test_dialog.h"
 #include "gui/status_dialog.h"
 #include "gui/version_dialog.h"

@@ -6,7 +6,7 @@
 #include <QString>
 #include <memory>
 
-#include "dialogs/process_values.h"
+#include "conversations/process_values.h"
 #include "gui/conversation_dialog.h"
 
 class QGroupBox;

@@ -10,7 +10,7 @@
 #include <map>
 #include <string>
 
-#include "dialogs/sound_player.h"
+#include "conversations/sound_player.h"
 
 class QSoundEffect;
 

@@ -11,9 +11,9 @@
 #include <chrono>
 #include <mutex>
 
+#include "conversations/sound_player.h"
 #include "device/simulated_backend.h"
 #include "device/simulated_device.h"
-#include "dialogs/sound_player.h"
 #include "gui/device_thread.h"
 #include "gui/main_window.h"
 #include "gui/status_dialog.h"

@@ -16,9 +16,9 @@
 #include <sstream>
 
 #include "gui/download_dialog.h"
-#include "gui/form_texts_window.h"
 #include "gui/language_dialog.h"
-#include "gui/page_control_window.h"
+#include "gui/page_control.h"
+#include "gui/qt_texts.h"
 #include "window_test_support.h"
 
 namespace vamo {

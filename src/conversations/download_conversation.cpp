@@ -1,7 +1,7 @@
-#include "dialogs/download_conversation.h"
+#include "conversations/download_conversation.h"
 
+#include "conversations/version_check.h"
 #include "device/frames.h"
-#include "dialogs/version_check.h"
 
 namespace vamo {
 namespace {

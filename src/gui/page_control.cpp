@@ -1,4 +1,4 @@
-#include "gui/page_control_window.h"
+#include "gui/page_control.h"
 
 #include <QFrame>
 #include <QResizeEvent>

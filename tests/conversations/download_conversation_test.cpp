@@ -1,4 +1,4 @@
-#include "dialogs/download_conversation.h"
+#include "conversations/download_conversation.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <memory>
 #include <optional>
 
+#include "conversations/download_recorders.h"
 #include "device/library_fixture.h"
 #include "device/simulated_backend.h"
 #include "device/simulated_device.h"
-#include "dialogs/download_recorders.h"
 
 // The table of cases leaves the rarely used fields at their defaults.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"

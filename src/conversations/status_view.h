@@ -4,7 +4,7 @@
 // download dialog. Every argument is a value, so that a window on another thread can post copies.
 #include <string>
 
-#include "dialogs/process_values.h"
+#include "conversations/process_values.h"
 
 namespace vamo {
 

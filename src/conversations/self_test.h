@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "compose/control_list.h"
-#include "dialogs/process_values.h"
+#include "conversations/process_values.h"
 
 namespace vamo {
 

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "dialogs/self_test.h"
-#include "dialogs/status_conversation.h"
-#include "dialogs/status_rig.h"
+#include "conversations/self_test.h"
+#include "conversations/status_conversation.h"
+#include "conversations/status_rig.h"
 
 namespace vamo {
 namespace {

@@ -1,4 +1,4 @@
-#include "dialogs/real_time_timer.h"
+#include "conversations/real_time_timer.h"
 
 #include <algorithm>
 #include <thread>

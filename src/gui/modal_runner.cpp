@@ -1,10 +1,10 @@
-#include "gui/modal_runner_window.h"
+#include "gui/modal_runner.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
 
-#include "gui/form_texts_window.h"
+#include "gui/qt_texts.h"
 
 namespace vamo {
 

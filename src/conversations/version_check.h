@@ -2,7 +2,7 @@
 // The device version check shared by the download and status dialogs.
 #include <string>
 
-#include "dialogs/process_values.h"
+#include "conversations/process_values.h"
 
 namespace vamo {
 

@@ -4,7 +4,7 @@
 // window on another thread can post copies of them.
 #include <string>
 
-#include "dialogs/process_values.h"
+#include "conversations/process_values.h"
 
 namespace vamo {
 

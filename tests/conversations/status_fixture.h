@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "base/u16.h"
+#include "conversations/sound_player.h"
+#include "conversations/status_view.h"
 #include "device/frames.h"
 #include "device/hid_backend.h"
-#include "dialogs/sound_player.h"
-#include "dialogs/status_view.h"
 #include "format/language_texts.h"
 
 namespace vamo::test {

@@ -8,15 +8,15 @@
 #include <memory>
 #include <vector>
 
+#include "conversations/download_conversation.h"
+#include "conversations/download_recorders.h"
+#include "conversations/status_conversation.h"
+#include "conversations/status_fixture.h"
 #include "device/device_link.h"
 #include "device/download_image.h"
 #include "device/library_fixture.h"
 #include "device/simulated_backend.h"
 #include "device/simulated_device.h"
-#include "dialogs/download_conversation.h"
-#include "dialogs/download_recorders.h"
-#include "dialogs/status_conversation.h"
-#include "dialogs/status_fixture.h"
 
 namespace vamo::test {
 

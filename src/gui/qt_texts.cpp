@@ -1,4 +1,4 @@
-#include "gui/form_texts_window.h"
+#include "gui/qt_texts.h"
 
 #include <QAbstractButton>
 #include <QGroupBox>
@@ -7,7 +7,7 @@
 
 #include "compose/control_list.h"
 #include "format/language_texts.h"
-#include "gui/page_control_window.h"
+#include "gui/page_control.h"
 
 namespace vamo {
 

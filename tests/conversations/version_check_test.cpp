@@ -1,4 +1,4 @@
-#include "dialogs/version_check.h"
+#include "conversations/version_check.h"
 
 #include <gtest/gtest.h>
 

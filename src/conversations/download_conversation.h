@@ -8,13 +8,13 @@
 #include <string>
 
 #include "compose/control_list.h"
+#include "conversations/conversation.h"
+#include "conversations/conversation_timer.h"
+#include "conversations/download_view.h"
+#include "conversations/process_values.h"
+#include "conversations/sound_player.h"
 #include "device/device_link.h"
 #include "device/download_image.h"
-#include "dialogs/conversation.h"
-#include "dialogs/conversation_timer.h"
-#include "dialogs/download_view.h"
-#include "dialogs/process_values.h"
-#include "dialogs/sound_player.h"
 #include "format/language_texts.h"
 #include "format/program_library.h"
 

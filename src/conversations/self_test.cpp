@@ -1,4 +1,4 @@
-#include "dialogs/self_test.h"
+#include "conversations/self_test.h"
 
 namespace vamo {
 

@@ -1,13 +1,13 @@
-#include "dialogs/status_conversation.h"
+#include "conversations/status_conversation.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
 
-#include "dialogs/status_display.h"
-#include "dialogs/status_rig.h"
-#include "dialogs/version_check.h"
+#include "conversations/status_display.h"
+#include "conversations/status_rig.h"
+#include "conversations/version_check.h"
 
 namespace vamo {
 namespace {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "base/u16.h"
-#include "dialogs/download_view.h"
-#include "dialogs/sound_player.h"
-#include "dialogs/version_check.h"
+#include "conversations/download_view.h"
+#include "conversations/sound_player.h"
+#include "conversations/version_check.h"
 
 namespace vamo::test {
 

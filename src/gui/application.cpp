@@ -1,4 +1,4 @@
-#include "gui/application_window.h"
+#include "gui/application.h"
 
 #include <QApplication>
 #include <QFont>
@@ -16,7 +16,7 @@
 #include "base/utf8_path.h"
 #include "gui/device_thread.h"
 #include "gui/main_window.h"
-#include "gui/modal_runner_window.h"
+#include "gui/modal_runner.h"
 #include "gui/wave_player.h"
 
 namespace vamo {

@@ -8,13 +8,13 @@
 #include <cstdint>
 
 #include "compose/control_list.h"
+#include "conversations/conversation.h"
+#include "conversations/conversation_timer.h"
+#include "conversations/process_values.h"
+#include "conversations/sound_player.h"
+#include "conversations/status_view.h"
 #include "device/device_link.h"
 #include "device/device_report.h"
-#include "dialogs/conversation.h"
-#include "dialogs/conversation_timer.h"
-#include "dialogs/process_values.h"
-#include "dialogs/sound_player.h"
-#include "dialogs/status_view.h"
 #include "format/language_texts.h"
 
 namespace vamo {

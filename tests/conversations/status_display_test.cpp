@@ -1,9 +1,9 @@
-#include "dialogs/status_display.h"
+#include "conversations/status_display.h"
 
 #include <gtest/gtest.h>
 
+#include "conversations/status_fixture.h"
 #include "device/frames.h"
-#include "dialogs/status_fixture.h"
 
 namespace vamo {
 namespace {

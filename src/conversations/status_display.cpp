@@ -1,4 +1,4 @@
-#include "dialogs/status_display.h"
+#include "conversations/status_display.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
-#include "dialogs/status_conversation.h"
+#include "conversations/status_conversation.h"
 
 #include <algorithm>
 
 #include "base/u16.h"
+#include "conversations/status_display.h"
+#include "conversations/version_check.h"
 #include "device/frames.h"
-#include "dialogs/status_display.h"
-#include "dialogs/version_check.h"
 
 namespace vamo {
 namespace {
