@@ -4,44 +4,29 @@
 #include "device/frames.h"
 
 namespace vamo {
-namespace {
-// Base states in which the device runs nothing.
-constexpr uint8_t kIdleState = 0;
-constexpr uint8_t kFinishedState = 15;
-}  // namespace
 
 DownloadConversation::DownloadConversation(DeviceLink& link, ControlList& list,
                                            const ProgramLibrary& library,
                                            const LanguageTexts& texts, DownloadValues& values,
-                                           DownloadView& view, SoundPlayer& sound)
-    : link_(link),
+                                           UpdateSink updates)
+    : ConversationBase(link, std::move(updates)),
       list_(list),
       library_(library),
       texts_(texts),
-      values_(values),
-      view_(view),
-      sound_(sound) {}
+      values_(values) {}
 
 void DownloadConversation::addListText(int k) {
-  view_.addListLine(k, listTextLine(texts_, k));
+  show(Update::line(k, listTextLine(texts_, k)));
 }
 
 void DownloadConversation::setStartEnabled(bool enabled) {
   startEnabled_ = enabled;
-  view_.setStartEnabled(enabled);
+  show(Update::of(UpdateKind::StartEnabled, enabled ? 1 : 0));
 }
 
 void DownloadConversation::setCloseEnabled(bool enabled) {
   closeEnabled_ = enabled;
-  view_.setCloseEnabled(enabled);
-}
-
-void DownloadConversation::requestClose() {
-  timer_.disable();
-  if (!closeRequested_) {
-    closeRequested_ = true;
-    view_.closeDialog();
-  }
+  show(Update::of(UpdateKind::CloseEnabled, enabled ? 1 : 0));
 }
 
 bool DownloadConversation::sendOrFail(const Request& request) {
@@ -61,14 +46,14 @@ bool DownloadConversation::receiveOrFail(DeviceReport& reply) {
 }
 
 void DownloadConversation::FormActivate() {
-  if (closed_) {
+  if (closed()) {
     return;
   }
   timer_.disable();
-  timer_.intervalMs = kDownloadIntervalMs;  // also after a dialog closed in the abort's wait
-  view_.clearList();
+  timer_.setInterval(kDownloadIntervalMs);  // also after a dialog closed in the abort's wait
+  show(Update::of(UpdateKind::ClearList));
   progressMaximum_ = 0;
-  view_.setProgressPosition(0);
+  show(Update::of(UpdateKind::ProgressPosition, 0));
   setCloseEnabled(false);
   setStartEnabled(false);
   values_.startPending = true;
@@ -103,13 +88,6 @@ void DownloadConversation::FormActivate() {
   }
   timer_.next(DownloadStep::GetStartBase, kDownloadIntervalMs);
   timer_.enable();
-}
-
-void DownloadConversation::tick() {
-  if (closed_ || !timer_.enabled) {
-    return;
-  }
-  runStep(timer_.step);
 }
 
 void DownloadConversation::runStep(DownloadStep s) {
@@ -170,32 +148,15 @@ void DownloadConversation::Timer1GetStartBase() {
   const BaseStateReply base = readBaseStateReply(reply);
   values_.deviceVersion = base.version;
   if (!VersionSufficient(values_.deviceVersion)) {
-    view_.showVersionDialog(requiredVersion, values_.deviceVersion);
-    timer_.next(DownloadStep::Close);
-    timer_.enable();
-    return;
+    ask(versionQuestion(values_.deviceVersion));
+    return;  // answered: Timer1Close
   }
 
-  if (base.state != kIdleState && base.state != kFinishedState) {
+  if (!runsNothing(base.state)) {
     values_.continueProcessing = false;
-    sound_.PlayWave(kSoundBom);
-    const WarningAnswer answer = view_.askWarning();
-    if (answer == WarningAnswer::ContinueProcessing) {
-      values_.continueProcessing = true;
-      requestClose();
-      return;
-    }
-    if (answer == WarningAnswer::Unanswered) {
-      requestClose();  // the application is quitting: neither abort nor continue
-      return;
-    }
-    sound_.PlayWave(kSoundDown);
-    if (!sendOrFail(buildAbortProcess())) {
-      return;
-    }
-    timer_.next(DownloadStep::ReStart, kAbortWaitMs);
-    timer_.enable();
-    return;
+    show(Update::playWave(kSoundBom));
+    ask(Update::of(UpdateKind::AskWarning));
+    return;  // answered: close, or abort and read the base state again
   }
 
   const ImageRefusal refusal = image_.buildImage(list_, library_, base.frequencyCorrection);
@@ -206,8 +167,8 @@ void DownloadConversation::Timer1GetStartBase() {
   const FrameCounts counts = image_.frameCounts();
   progressStart_ = {0, 1, 1 + counts.control, 1 + counts.control + counts.index};
   progressMaximum_ = 1 + counts.control + counts.index + counts.therapy - 1;
-  view_.setProgressMaximum(progressMaximum_);
-  view_.setProgressPosition(0);
+  show(Update::of(UpdateKind::ProgressMaximum, progressMaximum_));
+  show(Update::of(UpdateKind::ProgressPosition, 0));
   progressCount_ = 0;
   pending_.fill(true);
   retryCount_ = 0;
@@ -225,7 +186,7 @@ void DownloadConversation::Timer1ReStart() {
 }
 
 void DownloadConversation::frameSent() {
-  view_.setProgressPosition(progressCount_);
+  show(Update::of(UpdateKind::ProgressPosition, progressCount_));
   ++progressCount_;
 }
 
@@ -353,7 +314,7 @@ void DownloadConversation::Timer1CheckResult() {
   }
   const bool differs = pending_[0] || pending_[1] || pending_[2] || pending_[3];
   if (!differs) {
-    sound_.PlayWave(kSoundBom);
+    show(Update::playWave(kSoundBom));
     addListText(kListLoaded);
     addListText(kListStartOffered);
     setCloseEnabled(true);
@@ -370,7 +331,7 @@ void DownloadConversation::Timer1CheckResult() {
 }
 
 void DownloadConversation::StartButtonClick() {
-  if (closed_ || closeRequested_ || !startEnabled_) {
+  if (!takesClicks() || !startEnabled_) {
     return;
   }
   timer_.disable();
@@ -392,7 +353,7 @@ void DownloadConversation::Timer1CheckStart() {
   }
   if (isStartAcknowledgement(reply)) {
     values_.startPending = false;
-    sound_.PlayWave(kSoundUp);
+    show(Update::playWave(kSoundUp));
     requestClose();
     return;
   }
@@ -401,9 +362,30 @@ void DownloadConversation::Timer1CheckStart() {
 }
 
 void DownloadConversation::failDownload(int message) {
-  timer_.disable();
-  view_.showMessage(message, messageLine(texts_, message), messageLine(texts_, kMessageCaption));
-  timer_.next(DownloadStep::Close);  // at the interval the timer has now
+  Update box = Update::of(UpdateKind::AskMessage);
+  box.number = message;
+  box.text = messageLine(texts_, message);
+  box.text2 = messageLine(texts_, kMessageCaption);
+  ask(std::move(box));
+}
+
+void DownloadConversation::answered(Question asked, bool continueProcessing) {
+  if (asked == Question::Warning) {
+    if (continueProcessing) {
+      values_.continueProcessing = true;
+      requestClose();
+      return;
+    }
+    show(Update::playWave(kSoundDown));
+    if (!sendOrFail(buildAbortProcess())) {
+      return;
+    }
+    timer_.next(DownloadStep::ReStart, kAbortWaitMs);
+    timer_.enable();
+    return;
+  }
+  // The message box and the version dialog: the close, at the interval the timer has now.
+  timer_.next(DownloadStep::Close);
   timer_.enable();
 }
 
@@ -413,21 +395,11 @@ void DownloadConversation::Timer1Close() {
 }
 
 void DownloadConversation::CloseButtonClick() {
-  if (closed_ || closeRequested_ || !closeEnabled_) {
+  if (!takesClicks() || !closeEnabled_) {
     return;
   }
   timer_.disable();
   requestClose();
-}
-
-void DownloadConversation::FormClose() {
-  if (closed_) {
-    return;
-  }
-  timer_.disable();
-  closeRequested_ = true;
-  closed_ = true;
-  link_.close();
 }
 
 }  // namespace vamo

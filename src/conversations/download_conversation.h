@@ -2,15 +2,14 @@
 // The download dialog's conversation with the device, without its window: the opening
 // sequence, the timer steps that load the control list's image frame by frame, the checksum
 // comparison with its resends, and the start. The dialog (a Qt form, vamo-cli's console, a
-// test's recording view) shows what it is told through DownloadView, and drives it by calling
-// FormActivate once, tick() whenever the timer is due, the two clicks and FormClose.
+// test's recorder) shows the updates it is handed, and drives it by calling FormActivate once,
+// tick() whenever the timer is due, the two clicks, the answers to its questions (the message
+// box, the version dialog, the warning) and FormClose.
 #include <array>
 #include <string>
 
 #include "compose/control_list.h"
-#include "conversations/conversation.h"
-#include "conversations/conversation_timer.h"
-#include "conversations/download_view.h"
+#include "conversations/conversation_base.h"
 #include "conversations/process_values.h"
 #include "conversations/sound_player.h"
 #include "device/device_link.h"
@@ -55,31 +54,18 @@ inline constexpr int kMessageNoReply = 5;     // no reply or a wrong header
 inline constexpr int kMessageEmptyState = 6;  // an empty base-state reply
 inline constexpr int kMessageCompared = 7;    // the third comparison still differed
 
-inline constexpr const char* kSoundUp = "up.wav";
-inline constexpr const char* kSoundDown = "down.wav";
-inline constexpr const char* kSoundBom = "bom.wav";
-
-class DownloadConversation final : public Conversation {
+class DownloadConversation final : public ConversationBase<DownloadStep> {
  public:
   // Everything by reference: the conversation owns none of it. buildImage writes the program
-  // items' firstStep, stepCount and seconds into list.
+  // items' firstStep, stepCount and seconds into list. The updates go to `updates`, in order.
   DownloadConversation(DeviceLink& link, ControlList& list, const ProgramLibrary& library,
-                       const LanguageTexts& texts, DownloadValues& values, DownloadView& view,
-                       SoundPlayer& sound);
+                       const LanguageTexts& texts, DownloadValues& values, UpdateSink updates);
 
   // The opening sequence, run once when the dialog is shown.
   void FormActivate();
 
-  // Conversation
-  void tick() override;
-  bool timerEnabled() const override { return !closed_ && timer_.enabled; }
-  int timerIntervalMs() const override { return timer_.intervalMs; }
-  bool closeRequested() const override { return closeRequested_; }
-  void FormClose() override;
-  bool closed() const override { return closed_; }
-
-  // The buttons. A click on a button that is disabled, or after the dialog asked to close, is
-  // dropped (it can only be a late, queued one).
+  // The buttons. A click on a button that is disabled, while a question waits, or after the
+  // dialog asked to close, is dropped (it can only be a late, queued one).
   void StartButtonClick();
   void CloseButtonClick();
 
@@ -98,12 +84,11 @@ class DownloadConversation final : public Conversation {
   // Picks the first pending section (skipping an empty index or therapy section) and sets the
   // timer's step; Timer1GetControl when none is left.
   void nextSection();
-  // The error exit: message box with messages n, then Timer1Close at the current interval.
+  // The error exit: message box with messages n; once it is dismissed, Timer1Close at the
+  // current interval.
   void failDownload(int message);
 
   // State, for the dialog and for tests.
-  DownloadStep step() const { return timer_.step; }
-  const ConversationTimer<DownloadStep>& timer() const { return timer_; }
   bool sectionPending(DownloadSection s) const { return pending_[index(s)]; }
   int sectionCursor() const { return sectionCursor_; }
   int progressCount() const { return progressCount_; }
@@ -117,27 +102,26 @@ class DownloadConversation final : public Conversation {
  private:
   static constexpr size_t index(DownloadSection s) { return static_cast<size_t>(s); }
 
+  void runStep(DownloadStep s) override;
+  // The rest of the step after a question: the box or the version dialog closes the dialog,
+  // the warning's answer continues or aborts.
+  void answered(Question asked, bool continueProcessing) override;
+
   void addListText(int k);
   void setStartEnabled(bool enabled);
   void setCloseEnabled(bool enabled);
-  void requestClose();
   // Sends one request; false (after failDownload(4)) when no device opened.
   bool sendOrFail(const Request& request);
   // Receives one reply; false (after failDownload(5)) when no device opened.
   bool receiveOrFail(DeviceReport& reply);
   // After a load frame: the bar shows this frame's position, the count moves on.
   void frameSent();
-  void runStep(DownloadStep s);
 
-  DeviceLink& link_;
   ControlList& list_;
   const ProgramLibrary& library_;
   const LanguageTexts& texts_;
   DownloadValues& values_;
-  DownloadView& view_;
-  SoundPlayer& sound_;
 
-  ConversationTimer<DownloadStep> timer_;
   DownloadImage image_;
   std::array<bool, 4> pending_{};
   std::array<int, 4> progressStart_{};
@@ -147,8 +131,6 @@ class DownloadConversation final : public Conversation {
   int retryCount_ = 0;
   bool startEnabled_ = false;
   bool closeEnabled_ = false;
-  bool closeRequested_ = false;
-  bool closed_ = false;
 };
 
 }  // namespace vamo

@@ -3,13 +3,11 @@
 // the download was asked to do and how it ended, and what the status monitor keeps between its
 // openings. One instance lives in World; the main window, the dialogs, the self test and
 // vamo-cli all reach it through a reference.
-#include <array>
 #include <cstdint>
 
-namespace vamo {
+#include "device/device_states.h"
 
-// The device's firmware version, bytes 6, 7, 14 and 15 of a base-state reply, in that order.
-using DeviceVersion = std::array<uint8_t, 4>;
+namespace vamo {
 
 struct DownloadValues {
   bool startPending =

@@ -8,31 +8,18 @@
 #include "device/frames.h"
 
 namespace vamo {
-namespace {
-
-constexpr const char* kWaveUp = "up.wav";
-constexpr const char* kWaveDown = "down.wav";
-constexpr const char* kWaveBom = "bom.wav";
-
-bool notRunning(int state) {
-  return state == kDeviceIdle || state == kDeviceFinished;
-}
-
-}  // namespace
 
 StatusConversation::StatusConversation(DeviceLink& link, ControlList& list,
                                        const LanguageTexts& texts, ProcessValues& values,
-                                       StatusView& view, SoundPlayer& sound)
-    : link_(link),
+                                       UpdateSink updates)
+    : ConversationBase(link, std::move(updates)),
       list_(list),
       texts_(texts),
       download_(values.download),
-      monitor_(values.monitor),
-      view_(view),
-      sound_(sound) {}
+      monitor_(values.monitor) {}
 
 void StatusConversation::FormActivate() {
-  if (closed_ || closeRequested_) {
+  if (closed() || closeRequested()) {
     return;
   }
   lastEvent_ = StatusEvent::None;
@@ -42,21 +29,14 @@ void StatusConversation::FormActivate() {
   setWRCEnabled(false);
   setWRCMode(ButtonMode::bmNone, kWRCWaitText);
   monitor_.currentItem = -1;
-  view_.selectListLine(-1);
+  show(Update::of(UpdateKind::SelectLine, -1));
   ClearStatus();
   Timer1GetBaseState();
   monitor_.emptyReplies = 0;
 }
 
-void StatusConversation::tick() {
-  if (!timerEnabled() || closeRequested_) {
-    return;
-  }
-  lastEvent_ = StatusEvent::None;
-  runStep(timer_.step);
-}
-
 void StatusConversation::runStep(StatusStep s) {
+  lastEvent_ = StatusEvent::None;
   switch (s) {
     case StatusStep::GetBaseState:
       Timer1GetBaseState();
@@ -82,17 +62,8 @@ void StatusConversation::runStep(StatusStep s) {
   }
 }
 
-void StatusConversation::FormClose() {
-  if (closed_) {
-    return;
-  }
-  timer_.disable();
-  link_.close();
-  closed_ = true;
-}
-
 void StatusConversation::CloseButtonClick() {
-  if (closed_ || closeRequested_) {
+  if (!takesClicks()) {
     return;
   }
   timer_.disable();
@@ -104,15 +75,8 @@ void StatusConversation::Timer1Close() {
   requestClose();
 }
 
-void StatusConversation::requestClose() {
-  if (!closeRequested_) {
-    closeRequested_ = true;
-    view_.closeDialog();
-  }
-}
-
 void StatusConversation::WRCButtonClick() {
-  if (closed_ || closeRequested_ || !wrcEnabled_) {
+  if (!takesClicks() || !wrcEnabled_) {
     return;
   }
   lastEvent_ = StatusEvent::None;
@@ -122,7 +86,7 @@ void StatusConversation::WRCButtonClick() {
       timer_.next(link_.send(buildWaitRun()) ? StatusStep::GetRunState : StatusStep::GetBaseState);
       break;
     case ButtonMode::bmContinue:
-      sound_.PlayWave(kWaveUp);
+      show(Update::playWave(kSoundUp));
       timer_.next(link_.send(buildContinueRun()) ? StatusStep::GetRunState
                                                  : StatusStep::GetBaseState);
       break;
@@ -132,9 +96,8 @@ void StatusConversation::WRCButtonClick() {
       const int k = firstProgramFrom(std::max(monitor_.currentItem - 1, 0));
       if (k >= 0) {
         download_.startItem = k;
-        if (!view_.runDownload() || closed_ || closeRequested_) {
-          return;  // the application is quitting, or the dialog went with the download
-        }
+        ask(Update::of(UpdateKind::AskDownload));
+        return;  // its end, whatever its outcome: the base state again
       }
       timer_.next(StatusStep::GetBaseState);
       break;
@@ -142,7 +105,17 @@ void StatusConversation::WRCButtonClick() {
     case ButtonMode::bmNone:
       break;  // the step that was due stays the next one
   }
-  timer_.intervalMs = kStatusIntervalMs;
+  timer_.setInterval(kStatusIntervalMs);
+  timer_.enable();
+}
+
+void StatusConversation::answered(Question asked, bool) {
+  lastEvent_ = StatusEvent::None;
+  if (asked == Question::Download) {
+    timer_.next(StatusStep::GetBaseState, kStatusIntervalMs);
+  } else {
+    timer_.next(StatusStep::Close);  // the version dialog, at the interval the timer has now
+  }
   timer_.enable();
 }
 
@@ -204,26 +177,21 @@ void StatusConversation::Timer1CheckBaseState() {
   download_.deviceVersion = base.version;
   if (!VersionSufficient(base.version)) {
     lastEvent_ = StatusEvent::VersionRefused;
-    view_.showVersionDialog(requiredVersion, base.version);
-    if (closed_ || closeRequested_) {
-      return;
-    }
-    timer_.next(StatusStep::Close);
-    timer_.enable();
-    return;
+    ask(versionQuestion(base.version));
+    return;  // answered: Timer1Close
   }
 
   monitor_.runState = base.state;
-  if (notRunning(monitor_.runState)) {
+  if (runsNothing(monitor_.runState)) {
     ClearStatus();
     showStatusText(monitor_.runState);
-    view_.addListLine(u"");
-    view_.addListLine(u"");
+    show(Update::line(-1, u""));
+    show(Update::line(-1, u""));
     addListText(kStatusListReady);
-    view_.addListLine(u"");
-    view_.addListLine(listTextLine(texts_, kStatusListCounter) + format16("%d", base.counter));
+    show(Update::line(-1, u""));
+    show(Update::line(-1, listTextLine(texts_, kStatusListCounter) + format16("%d", base.counter)));
     showPower(base.power);
-    view_.setProgressPosition(100);
+    show(Update::of(UpdateKind::ProgressPosition, 100));
     monitor_.storedRun = base.storedRun != 0;
     lastEvent_ = StatusEvent::IdleShown;
     if (base.storedRun == 0) {
@@ -254,13 +222,13 @@ void StatusConversation::Timer1GetContext() {
   for (int i = 0; i < list_.count; ++i) {
     decodeContextWord(context.words[static_cast<size_t>(i)], list_.items[static_cast<size_t>(i)]);
   }
-  if (monitor_.runState == kDeviceFinished) {
-    monitor_.runState = kDeviceIdle;
+  if (monitor_.runState == kStateFinished) {
+    monitor_.runState = kStateIdle;
   }
 
-  if (monitor_.runState != kDeviceIdle) {
+  if (monitor_.runState != kStateIdle) {
     showProgramList();
-    view_.selectListLine(monitor_.currentItem - 1);
+    show(Update::of(UpdateKind::SelectLine, monitor_.currentItem - 1));
     setWRCEnabled(true);  // its mode does not change
     lastEvent_ = StatusEvent::ProgramListShown;
     timer_.next(StatusStep::GetRunState);
@@ -269,7 +237,7 @@ void StatusConversation::Timer1GetContext() {
   }
 
   if (firstProgramFrom(std::max(monitor_.currentItem - 1, 0)) >= 0) {
-    view_.addListLine(u"");
+    show(Update::line(-1, u""));
     addListText(kStatusListRestart);
     setWRCEnabled(true);
     setWRCMode(ButtonMode::bmRestart, kWRCRestartText);
@@ -318,29 +286,29 @@ void StatusConversation::Timer1CheckRunState() {
   monitor_.emptyReplies = 0;
   const RunStateReply run = readRunStateReply(reply);
   const int st = run.state;
-  if (notRunning(st)) {
+  if (runsNothing(st)) {
     setWRCMode(ButtonMode::bmNone, kWRCWaitText);
     setWRCEnabled(false);
-    sound_.PlayWave(kWaveDown);
+    show(Update::playWave(kSoundDown));
     lostContact();
     lastEvent_ = StatusEvent::RunEnded;
     timer_.enable();
     return;
   }
 
-  if (st == kDeviceWaits) {
+  if (st == kStateWaiting) {
     if (st != monitor_.lastRunState) {
       monitor_.lastRunState = st;
       showStatusText(st);
-      view_.clearBox(StatusBox::ListBox4);
-      view_.clearBox(StatusBox::ListBox5);
+      clearBox(StatusBox::ListBox4);
+      clearBox(StatusBox::ListBox5);
       const int remaining = showTime(StatusBox::ListBox3, run.wholeRemaining);
       monitor_.wholeTotal = showTime(StatusBox::ListBox2, run.wholeTotal);
       showPower(run.power);
-      view_.setProgressPosition(ShowProgress(remaining, monitor_.wholeTotal));
+      show(Update::of(UpdateKind::ProgressPosition, ShowProgress(remaining, monitor_.wholeTotal)));
       setWRCMode(ButtonMode::bmContinue, kWRCContinueText);
       setWRCEnabled(true);
-      sound_.PlayWave(kWaveBom);
+      show(Update::playWave(kSoundBom));
     }
   } else {
     monitor_.lastRunState = st;
@@ -354,12 +322,12 @@ void StatusConversation::Timer1CheckRunState() {
     showTime(StatusBox::ListBox5, run.itemRemaining);
     showTime(StatusBox::ListBox4, run.itemTotal);
     showPower(run.power);
-    view_.setProgressPosition(ShowProgress(remaining, monitor_.wholeTotal));
+    show(Update::of(UpdateKind::ProgressPosition, ShowProgress(remaining, monitor_.wholeTotal)));
   }
 
   if (run.currentItem != monitor_.currentItem) {
     monitor_.currentItem = run.currentItem;
-    view_.selectListLine(monitor_.currentItem - 1);
+    show(Update::of(UpdateKind::SelectLine, monitor_.currentItem - 1));
   }
   lastEvent_ = StatusEvent::RunStateShown;
   ++runStatesShown_;
@@ -368,46 +336,53 @@ void StatusConversation::Timer1CheckRunState() {
 }
 
 void StatusConversation::lostContact() {
-  sound_.PlayWave(kWaveBom);
+  show(Update::playWave(kSoundBom));
   lastEvent_ = StatusEvent::ContactLost;
   timer_.next(StatusStep::GetBaseState);
 }
 
+void StatusConversation::clearBox(StatusBox box) {
+  Update u = Update::of(UpdateKind::ClearBox);
+  u.number = static_cast<int>(box);
+  show(std::move(u));
+}
+
 void StatusConversation::ClearStatus() {
-  view_.clearList();
+  show(Update::of(UpdateKind::ClearList));
   for (StatusBox box : {StatusBox::ListBox2, StatusBox::ListBox3, StatusBox::ListBox4,
                         StatusBox::ListBox5, StatusBox::ListBox6}) {
-    view_.clearBox(box);
+    clearBox(box);
   }
-  view_.setPowerPosition(0);
-  view_.setProgressPosition(0);
+  show(Update::of(UpdateKind::PowerPosition, 0));
+  show(Update::of(UpdateKind::ProgressPosition, 0));
   monitor_.statusShown = -1;
   monitor_.baseNotice = BaseNotice::bnNone;
 }
 
 void StatusConversation::showPower(int value) {
   monitor_.lastPower = value;
-  view_.setPowerPosition(ShowPower(value));
+  show(Update::of(UpdateKind::PowerPosition, ShowPower(value)));
 }
 
 void StatusConversation::showStatusText(int state) {
   if (state == monitor_.statusShown) {
     return;
   }
-  view_.setBoxLine(StatusBox::ListBox6, listTextLine(texts_, ShowStatusText(state)));
+  show(Update::boxLine(static_cast<int>(StatusBox::ListBox6),
+                       listTextLine(texts_, ShowStatusText(state))));
   monitor_.statusShown = state;
 }
 
 void StatusConversation::showProgramList() {
-  view_.clearList();
+  show(Update::of(UpdateKind::ClearList));
   monitor_.baseNotice = BaseNotice::bnNone;
-  for (const std::u16string& line : ShowProgramList(list_, texts_)) {
-    view_.addListLine(line);
+  for (std::u16string& line : ShowProgramList(list_, texts_)) {
+    show(Update::line(-1, std::move(line)));
   }
 }
 
 int StatusConversation::showTime(StatusBox box, uint16_t seconds) {
-  view_.setBoxLine(box, ShowTime(seconds));
+  show(Update::boxLine(static_cast<int>(box), ShowTime(seconds)));
   return seconds;
 }
 
@@ -417,20 +392,23 @@ void StatusConversation::setWRCMode(ButtonMode mode, int textNumber) {
     return k >= 0 && k < kDialogTextCount ? texts_.dialogTexts[static_cast<size_t>(k)]
                                           : std::u16string();
   };
-  view_.setWRCButtonText(text(textNumber), text(textNumber + 1));
+  Update u = Update::of(UpdateKind::WRCText);
+  u.text = text(textNumber);
+  u.text2 = text(textNumber + 1);
+  show(std::move(u));
 }
 
 void StatusConversation::setWRCEnabled(bool enabled) {
   wrcEnabled_ = enabled;
-  view_.setWRCButtonEnabled(enabled);
+  show(Update::of(UpdateKind::WRCEnabled, enabled ? 1 : 0));
 }
 
 void StatusConversation::addListText(int k) {
-  view_.addListLine(listTextLine(texts_, k));
+  show(Update::line(k, listTextLine(texts_, k)));
 }
 
 void StatusConversation::addMessage(int k) {
-  view_.addListLine(messageLine(texts_, k));
+  show(Update::line(-1, messageLine(texts_, k)));
 }
 
 bool StatusConversation::pollReply(DeviceReport& reply) {

@@ -2,22 +2,29 @@
 // The status dialog's conversation with the device, without its window: the base state with its
 // notices and idle display, the context read back into the control list with the restart offer,
 // the run-state cycle, and the run control of WRCButton. The dialog (a Qt form, vamo-cli's
-// console, a test's recording view) shows what it is told through StatusView and drives it by
-// calling FormActivate each time it is shown, tick() whenever the timer is due, the two clicks
-// and FormClose.
+// console, a test's recorder) shows the updates it is handed and drives it by calling
+// FormActivate each time it is shown, tick() whenever the timer is due, the two clicks, the
+// answers to its questions (the version dialog, the restart's download) and FormClose.
 #include <cstdint>
 
 #include "compose/control_list.h"
-#include "conversations/conversation.h"
-#include "conversations/conversation_timer.h"
+#include "conversations/conversation_base.h"
 #include "conversations/process_values.h"
 #include "conversations/sound_player.h"
-#include "conversations/status_view.h"
 #include "device/device_link.h"
 #include "device/device_report.h"
 #include "format/language_texts.h"
 
 namespace vamo {
+
+// The one-line list boxes of the dialog, by their names (an update's box number).
+enum class StatusBox {
+  ListBox2 = 2,  // whole program, total time
+  ListBox3 = 3,  // whole program, remaining time
+  ListBox4 = 4,  // current item, total time
+  ListBox5 = 5,  // current item, remaining time
+  ListBox6 = 6,  // status text
+};
 
 // The step Timer1 runs next.
 enum class StatusStep {
@@ -48,11 +55,6 @@ inline constexpr int kWRCContinueText = 44;
 inline constexpr int kWRCRestartText = 46;
 
 inline constexpr int32_t kLowPowerLimit = 111;  // at most this: the low-power line above
-// Device states: 0 and 15 not running (in a run-state reply: the run has ended), 20 waiting for
-// the operator, any other a list under way.
-inline constexpr int kDeviceIdle = 0;
-inline constexpr int kDeviceFinished = 15;
-inline constexpr int kDeviceWaits = 20;
 
 // What the last call into the conversation did that its watcher (vamo-cli) may end on.
 enum class StatusEvent {
@@ -67,27 +69,20 @@ enum class StatusEvent {
   VersionRefused,
 };
 
-class StatusConversation final : public Conversation {
+class StatusConversation final : public ConversationBase<StatusStep> {
  public:
   // Everything by reference: the conversation owns none of it. The context step writes the
-  // device's list into list; the restart writes startItem into values.download.
+  // device's list into list; the restart writes startItem into values.download. The updates
+  // go to `updates`, in order.
   StatusConversation(DeviceLink& link, ControlList& list, const LanguageTexts& texts,
-                     ProcessValues& values, StatusView& view, SoundPlayer& sound);
+                     ProcessValues& values, UpdateSink updates);
 
   // Activation, each time the dialog is shown: resets what an opening resets and runs
   // Timer1GetBaseState at once.
   void FormActivate();
 
-  // Conversation
-  void tick() override;
-  bool timerEnabled() const override { return !closed_ && timer_.enabled; }
-  int timerIntervalMs() const override { return timer_.intervalMs; }
-  bool closeRequested() const override { return closeRequested_; }
-  void FormClose() override;
-  bool closed() const override { return closed_; }
-
-  // The buttons. A click on WRCButton while it is disabled, or any click after the dialog asked
-  // to close, is dropped (it can only be a late, queued one).
+  // The buttons. A click on WRCButton while it is disabled, any click while a question waits
+  // or after the dialog asked to close, is dropped (it can only be a late, queued one).
   void WRCButtonClick();
   void CloseButtonClick();
 
@@ -103,10 +98,8 @@ class StatusConversation final : public Conversation {
   void ClearStatus();
 
   // State, for the dialog, vamo-cli and tests.
-  StatusStep step() const { return timer_.step; }
-  const ConversationTimer<StatusStep>& timer() const { return timer_; }
-  // The timer stays disabled until a click, a new activation or closing.
-  bool stopped() const { return !closed_ && !closeRequested_ && !timer_.enabled; }
+  // The timer stays disabled until a click, a new activation or closing (no question waits).
+  bool stopped() const { return takesClicks() && !timer_.enabled(); }
   bool wrcEnabled() const { return wrcEnabled_; }
   const MonitorState& monitor() const { return monitor_; }
   // What the last step or click did, and how many valid run-state replies have been shown.
@@ -114,12 +107,16 @@ class StatusConversation final : public Conversation {
   int runStatesShown() const { return runStatesShown_; }
 
  private:
-  void runStep(StatusStep s);
+  void runStep(StatusStep s) override;
+  // The rest of the step after a question: the version dialog closes the dialog, the restart's
+  // download reads the base state again.
+  void answered(Question asked, bool continueProcessing) override;
   // The display routines that keep state around the pure ones of status_display.h.
   void showPower(int value);
   void showStatusText(int state);
   void showProgramList();
   int showTime(StatusBox box, uint16_t seconds);
+  void clearBox(StatusBox box);
   void setWRCMode(ButtonMode mode, int textNumber);
   void setWRCEnabled(bool enabled);
   void addListText(int k);
@@ -129,20 +126,13 @@ class StatusConversation final : public Conversation {
   // The first program item at or after item k (from 0) of the control list; -1 when none.
   int firstProgramFrom(int k) const;
   void lostContact();
-  void requestClose();
 
-  DeviceLink& link_;
   ControlList& list_;
   const LanguageTexts& texts_;
   DownloadValues& download_;
   MonitorState& monitor_;
-  StatusView& view_;
-  SoundPlayer& sound_;
 
-  ConversationTimer<StatusStep> timer_;
   bool wrcEnabled_ = false;
-  bool closeRequested_ = false;
-  bool closed_ = false;
   StatusEvent lastEvent_ = StatusEvent::None;
   int runStatesShown_ = 0;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/u16.h"
+#include "device/device_states.h"
 
 namespace vamo {
 
@@ -24,14 +25,14 @@ int ShowProgress(int remaining, int total) {
 
 int ShowStatusText(int state) {
   switch (state) {
-    case 0:
-    case 15:
+    case kStateIdle:
+    case kStateFinished:
       return 13;
-    case 17:
+    case kStateProgram:
       return 14;
-    case 18:
+    case kStatePause:
       return 15;
-    case 20:
+    case kStateWaiting:
       return 16;
     default:
       return 0;

@@ -27,3 +27,14 @@ std::u16string FormatVersion(const DeviceVersion& version) {
 }
 
 }  // namespace vamo
+
+namespace vamo {
+
+Update versionQuestion(const DeviceVersion& device) {
+  Update u = Update::of(UpdateKind::AskVersion);
+  u.required = requiredVersion;
+  u.device = device;
+  return u;
+}
+
+}  // namespace vamo

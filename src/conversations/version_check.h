@@ -1,8 +1,10 @@
 #pragma once
-// The device version check shared by the download and status dialogs.
+// The device version check shared by the download and status dialogs, and the question it asks
+// when the device's firmware is too old.
 #include <string>
 
-#include "conversations/process_values.h"
+#include "conversations/update.h"
+#include "device/device_states.h"
 
 namespace vamo {
 
@@ -13,5 +15,7 @@ inline constexpr DeviceVersion requiredVersion{1, 0, 0, 0};
 bool VersionSufficient(const DeviceVersion& version);
 // "%d.%d.%d.%d" of the four unsigned bytes: at most 15 characters.
 std::u16string FormatVersion(const DeviceVersion& version);
+// TVersionForm's question: the required version and this device's.
+Update versionQuestion(const DeviceVersion& device);
 
 }  // namespace vamo

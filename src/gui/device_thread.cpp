@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <deque>
 
 namespace vamo {
 
@@ -48,12 +47,8 @@ struct DeviceWorker::Entry {
   Conversation* conversation = nullptr;
   QTimer* timer = nullptr;
   std::function<void()> onClosed;
-  bool busy = false;
-  bool closed = false;
-  bool stopped = false;                    // a question was abandoned: close, send nothing more
-  bool closeHeld = false;                  // a close request came while busy
-  int64_t dueMs = 0;                       // when the armed timer is due, in the clock's time
-  std::deque<std::function<void()>> held;  // clicks that came while busy
+  int64_t dueMs = 0;     // when the armed timer is due, in the clock's time
+  unsigned changes = 0;  // the conversation's timer changes when it was last armed
 };
 
 DeviceWorker::DeviceWorker(ConversationClock& clock) : clock_(clock) {}
@@ -61,7 +56,7 @@ DeviceWorker::DeviceWorker(ConversationClock& clock) : clock_(clock) {}
 DeviceWorker::~DeviceWorker() = default;
 
 DeviceWorker::Entry* DeviceWorker::find(const Conversation& conversation) const {
-  for (const auto& e : stack_) {
+  for (const auto& e : open_) {
     if (e->conversation == &conversation) {
       return e.get();
     }
@@ -85,157 +80,69 @@ void DeviceWorker::open(Conversation& conversation, std::function<void()> onClos
   entry->timer->setTimerType(Qt::PreciseTimer);
   Entry* e = entry.get();
   connect(entry->timer, &QTimer::timeout, this, [this, e] { fire(*e); });
-  stack_.push_back(std::move(entry));
-  if (stopping_) {
-    closeEntry(*e);
-    return;
-  }
-  arm(*e);
+  open_.push_back(std::move(entry));
+  afterCall(*e, true);
 }
 
-void DeviceWorker::call(Conversation& conversation, std::function<void()> fn) {
-  Entry* e = find(conversation);
-  if (e == nullptr || e->closed) {
-    return;
+void DeviceWorker::call(Conversation& conversation, const std::function<void()>& fn) {
+  if (Entry* e = find(conversation)) {
+    fn();
+    afterCall(*e, false);
   }
-  if (e->busy) {
-    e->held.push_back(std::move(fn));
-    return;
-  }
-  run(*e, fn);
 }
 
 void DeviceWorker::requestClose(Conversation& conversation) {
-  Entry* e = find(conversation);
-  if (e == nullptr || e->closed) {
-    return;
+  if (Entry* e = find(conversation)) {
+    closeEntry(*e);
   }
-  if (e->busy) {
-    e->closeHeld = true;
-    return;
-  }
-  closeEntry(*e);
 }
 
 void DeviceWorker::fire(Entry& entry) {
-  if (entry.closed || entry.busy) {
-    return;
-  }
   if (clock_.scaled()) {
     clock_.advanceTo(entry.dueMs);
   }
-  run(entry, [c = entry.conversation] { c->tick(); });
+  entry.conversation->tick();
+  afterCall(entry, true);
 }
 
-void DeviceWorker::run(Entry& entry, const std::function<void()>& fn) {
+void DeviceWorker::afterCall(Entry& entry, bool ticked) {
+  Conversation& c = *entry.conversation;
+  if (stopping_ || c.closeRequested() || c.closed()) {
+    closeEntry(entry);
+    return;
+  }
+  if (!ticked && c.timerChanges() == entry.changes) {
+    return;  // nothing changed: the timer runs on to the time it was due
+  }
+  entry.changes = c.timerChanges();
   entry.timer->stop();
-  entry.busy = true;
-  try {
-    if (!stopping_ && !entry.conversation->closed()) {
-      fn();
-    }
-  } catch (const ConversationStopped&) {
-    entry.stopped = true;
+  if (c.timerEnabled()) {
+    const int interval = c.timerIntervalMs();
+    entry.dueMs = clock_.nowMs() + std::max(interval, 0);
+    entry.timer->start(clock_.armedMs(interval));
   }
-  entry.busy = false;
-  afterCall(entry);
-}
-
-void DeviceWorker::afterCall(Entry& entry) {
-  // What came while the call ran is delivered now, in order; a close request ends it all.
-  while (!entry.closed) {
-    if (stopping_ || entry.stopped || entry.conversation->closeRequested() ||
-        entry.conversation->closed()) {
-      closeEntry(entry);
-      return;
-    }
-    if (!entry.held.empty()) {
-      std::function<void()> next = std::move(entry.held.front());
-      entry.held.pop_front();
-      entry.timer->stop();
-      entry.busy = true;
-      try {
-        next();
-      } catch (const ConversationStopped&) {
-        entry.stopped = true;
-      }
-      entry.busy = false;
-      continue;
-    }
-    if (entry.closeHeld) {
-      closeEntry(entry);
-      return;
-    }
-    arm(entry);
-    return;
-  }
-}
-
-void DeviceWorker::arm(Entry& entry) {
-  if (entry.closed || entry.busy || !entry.conversation->timerEnabled()) {
-    return;
-  }
-  const int interval = entry.conversation->timerIntervalMs();
-  entry.dueMs = clock_.nowMs() + std::max(interval, 0);
-  entry.timer->start(clock_.armedMs(interval));
 }
 
 void DeviceWorker::closeEntry(Entry& entry) {
-  if (entry.closed) {
-    return;
-  }
-  entry.closed = true;
-  entry.held.clear();
-  entry.timer->stop();
-  entry.conversation->FormClose();
-  std::function<void()> onClosed = std::move(entry.onClosed);
-  QTimer* timer = entry.timer;
-  const auto at = std::find_if(stack_.begin(), stack_.end(),
+  const auto at = std::find_if(open_.begin(), open_.end(),
                                [&entry](const auto& e) { return e.get() == &entry; });
-  // Close requests and stops wait until no call into the conversation is on the stack, so
-  // the entry can go; the guard keeps a call that is still running from losing it.
-  if (at != stack_.end() && !entry.busy) {
-    stack_.erase(at);
-  }
-  timer->deleteLater();
-  if (onClosed) {
-    onClosed();
-  }
-}
-
-void DeviceWorker::waitFor(Question& question) {
-  if (stopping_) {
-    question.abandoned = true;
+  if (at == open_.end()) {
     return;
   }
-  QEventLoop loop;
-  question.loop = &loop;
-  questions_.push_back(&question);
-  if (!question.answered) {
-    loop.exec();
-  }
-  question.loop = nullptr;
-  questions_.erase(std::remove(questions_.begin(), questions_.end(), &question), questions_.end());
-  if (!question.answered) {
-    question.abandoned = true;
+  std::unique_ptr<Entry> closing = std::move(*at);
+  open_.erase(at);
+  closing->timer->stop();
+  closing->timer->deleteLater();
+  closing->conversation->FormClose();
+  if (closing->onClosed) {
+    closing->onClosed();
   }
 }
 
 void DeviceWorker::stop() {
   stopping_ = true;
-  for (Question* q : questions_) {
-    q->abandoned = true;
-    if (q->loop != nullptr) {
-      q->loop->quit();
-    }
-  }
-  // Those not in a call close now; a busy one closes when its call has unwound.
-  std::vector<Entry*> idle;
-  for (const auto& e : stack_) {
-    if (!e->busy) idle.push_back(e.get());
-  }
-  for (auto it = idle.rbegin(); it != idle.rend(); ++it) {
-    closeEntry(**it);
+  while (!open_.empty()) {
+    closeEntry(*open_.back());
   }
   thread()->quit();
 }

@@ -22,7 +22,7 @@ void QtSoundPlayer::load() {
     return;
   }
   loaded_ = true;
-  for (const char* name : kWaveFiles) {
+  for (const char* name : kSoundFiles) {
     const std::filesystem::path file = dir_ / name;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) {

@@ -37,6 +37,4 @@ class QtSoundPlayer final : public QObject, public SoundPlayer {
   QSoundEffect* pending_ = nullptr;               // asked to play while still loading
 };
 
-inline constexpr const char* kWaveFiles[] = {"up.wav", "down.wav", "bom.wav"};
-
 }  // namespace vamo

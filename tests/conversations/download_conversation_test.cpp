@@ -64,7 +64,7 @@ struct Case {
   const char* name;
   std::vector<ControlItem> items;
   std::function<void(DeviceFaults&)> faults;
-  std::vector<WarningAnswer> answers;
+  std::vector<test::WarningAnswer> answers;
   Operator op = Operator::Start;
   // What happened: requests per call ("open:" FormActivate, "200:" a tick after 200 ms, "start:"
   // the Start click, "close:" the Close click), list lines, progress, sounds, messages.
@@ -127,7 +127,8 @@ struct Harness {
     values.startPending = false;
     view.answers.assign(c.answers.begin(), c.answers.end());
     conversation = std::make_unique<DownloadConversation>(*link, list, builder.library(), texts,
-                                                          values, view, sound);
+                                                          values, view.sink(sound));
+    view.answerTo = conversation.get();
   }
 
   // A one-second pause, started and run out, leaves the device in state 15.
@@ -310,7 +311,7 @@ const std::vector<Case>& cases() {
     v.push_back({"RunningThenContinueClosesAtOnce",
                  items({programItem(kThreeSteps)}),
                  [](DeviceFaults& f) { f.busy = true; },
-                 {WarningAnswer::ContinueProcessing},
+                 {test::WarningAnswer::ContinueProcessing},
                  Operator::Start,
                  "open: Connect QueryBaseState | 200: Poll",
                  "4 5",
@@ -321,7 +322,7 @@ const std::vector<Case>& cases() {
     v.push_back({"RunningThenAbortReadsAgainAndLoads",
                  items({programItem(kThreeSteps)}),
                  [](DeviceFaults& f) { f.busy = true; },
-                 {WarningAnswer::Abort},
+                 {test::WarningAnswer::Abort},
                  Operator::Start,
                  keep(join({"open: Connect QueryBaseState", "200: Poll AbortProcess",
                             "800: QueryBaseState", kLoadOne}) +
@@ -337,7 +338,7 @@ const std::vector<Case>& cases() {
                    f.busy = true;
                    f.ignoredAborts = 1;
                  },
-                 {WarningAnswer::Abort, WarningAnswer::ContinueProcessing},
+                 {test::WarningAnswer::Abort, test::WarningAnswer::ContinueProcessing},
                  Operator::Start,
                  "open: Connect QueryBaseState | 200: Poll AbortProcess | 800: QueryBaseState | "
                  "200: Poll",
@@ -349,7 +350,7 @@ const std::vector<Case>& cases() {
     v.push_back({"WarningLeftUnansweredSendsNothingMore",
                  items({programItem(kThreeSteps)}),
                  [](DeviceFaults& f) { f.busy = true; },
-                 {WarningAnswer::Unanswered},
+                 {test::WarningAnswer::Unanswered},
                  Operator::Start,
                  "open: Connect QueryBaseState | 200: Poll",
                  "4 5",
@@ -555,7 +556,7 @@ const std::vector<Case>& cases() {
     v.push_back({"FailureDuringTheAbortWaitClosesAt800",
                  items({programItem(kThreeSteps)}),
                  [](DeviceFaults& f) { f.busy = true; },
-                 {WarningAnswer::Abort},
+                 {test::WarningAnswer::Abort},
                  Operator::Start,
                  "open: Connect QueryBaseState | 200: Poll AbortProcess | 800: | 800:",
                  "4 5",

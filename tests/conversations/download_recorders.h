@@ -1,6 +1,7 @@
 #pragma once
-// A download dialog that writes down everything it is told, answers its warning dialog from a
-// queue the test sets, and a sound player that writes down the names it is given.
+// A download dialog that writes down every update it is handed, answers its questions (the
+// warning from a queue the test sets), and a sound player that writes down the names it is
+// given.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -8,13 +9,17 @@
 #include <vector>
 
 #include "base/u16.h"
-#include "conversations/download_view.h"
+#include "conversations/conversation.h"
 #include "conversations/sound_player.h"
 #include "conversations/version_check.h"
 
 namespace vamo::test {
 
-class RecordingDownloadView : public DownloadView {
+// The warning dialog's answers a test plays. Unanswered: the application quits while it waits,
+// and the dialog is closed with nothing more sent.
+enum class WarningAnswer { Abort, ContinueProcessing, Unanswered };
+
+class RecordingDownloadView {
  public:
   std::vector<int> lines;  // listTexts numbers, in order
   std::vector<std::u16string> lineTexts;
@@ -27,34 +32,62 @@ class RecordingDownloadView : public DownloadView {
   int warningsAsked = 0;
   int clears = 0;
   int closeCalls = 0;
+  std::vector<Update> updates;  // all of them, in order
+  // When set, each question is answered as soon as it is asked, as the operator of a modal
+  // dialog would; without it the questions wait for the test's own answer() call.
+  Conversation* answerTo = nullptr;
 
-  void clearList() override { ++clears; }
-  void addListLine(int textNumber, const std::u16string& text) override {
-    lines.push_back(textNumber);
-    lineTexts.push_back(text);
+  // The sink for the conversation; sounds go to `sounds`.
+  UpdateSink sink(SoundPlayer& sounds) {
+    sounds_ = &sounds;
+    return [this](Update u) { record(u); };
   }
-  void setProgressMaximum(int maximum) override { add(progress, "m" + std::to_string(maximum)); }
-  void setProgressPosition(int position) override { add(progress, "p" + std::to_string(position)); }
-  void setStartEnabled(bool enabled) override { add(buttons, enabled ? "S1" : "S0"); }
-  void setCloseEnabled(bool enabled) override { add(buttons, enabled ? "C1" : "C0"); }
-  void closeDialog() override { ++closeCalls; }
-  void showMessage(int messageNumber, const std::u16string& text,
-                   const std::u16string& caption) override {
-    messages.push_back(messageNumber);
-    messageTexts.push_back(text + u"|" + caption);
-  }
-  void showVersionDialog(const DeviceVersion& required, const DeviceVersion& device) override {
-    versions.push_back(toUtf8(FormatVersion(required)) + "/" + toUtf8(FormatVersion(device)));
-  }
-  WarningAnswer askWarning() override {
-    ++warningsAsked;
-    if (answers.empty()) {
-      ADD_FAILURE() << "the warning dialog was not expected";
-      return WarningAnswer::Unanswered;
+
+  void record(const Update& u) {
+    updates.push_back(u);
+    switch (u.kind) {
+      case UpdateKind::ClearList:
+        ++clears;
+        break;
+      case UpdateKind::AddLine:
+        lines.push_back(u.number);
+        lineTexts.push_back(u.text);
+        break;
+      case UpdateKind::ProgressMaximum:
+        add(progress, "m" + std::to_string(u.value));
+        break;
+      case UpdateKind::ProgressPosition:
+        add(progress, "p" + std::to_string(u.value));
+        break;
+      case UpdateKind::StartEnabled:
+        add(buttons, u.value != 0 ? "S1" : "S0");
+        break;
+      case UpdateKind::CloseEnabled:
+        add(buttons, u.value != 0 ? "C1" : "C0");
+        break;
+      case UpdateKind::CloseDialog:
+        ++closeCalls;
+        break;
+      case UpdateKind::Sound:
+        if (sounds_ != nullptr) sounds_->PlayWave(u.sound);
+        break;
+      case UpdateKind::AskMessage:
+        messages.push_back(u.number);
+        messageTexts.push_back(u.text + u"|" + u.text2);
+        if (answerTo != nullptr) answerTo->answer(Question::Message);
+        break;
+      case UpdateKind::AskVersion:
+        versions.push_back(toUtf8(FormatVersion(u.required)) + "/" +
+                           toUtf8(FormatVersion(u.device)));
+        if (answerTo != nullptr) answerTo->answer(Question::Version);
+        break;
+      case UpdateKind::AskWarning:
+        askWarning();
+        break;
+      default:
+        ADD_FAILURE() << "an update the download dialog does not have";
+        break;
     }
-    const WarningAnswer a = answers.front();
-    answers.pop_front();
-    return a;
   }
 
   std::string lineNumbers() const {
@@ -64,6 +97,24 @@ class RecordingDownloadView : public DownloadView {
   }
 
  private:
+  void askWarning() {
+    ++warningsAsked;
+    if (answerTo == nullptr) return;
+    if (answers.empty()) {
+      ADD_FAILURE() << "the warning dialog was not expected";
+      return;
+    }
+    const WarningAnswer a = answers.front();
+    answers.pop_front();
+    if (a == WarningAnswer::Unanswered) {
+      answerTo->FormClose();  // the application quits: the dialog closes, nothing more is sent
+    } else {
+      answerTo->answer(Question::Warning, a == WarningAnswer::ContinueProcessing);
+    }
+  }
+
+  SoundPlayer* sounds_ = nullptr;
+
   static void add(std::string& to, const std::string& word) {
     if (!to.empty()) to += ' ';
     to += word;

@@ -1,7 +1,11 @@
 #pragma once
-// The status dialog without a window: a view that keeps what the dialog would show, a sound
-// player that records the names, a backend that records every request on its way to the
-// simulated device, and numbered texts that name themselves ("L13", "M4", "D42").
+// The status dialog without a window: a recorder that keeps what the dialog would show from
+// the updates it is handed and answers its questions, a sound player that records the names, a
+// backend that records every request on its way to the simulated device, and numbered texts that
+// name themselves ("L13", "M4", "D42").
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <optional>
@@ -10,15 +14,16 @@
 #include <vector>
 
 #include "base/u16.h"
+#include "conversations/conversation.h"
 #include "conversations/sound_player.h"
-#include "conversations/status_view.h"
+#include "conversations/status_conversation.h"
 #include "device/frames.h"
 #include "device/hid_backend.h"
 #include "format/language_texts.h"
 
 namespace vamo::test {
 
-class RecordingStatusView : public StatusView {
+class RecordingStatusView {
  public:
   std::vector<std::u16string> list;  // ListBox1
   int selected = -1;
@@ -31,38 +36,87 @@ class RecordingStatusView : public StatusView {
   int closeRequests = 0;
   std::vector<std::pair<DeviceVersion, DeviceVersion>> versionDialogs;
   int downloads = 0;
-  std::function<bool()> onDownload;  // the restart's download; none: closes at once
+  // The restart's download; none: it closes at once. False: the application quits meanwhile,
+  // and the dialog is closed with nothing more sent.
+  std::function<bool()> onDownload;
+  std::vector<Update> updates;  // all of them, in order
+  // When set, each question is answered as soon as it is asked, as the operator of a modal
+  // dialog would; without it the questions wait for the test's own answer() call.
+  Conversation* answerTo = nullptr;
 
   std::optional<std::u16string> box(StatusBox b) const { return boxes[static_cast<size_t>(b)]; }
 
-  void clearList() override {
-    list.clear();
-    selected = -1;
-    ++listClears;
+  // The sink for the conversation; sounds go to `sounds`.
+  UpdateSink sink(SoundPlayer& sounds) {
+    sounds_ = &sounds;
+    return [this](Update u) { record(u); };
   }
-  void addListLine(const std::u16string& text) override { list.push_back(text); }
-  void selectListLine(int line) override {
-    selected = line >= 0 && line < static_cast<int>(list.size()) ? line : -1;
+
+  void record(const Update& u) {
+    updates.push_back(u);
+    switch (u.kind) {
+      case UpdateKind::ClearList:
+        list.clear();
+        selected = -1;
+        ++listClears;
+        break;
+      case UpdateKind::AddLine:
+        list.push_back(u.text);
+        break;
+      case UpdateKind::SelectLine:
+        selected = u.value >= 0 && u.value < static_cast<int>(list.size()) ? u.value : -1;
+        break;
+      case UpdateKind::ClearBox:
+        boxAt(u.number).reset();
+        break;
+      case UpdateKind::SetBoxLine:
+        boxAt(u.number) = u.text;
+        break;
+      case UpdateKind::PowerPosition:
+        power = u.value;
+        break;
+      case UpdateKind::ProgressPosition:
+        progress = u.value;
+        break;
+      case UpdateKind::WRCText:
+        caption = u.text;
+        hint = u.text2;
+        break;
+      case UpdateKind::WRCEnabled:
+        wrcEnabled = u.value != 0;
+        break;
+      case UpdateKind::CloseDialog:
+        ++closeRequests;
+        break;
+      case UpdateKind::Sound:
+        if (sounds_ != nullptr) sounds_->PlayWave(u.sound);
+        break;
+      case UpdateKind::AskVersion:
+        versionDialogs.emplace_back(u.required, u.device);
+        if (answerTo != nullptr) answerTo->answer(Question::Version);
+        break;
+      case UpdateKind::AskDownload:
+        ++downloads;
+        if (answerTo != nullptr) {
+          if (!onDownload || onDownload()) {
+            answerTo->answer(Question::Download);
+          } else {
+            answerTo->FormClose();
+          }
+        }
+        break;
+      default:
+        ADD_FAILURE() << "an update the status dialog does not have";
+        break;
+    }
   }
-  void clearBox(StatusBox b) override { boxes[static_cast<size_t>(b)].reset(); }
-  void setBoxLine(StatusBox b, const std::u16string& text) override {
-    boxes[static_cast<size_t>(b)] = text;
+
+ private:
+  std::optional<std::u16string>& boxAt(int number) {
+    EXPECT_TRUE(number >= 2 && number <= 6) << number;
+    return boxes[static_cast<size_t>(std::clamp(number, 0, 6))];
   }
-  void setPowerPosition(int position) override { power = position; }
-  void setProgressPosition(int position) override { progress = position; }
-  void setWRCButtonText(const std::u16string& c, const std::u16string& h) override {
-    caption = c;
-    hint = h;
-  }
-  void setWRCButtonEnabled(bool enabled) override { wrcEnabled = enabled; }
-  void closeDialog() override { ++closeRequests; }
-  void showVersionDialog(const DeviceVersion& required, const DeviceVersion& device) override {
-    versionDialogs.emplace_back(required, device);
-  }
-  bool runDownload() override {
-    ++downloads;
-    return onDownload ? onDownload() : true;
-  }
+  SoundPlayer* sounds_ = nullptr;
 };
 
 class RecordingSounds : public SoundPlayer {

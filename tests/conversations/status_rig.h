@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "conversations/conversation_driver.h"
 #include "conversations/download_conversation.h"
 #include "conversations/download_recorders.h"
 #include "conversations/status_conversation.h"
@@ -77,7 +78,8 @@ struct StatusRig {
 
   // The dialog is shown.
   void open() {
-    status = std::make_unique<StatusConversation>(link, list, texts, values, view, sounds);
+    status = std::make_unique<StatusConversation>(link, list, texts, values, view.sink(sounds));
+    view.answerTo = status.get();
     status->FormActivate();
   }
   // The timer fires: the device's clock moves on by the interval, then the step runs.
@@ -100,19 +102,19 @@ struct StatusRig {
     RecordingDownloadView downloadView;
     RecordingSoundPlayer downloadSounds;
     DownloadConversation download(link, list, builder.library(), texts, values.download,
-                                  downloadView, downloadSounds);
-    download.FormActivate();
-    for (int n = 0; n < 10000 && !download.closeRequested() && !download.closed(); ++n) {
-      if (download.timerEnabled()) {
-        nowMs += download.timerIntervalMs();
-        download.tick();
-      } else if (pressStart && download.startEnabled()) {
-        pressStart = false;
-        download.StartButtonClick();
-      } else {
-        break;  // it waits for the operator, who closes it
-      }
-    }
+                                  downloadView.sink(downloadSounds));
+    downloadView.answerTo = &download;
+    SteppedClock clock(nowMs);
+    ConversationDriver driver(download, clock);
+    driver.run([&] { download.FormActivate(); },
+               [&]() -> DriverNext {
+                 if (driver.ticks() >= 10000) return DriverNext::finish();
+                 if (!download.timerEnabled() && pressStart && download.startEnabled()) {
+                   pressStart = false;
+                   return DriverNext::deliver([&] { download.StartButtonClick(); });
+                 }
+                 return {};  // once nothing is due, it waits for the operator, who closes it
+               });
     download.FormClose();
     return downloadView.messages;
   }

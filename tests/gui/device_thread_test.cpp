@@ -45,13 +45,16 @@ class Gate {
   bool waiting_ = false;
 };
 
-// A conversation that logs every call made into it; its steps are set by each test.
+// A conversation that logs every call made into it; its steps are set by each test. Each tick
+// counts as a change of its timer; a test's call changes it only by bumping `changes`.
 struct FakeConversation : Conversation {
   std::mutex m;
   std::vector<std::string> log;
   std::function<void(FakeConversation&)> step;  // each tick
   bool enabled = true;
   int interval = 200;
+  unsigned changes = 0;
+  Question waiting = Question::None;
   bool closeAsked = false;
   bool isClosed = false;
   std::atomic<bool> onDeviceThread{true};
@@ -67,10 +70,25 @@ struct FakeConversation : Conversation {
   }
   void tick() override {
     note("tick");
+    ++changes;
     if (step) step(*this);
   }
-  bool timerEnabled() const override { return enabled && !isClosed; }
+  bool timerEnabled() const override { return enabled && !isClosed && waiting == Question::None; }
   int timerIntervalMs() const override { return interval; }
+  unsigned timerChanges() const override { return changes; }
+  Question question() const override { return waiting; }
+  void answer(Question asked, bool) override {
+    if (isClosed || asked != waiting) return;
+    note("answer");
+    waiting = Question::None;
+    ++changes;
+  }
+  // The step stops at a question: the timer off until the answer.
+  void ask(Question q) {
+    note("asking");
+    waiting = q;
+    ++changes;
+  }
   bool closeRequested() const override { return closeAsked; }
   void FormClose() override {
     note("FormClose");
@@ -206,48 +224,64 @@ TEST_F(DeviceThreadTest, ClosingDuringAStepReturnsOnlyAfterFormClose) {
   }
 }
 
-// A close requested (twice) while the step waits for the operator's answer to a message box is
-// delivered when the step is over, once; clicks in between come in order before it.
-TEST_F(DeviceThreadTest, CloseWhileAQuestionWaitsIsDeliveredAfterTheStepOnce) {
+// A question does not hold the device thread: while it waits, clicks and the close come through
+// the thread's queue. The close (asked twice) closes once, with nothing more sent, and the
+// answer that comes after it is dropped.
+TEST_F(DeviceThreadTest, CloseWhileAQuestionWaitsClosesOnceAndDropsTheAnswer) {
   auto conversation = std::make_shared<FakeConversation>();
   TestDialog dialog(device);
-  std::function<void(bool)> reply;
-  DeviceWorker& worker = device.worker();
+  std::atomic<bool> asked{false};
   conversation->step = [&](FakeConversation& c) {
-    c.note("asking");
-    const bool answer =
-        worker.ask<bool>(&dialog, [&reply](std::function<void(bool)> r) { reply = std::move(r); });
-    c.note(answer ? "answered" : "?");
+    c.ask(Question::Warning);
+    asked = true;
   };
+  DeviceWorker& worker = device.worker();
   Driver driver([&] {
-    if (!reply) return false;
+    if (!asked) return false;
     FakeConversation* c = conversation.get();
     dialog.click([c] { c->note("click"); });
     device.post([&worker, c] { worker.requestClose(*c); });
     device.post([&worker, c] { worker.requestClose(*c); });
-    reply(true);
+    device.post([&worker, c] { worker.call(*c, [c] { c->answer(Question::Warning, true); }); });
     return true;
   });
   dialog.runConversation(
       conversation, [] {}, execDialog);
   EXPECT_EQ(conversation->entries(),
-            (std::vector<std::string>{"tick", "asking", "answered", "click", "FormClose"}));
+            (std::vector<std::string>{"tick", "asking", "click", "FormClose"}));
 }
 
-// The program stops while a question is unanswered: the step goes no further (nothing is sent
-// as an answer), FormClose runs, and the thread is joined.
+// The answer is an ordinary call: the timer it enables is armed from it, and the steps go on.
+TEST_F(DeviceThreadTest, AnAnswerGoesOnWithTheSteps) {
+  auto conversation = std::make_shared<FakeConversation>();
+  TestDialog dialog(device);
+  std::atomic<int> ticks{0};
+  conversation->step = [&](FakeConversation& c) {
+    if (++ticks == 1) {
+      c.ask(Question::Message);
+      postTo(&dialog, [&dialog] { dialog.answer(Question::Message); });
+    } else {
+      c.closeAsked = true;
+    }
+  };
+  dialog.runConversation(
+      conversation, [] {}, execDialog);
+  EXPECT_EQ(conversation->entries(),
+            (std::vector<std::string>{"tick", "asking", "answer", "tick", "FormClose"}));
+}
+
+// The program stops while a question is unanswered: nothing is sent as an answer, FormClose
+// runs, and the thread is joined.
 TEST_F(DeviceThreadTest, StoppingWithAnUnansweredQuestionClosesWithNothingMore) {
   auto conversation = std::make_shared<FakeConversation>();
-  QObject windowSide;
   std::atomic<bool> asked{false};
   std::atomic<bool> onClosed{false};
   {
     DeviceThread own(0.0);
     DeviceWorker& worker = own.worker();
     conversation->step = [&](FakeConversation& c) {
-      c.note("asking");
-      worker.ask<bool>(&windowSide, [&asked](const std::function<void(bool)>&) { asked = true; });
-      c.note("went on");
+      c.ask(Question::Version);
+      asked = true;
     };
     FakeConversation* c = conversation.get();
     own.post([&worker, c, &onClosed] { worker.open(*c, [&onClosed] { onClosed = true; }); });
@@ -255,6 +289,73 @@ TEST_F(DeviceThreadTest, StoppingWithAnUnansweredQuestionClosesWithNothingMore) 
   }
   EXPECT_EQ(conversation->entries(), (std::vector<std::string>{"tick", "asking", "FormClose"}));
   EXPECT_TRUE(onClosed);
+}
+
+// Stopping closes every open conversation, the last opened first; one opened after the stop
+// closes at once.
+TEST_F(DeviceThreadTest, StopClosesEveryOpenConversationTopFirst) {
+  FakeConversation below, above, late;
+  below.enabled = above.enabled = late.enabled = false;
+  std::mutex m;
+  std::vector<std::string> closedOrder;
+  auto closedAs = [&](const char* name) {
+    return [&m, &closedOrder, name] {
+      std::lock_guard lock(m);
+      closedOrder.emplace_back(name);
+    };
+  };
+  {
+    DeviceThread own(0.0);
+    DeviceWorker& worker = own.worker();
+    own.post([&] {
+      worker.open(below, closedAs("below"));
+      worker.open(above, closedAs("above"));
+      EXPECT_EQ(worker.openCount(), 2);
+      worker.stop();
+      worker.open(late, closedAs("late"));
+      EXPECT_EQ(worker.openCount(), 0);
+    });
+  }
+  EXPECT_EQ(closedOrder, (std::vector<std::string>{"above", "below", "late"}));
+  for (FakeConversation* c : {&below, &above, &late}) {
+    EXPECT_EQ(c->entries(), (std::vector<std::string>{"FormClose"}));
+  }
+}
+
+// A call that leaves the timer's data as it was (a dropped click) leaves the armed timer running
+// to its due time; a call that changed it arms it anew from the call.
+TEST_F(DeviceThreadTest, OnlyACallThatChangedTheTimerArmsItAnew) {
+  // At a hundredth, so that the posted click surely comes before the timer's 20 ms.
+  DeviceThread scaled(0.01);
+  auto conversation = std::make_shared<FakeConversation>();
+  conversation->interval = 2000;
+  DeviceWorker& worker = scaled.worker();
+  FakeConversation* c = conversation.get();
+  std::vector<int64_t> tickedAt;
+  std::atomic<bool> closed{false};
+  c->step = [&](FakeConversation& self) {
+    tickedAt.push_back(scaled.clock().nowMs());
+    switch (tickedAt.size()) {
+      case 1:  // a click that changes nothing the worker is told of
+        scaled.post([&worker, c] { worker.call(*c, [c] { c->interval = 500; }); });
+        self.interval = 2000;
+        break;
+      case 2:  // a click that does change the timer
+        scaled.post([&worker, c] {
+          worker.call(*c, [c] {
+            c->interval = 500;
+            ++c->changes;
+          });
+        });
+        break;
+      default:
+        self.closeAsked = true;
+        break;
+    }
+  };
+  scaled.post([&worker, c, &closed] { worker.open(*c, [&closed] { closed = true; }); });
+  ASSERT_TRUE(pumpUntil([&] { return closed.load(); }));
+  EXPECT_EQ(tickedAt, (std::vector<int64_t>{2000, 4000, 4500}));
 }
 
 // On a scaled clock each tick moves the conversations' time by the interval asked for, however
