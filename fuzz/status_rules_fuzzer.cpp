@@ -53,7 +53,7 @@ class StatusRig final {
         list_(*world.list),
         conversation_(world.link, list_, world.texts, world.values, [this](Update u) { show(u); }) {
     w_.device.onWrite = [this](const WireReport& wire) { written(wire); };
-    w_.device.onRead = [this](const DeviceReport& r, bool) { handed(r); };
+    w_.device.onRead = [this](const DeviceReport& r, bool fresh) { handed(r, fresh); };
   }
   ~StatusRig() {
     w_.device.onWrite = nullptr;
@@ -134,7 +134,7 @@ class StatusRig final {
   template <typename F>
   void call(F f, bool tick = false);
   void written(const WireReport& wire);
-  void handed(const DeviceReport& r);
+  void handed(const DeviceReport& r, bool fresh);
   void checkRunState(bool polled);
   void checkContext(const ControlList& before);
 
@@ -149,13 +149,15 @@ class StatusRig final {
   bool formClosed_ = false;
   int closeDialogs_ = 0;
   int lines_ = 0;          // in ListBox1
-  int empties_ = 0;        // empty run-state replies since the last valid one, this opening
+  int empties_ = 0;        // empty run-state replies and ones that did not come, since a valid one
   int lastRunState_ = -1;  // the last running or waiting state of a valid run-state reply
   bool versionDue_ = false;
   std::u16string caption_;
-  // What the call under way did: the reply handed over to the Poll it sent (if one was), the
-  // command that Poll fetched the answer of, the sounds played.
+  // What the call under way did: the reply handed over to the Poll it sent (if one was) and
+  // whether it came or is an older one handed back, the command that Poll fetched the answer
+  // of, the sounds played.
   bool polled_ = false;
+  bool fresh_ = false;
   RequestKind polledFor_ = RequestKind::Unknown;
   std::optional<DeviceReport> reply_;
   std::string sounds_;
@@ -288,6 +290,7 @@ void StatusRig::call(F f, bool tick) {
   polled_ = false;
   polledFor_ = RequestKind::Unknown;
   reply_.reset();
+  fresh_ = false;
   sounds_.clear();
   f();
   const ConversationTimer<StatusStep>& after = conversation_.timer();
@@ -335,24 +338,25 @@ void StatusRig::checkRunState(bool polled) {
   CONVERSATION_CHECK(t.enabled(), "the run-state cycle goes on after every reply");
   if (!polled || !reply_) {
     CONVERSATION_CHECK(t.step() == StatusStep::GetBaseState && sounds_ == "bom ",
-                       "a poll without a reply is lost contact");
+                       "a poll that found no device is lost contact");
     return;
   }
   const DeviceReport& r = *reply_;
-  if (r[0] != kPollReplyByte) {
+  // The report handed back when none came is an old one, never judged: it counts as empty.
+  if (fresh_ && r[0] != kPollReplyByte) {
     CONVERSATION_CHECK(t.step() == StatusStep::GetRunState && sounds_.empty(),
                        "a run-state reply with a wrong first byte is asked for again");
     return;
   }
-  if (r[1] == 0) {
+  if (!fresh_ || r[1] == 0) {
     ++empties_;
     if (empties_ >= 3) {
       CONVERSATION_CHECK(t.step() == StatusStep::GetBaseState && sounds_ == "bom ",
-                         "the third empty run-state reply since the last valid one, and every "
-                         "further one, returns to the base state");
+                         "the third empty or missing run-state reply since the last valid one, "
+                         "and every further one, returns to the base state");
     } else {
       CONVERSATION_CHECK(t.step() == StatusStep::GetRunState && sounds_.empty(),
-                         "the first and second empty run-state replies are tolerated");
+                         "the first and second empty or missing run-state replies are tolerated");
     }
     return;
   }
@@ -386,7 +390,8 @@ void StatusRig::checkRunState(bool polled) {
 // of that kind; nothing else of the list changes.
 void StatusRig::checkContext(const ControlList& before) {
   ControlList expected = before;
-  if (reply_ && (*reply_)[0] == kPollReplyByte && (*reply_)[4] == kContextType) {
+  // A context that did not come is a missing one, whatever the report handed back holds.
+  if (reply_ && fresh_ && (*reply_)[0] == kPollReplyByte && (*reply_)[4] == kContextType) {
     const DeviceReport& r = *reply_;
     expected.count = std::min<int>(r[7], kMaxControlItems);
     for (int i = 0; i < expected.count; ++i) {
@@ -461,10 +466,12 @@ void StatusRig::written(const WireReport& wire) {
   if (kind != RequestKind::Poll) lastCommand_ = kind;
 }
 
-void StatusRig::handed(const DeviceReport& r) {
+void StatusRig::handed(const DeviceReport& r, bool fresh) {
   if (lastWrite_ != RequestKind::Poll) return;
   reply_ = r;
-  if (polledFor_ == RequestKind::QueryBaseState && r[0] == kPollReplyByte &&
+  fresh_ = fresh;
+  // Only a base state that came is judged: one handed back again is no reply.
+  if (fresh && polledFor_ == RequestKind::QueryBaseState && r[0] == kPollReplyByte &&
       r[1] == kBaseStateLength) {
     const DeviceVersion v{r[6], r[7], r[14], r[15]};
     bool tooOld = false;
@@ -505,7 +512,7 @@ void StatusRig::runRestart() {
   // The download wrote the program items' steps into the list; the status dialog goes on from
   // the list as it left it, and the next request is the base state's.
   w_.device.onWrite = [this](const WireReport& wire) { written(wire); };
-  w_.device.onRead = [this](const DeviceReport& r, bool) { handed(r); };
+  w_.device.onRead = [this](const DeviceReport& r, bool fresh) { handed(r, fresh); };
   baseline_ = list_;
   lastWrite_ = RequestKind::Unknown;
   lastCommand_ = RequestKind::Unknown;

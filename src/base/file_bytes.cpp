@@ -147,7 +147,49 @@ int closeFile(int fd) {
 
 }  // namespace
 
-bool writeFileAtomically(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+namespace {
+
+bool fail(std::string* problem, const char* why) {
+  if (problem != nullptr) *problem = why;
+  return false;
+}
+
+#ifndef _WIN32
+// The file a chain of symbolic links ends at (the path itself when it is none); a relative
+// link is taken from the folder of the link. Nothing needs to exist at the end.
+std::optional<std::filesystem::path> followLinks(std::filesystem::path path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) return path;
+    const std::filesystem::path to = std::filesystem::read_symlink(path, ec);
+    if (ec) return std::nullopt;
+    path = to.is_absolute() ? to : path.parent_path() / to;
+  }
+  return std::nullopt;  // a loop, or a chain no system would follow
+}
+
+// A device or a FIFO takes the bytes as they come; renaming over it would put a plain file in
+// its place (the null device, run as root). No sync: most devices refuse it.
+bool writeStream(const std::filesystem::path& path, const std::vector<uint8_t>& bytes,
+                 std::string* problem) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return fail(problem, "can't be opened for writing");
+  size_t done = 0;
+  bool ok = true;
+  while (ok && done < bytes.size()) {
+    const ssize_t n =
+        ::write(fd, bytes.data() + done, std::min<size_t>(bytes.size() - done, 1 << 20));
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<size_t>(n);
+  }
+  ok = ::close(fd) == 0 && ok;
+  return ok || fail(problem, "can't be written");
+}
+#endif
+
+bool replaceAtomically(const std::filesystem::path& path, const std::vector<uint8_t>& bytes,
+                       std::string* problem) {
   removeLeftovers(path);
   std::filesystem::path temp;
   int fd = -1;
@@ -155,18 +197,39 @@ bool writeFileAtomically(const std::filesystem::path& path, const std::vector<ui
     temp = path;
     temp += std::string(kTempMark) + randomChars();
     fd = createExclusive(temp);
-    if (fd < 0 && errno != EEXIST) return false;
+    if (fd < 0 && errno != EEXIST) return fail(problem, "can't be written");
   }
-  if (fd < 0) return false;
+  if (fd < 0) return fail(problem, "can't be written");
   bool ok = writeAndSync(fd, bytes);
   ok = closeFile(fd) == 0 && ok;
   ok = ok && replaceFile(temp, path);
   if (!ok) {
     std::error_code ec;
     std::filesystem::remove(temp, ec);
-    return false;
+    return fail(problem, "can't be written");
   }
   return true;
+}
+
+}  // namespace
+
+bool writeFileAtomically(const std::filesystem::path& path, const std::vector<uint8_t>& bytes,
+                         std::string* problem) {
+#ifndef _WIN32
+  const std::optional<std::filesystem::path> target = followLinks(path);
+  if (!target) return fail(problem, "is a link that leads nowhere");
+  struct stat st {};
+  if (::stat(target->c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return fail(problem, "is a folder");
+    if (!S_ISREG(st.st_mode)) return writeStream(*target, bytes, problem);
+  }
+  return replaceAtomically(*target, bytes, problem);
+#else
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(path, ec);
+  if (std::filesystem::is_directory(status)) return fail(problem, "is a folder");
+  return replaceAtomically(path, bytes, problem);
+#endif
 }
 
 }  // namespace vamo

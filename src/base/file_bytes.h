@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace vamo {
@@ -22,8 +23,12 @@ std::optional<std::vector<uint8_t>> readFileBytes(const std::filesystem::path& p
 // Writes the bytes beside the target and renames them over it, so the target is always either
 // the old file or the new one, whole. The file beside it is created afresh under a random name
 // (never through a link planted there), synced before the rename, and what an earlier write
-// killed before its rename left beside the target is removed. False when nothing could be
-// written.
-bool writeFileAtomically(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
+// killed before its rename left beside the target is removed. A target that is a symbolic link
+// is replaced where the link points, in that file's folder; one that exists and is not a
+// regular file (a device, a FIFO) is written into as a stream and never renamed over; a folder
+// is refused. False when nothing could be written; problem (when given) then says why, in a
+// few words ("is a folder").
+bool writeFileAtomically(const std::filesystem::path& path, const std::vector<uint8_t>& bytes,
+                         std::string* problem = nullptr);
 
 }  // namespace vamo

@@ -218,14 +218,18 @@ int runStatusDialog(DeviceLink& link, ControlList& list, const ProgramLibrary& l
       }
       return {};
     }
+    // Without --watch the end of a run ends the command too: the dialog would go back to the
+    // base state, and a device whose base state still says running would bring it here again.
+    const bool runEnded = !o.watch && status.lastEvent() == StatusEvent::RunEnded;
     if (o.press != PressMode::None) {
-      if (status.runStatesShown() > shownAtPress || status.stopped()) {
+      if (status.runStatesShown() > shownAtPress || status.stopped() || runEnded) {
         code = 0;
         return DriverNext::finish();
       }
       return {};
     }
-    if (status.stopped() || (!o.watch && status.lastEvent() == StatusEvent::RunStateShown)) {
+    if (status.stopped() || runEnded ||
+        (!o.watch && status.lastEvent() == StatusEvent::RunStateShown)) {
       code = 0;
       return DriverNext::finish();
     }

@@ -1,6 +1,7 @@
 // vamo-cli check: reads a data folder as the program would and reports what an author must fix.
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <set>
@@ -94,11 +95,22 @@ std::optional<std::string> bitmapDamage(const std::vector<uint8_t>& b, uint64_t 
 }
 
 // A window size no screen holds: the settings would start the program in a window it can't draw.
+// A product value that gives no USB product id: the program talks to the default device instead.
 void checkSettings(const std::filesystem::path& dir, Report& report) {
   constexpr int32_t kLargestWindow = 16384;
   std::error_code ec;
   if (!std::filesystem::exists(dir / kSettingsFileName, ec)) return;
-  const Settings s = loadSettings(dir / kSettingsFileName);
+  SettingsNotes notes;
+  const Settings s = loadSettings(dir / kSettingsFileName, &notes);
+  if (const auto v = notes.unusableProductValue) {
+    char defaultId[8];
+    std::snprintf(defaultId, sizeof defaultId, "%04X", kSettingsDefaultProductId);
+    report(kSettingsFileName, "line 6: " + std::to_string(*v) + " gives the product id " +
+                                  std::to_string(65536LL - *v) +
+                                  ", outside 1 to 65535; the program uses " +
+                                  std::to_string(65536 - kSettingsDefaultProductId) +
+                                  " (product id " + defaultId + ") instead and writes that back");
+  }
   if (s.windowWidth > kLargestWindow || s.windowHeight > kLargestWindow) {
     report(kSettingsFileName, "window size " + std::to_string(s.windowWidth) + " x " +
                                   std::to_string(s.windowHeight) + " is larger than any screen (" +

@@ -23,8 +23,9 @@ constexpr size_t kMaxSourceBytes = 64u << 20;
 
 bool writeOutput(const std::filesystem::path& output, const std::vector<uint8_t>& bytes,
                  std::ostream& err) {
-  if (writeFileAtomically(output, bytes)) return true;
-  err << utf8FromPath(output) << ": can't be written\n";
+  std::string problem;
+  if (writeFileAtomically(output, bytes, &problem)) return true;
+  err << utf8FromPath(output) << ": " << problem << "\n";
   return false;
 }
 

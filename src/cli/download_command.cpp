@@ -127,7 +127,8 @@ int runDownload(const DownloadOptions& o) {
   } else if (result.versionRefused) {
     outcome("version too low");
   } else if (result.startAsked) {
-    outcome("not started");
+    // Start was pressed and went unacknowledged: the device may well be running it.
+    outcome("not confirmed");
   } else {
     outcome("left running");
   }

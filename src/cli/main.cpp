@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/standard_descriptors.h"
 #include "cli/commands.h"
 
 #ifdef _WIN32
@@ -52,6 +53,7 @@ class Utf8Console {
 #endif
 
 int main(int argc, char** argv) {
+  vamo::ensureStandardDescriptors();
   // A subcommand reports what it expects to fail; anything else that goes wrong (no memory, a
   // file system error) ends the program with one line instead of an abort.
   try {

@@ -28,7 +28,7 @@ struct MonitorState {
   int32_t lastRunState = -1;
   int32_t statusShown = -1;
   ButtonMode buttonMode = ButtonMode::bmNone;
-  int32_t emptyReplies = 0;
+  int32_t emptyReplies = 0;  // empty run-state replies and ones that did not come, in a row
   BaseNotice baseNotice = BaseNotice::bnNone;
   bool storedRun = false;   // only idle base-state replies change it
   int32_t lastPower = 256;  // no low-power test meets it before a power value has come

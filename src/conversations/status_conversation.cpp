@@ -138,7 +138,9 @@ void StatusConversation::Timer1GetBaseState() {
 void StatusConversation::Timer1CheckBaseState() {
   timer_.disable();
   DeviceReport reply{};
-  const ReplyCheck check = pollReply(reply) ? checkBaseStateReply(reply) : ReplyCheck::WrongHeader;
+  // A poll that brought nothing hands back an older report, which must not pass for this one.
+  const ReplyCheck check =
+      pollReply(reply) == PollOutcome::Reply ? checkBaseStateReply(reply) : ReplyCheck::WrongHeader;
   switch (check) {
     case ReplyCheck::WrongHeader:
     case ReplyCheck::WrongType:
@@ -210,7 +212,7 @@ void StatusConversation::Timer1CheckBaseState() {
 void StatusConversation::Timer1GetContext() {
   timer_.disable();
   DeviceReport reply{};
-  if (!pollReply(reply) || !isContextReply(reply)) {
+  if (pollReply(reply) != PollOutcome::Reply || !isContextReply(reply)) {
     timer_.next(StatusStep::GetBaseState);
     timer_.enable();
     return;
@@ -257,12 +259,17 @@ void StatusConversation::Timer1GetRunState() {
 void StatusConversation::Timer1CheckRunState() {
   timer_.disable();
   DeviceReport reply{};
-  if (!pollReply(reply)) {
+  const PollOutcome outcome = pollReply(reply);
+  if (outcome == PollOutcome::NotSent) {
     lostContact();
     timer_.enable();
     return;
   }
-  switch (checkRunStateReply(reply)) {
+  // The report handed back after a time-out is an old one: a reply that did not come counts as
+  // an empty one, so a device that stops answering is lost contact by the third.
+  const ReplyCheck check =
+      outcome == PollOutcome::Reply ? checkRunStateReply(reply) : ReplyCheck::Empty;
+  switch (check) {
     case ReplyCheck::WrongHeader:
     case ReplyCheck::WrongType:
     case ReplyCheck::WrongLength:
@@ -411,8 +418,11 @@ void StatusConversation::addMessage(int k) {
   show(Update::line(-1, messageLine(texts_, k)));
 }
 
-bool StatusConversation::pollReply(DeviceReport& reply) {
-  return link_.send(buildPoll()) && link_.receive(reply);
+StatusConversation::PollOutcome StatusConversation::pollReply(DeviceReport& reply) {
+  if (!link_.send(buildPoll()) || !link_.receive(reply)) {
+    return PollOutcome::NotSent;
+  }
+  return link_.gotReport() ? PollOutcome::Reply : PollOutcome::NoReply;
 }
 
 int StatusConversation::firstProgramFrom(int k) const {

@@ -40,7 +40,9 @@ enum class StatusStep {
 inline constexpr int kStatusIntervalMs = 200;
 inline constexpr int kStatusRetryMs = 1000;   // a missing device, an empty or a wrong base state
 inline constexpr int kRunStatePauseMs = 700;  // after a run-state reply, before the next query
-inline constexpr int kMaxEmptyRunStates = 2;  // tolerated in a row; the next one is lost contact
+// Empty run-state replies and replies that did not come, tolerated since the last valid one;
+// the next one is lost contact.
+inline constexpr int kMaxEmptyRunStates = 2;
 
 // The numbers of the texts this dialog shows.
 inline constexpr int kStatusMessageNoDevice = 4;
@@ -121,8 +123,11 @@ class StatusConversation final : public ConversationBase<StatusStep> {
   void setWRCEnabled(bool enabled);
   void addListText(int k);
   void addMessage(int k);
-  // Poll and its reply; false when the poll was not sent or nothing was received.
-  bool pollReply(DeviceReport& reply);
+  // Poll and its reply. NotSent: no device for the poll or its receive; NoReply: the device
+  // was there but no report came (a time-out, a failed or a short read), and reply holds an
+  // older report.
+  enum class PollOutcome { NotSent, NoReply, Reply };
+  PollOutcome pollReply(DeviceReport& reply);
   // The first program item at or after item k (from 0) of the control list; -1 when none.
   int firstProgramFrom(int k) const;
   void lostContact();

@@ -40,12 +40,14 @@ bool DeviceLink::send(std::span<const uint8_t> bytes) {
 }
 
 bool DeviceLink::receive(DeviceReport& destination) {
+  gotReport_ = false;
   if (!open()) {
     return false;
   }
   DeviceReport incoming;
   if (backend_.read(incoming, kReceiveTimeoutMs)) {
     lastReport_ = incoming;
+    gotReport_ = true;
   } else {
     drop();
   }

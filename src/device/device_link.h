@@ -2,7 +2,9 @@
 // The one link to the device. It opens itself on demand, sends each request as a whole report
 // filled with 0x5A, and never reports an I/O failure as such: a failed write or a read that
 // times out closes the link (the next call searches again), and the time-out hands back the
-// previous report, so callers judge every reply by its header bytes.
+// previous report, so callers judge every reply by its header bytes. A report shorter than 64
+// bytes is no reply: the backends give it as a read that got nothing. Whether the last receive
+// got a report at all is kept for the callers that must not take the previous one for an answer.
 #include <cstdint>
 #include <span>
 
@@ -35,6 +37,9 @@ class DeviceLink {
   // One report's payload, or after a time-out the previous one (zeros before the first).
   // False only when no device opened.
   bool receive(DeviceReport& destination);
+  // True when the last receive got a report; false after a time-out, a failed or short read, a
+  // receive that found no device, and before the first receive.
+  bool gotReport() const { return gotReport_; }
   // Closes an open link; does nothing on a closed one.
   void close();
 
@@ -49,6 +54,7 @@ class DeviceLink {
   int productId_;
   const Settings* settings_ = nullptr;
   bool linkOpen_ = false;
+  bool gotReport_ = false;
   DeviceReport lastReport_{};
 };
 

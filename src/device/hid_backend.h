@@ -29,7 +29,8 @@ class HidBackend {
   virtual bool open(int vendorId, int productId) = 0;
   // False when the report could not be written.
   virtual bool write(const WireReport& report) = 0;
-  // False when no report came within timeoutMs, or the read failed; payload is then untouched.
+  // False when no report came within timeoutMs, the read failed, or the report was shorter
+  // than 64 payload bytes (no reply of this device is); payload is then untouched.
   virtual bool read(DeviceReport& payload, int timeoutMs) = 0;
   virtual void close() = 0;
 

@@ -65,10 +65,12 @@ class HidapiBackend : public HidBackend {
     }
     DeviceReport incoming{};
     const int n = hid_read_timeout(device_, incoming.data(), incoming.size(), timeoutMs);
-    if (n <= 0) {
+    // Every reply of the device fills the report: a shorter one is no reply, and zeros in
+    // place of the missing bytes would read as data.
+    if (n < static_cast<int>(incoming.size())) {
       return false;
     }
-    payload = incoming;  // a shorter report is padded with zeros
+    payload = incoming;
     return true;
   }
 

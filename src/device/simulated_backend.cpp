@@ -21,6 +21,9 @@ bool SimulatedBackend::write(const WireReport& report) {
   DeviceReport request;
   std::copy(report.begin() + 1, report.end(), request.begin());
   reply_ = device_.handle(request);
+  if (device_.replySize() < kReportSize) {
+    reply_.reset();  // a short report is no reply: the read gets nothing
+  }
   return true;
 }
 

@@ -135,6 +135,7 @@ std::optional<DeviceReport> SimulatedDevice::handle(const DeviceReport& request)
   }
   catchUp();
   ++requests_;
+  replySize_ = kReportSize;
 
   std::optional<DeviceReport> reply;
   const RequestKind kind = classifyRequest(request);
@@ -161,6 +162,11 @@ std::optional<DeviceReport> SimulatedDevice::handle(const DeviceReport& request)
         break;
       }
       reply = pollReply();
+      if (faults_.shortPolls > 0) {
+        --faults_.shortPolls;
+        std::fill(reply->begin() + kShortReplySize, reply->end(), 0);
+        replySize_ = kShortReplySize;
+      }
       break;
     case RequestKind::QueryBaseState:
       answer_ = baseStateReply();
@@ -197,6 +203,10 @@ std::optional<DeviceReport> SimulatedDevice::handle(const DeviceReport& request)
       if (faults_.unacknowledgedStarts > 0) {
         --faults_.unacknowledgedStarts;
         break;  // nothing started, nothing to fetch
+      }
+      if (faults_.lostStartAcks > 0) {
+        --faults_.lostStartAcks;
+        faults_.silentPolls = std::max(faults_.silentPolls, 1);  // the acknowledgement is lost
       }
       startRun(request[3]);
       break;
@@ -417,9 +427,9 @@ DeviceReport SimulatedDevice::baseStateReply() const {
 
 DeviceReport SimulatedDevice::runStateReply() const {
   DeviceReport r = pollHeader(0x10, kRunStateType);
-  r[5] = state();
+  r[5] = faults_.idleRunStates ? kStateIdle : state();
   r[7] = config_.power;
-  if (phase_ == Phase::Running || phase_ == Phase::Waiting) {
+  if (!faults_.idleRunStates && (phase_ == Phase::Running || phase_ == Phase::Waiting)) {
     int64_t whole = 0;
     for (int i = start_; i < activeItems(); ++i) {
       whole += itemMs(i);

@@ -15,6 +15,7 @@ namespace vamo {
 inline constexpr int kDeviceItemCapacity = static_cast<int>(kMaxContextItems);
 inline constexpr int kDeviceIndexCapacity = 1024;
 inline constexpr int kDeviceTherapyCapacity = 256;
+inline constexpr size_t kShortReplySize = 8;  // the payload bytes of a short reply
 
 // Milliseconds from any fixed start; tests step it by hand.
 using DeviceClock = std::function<int64_t()>;
@@ -46,9 +47,12 @@ struct DeviceFaults {
   // Counted: each applies to the next N requests of its kind, then the device behaves again.
   int emptyPolls = 0;            // polls answered with length 0
   int silentPolls = 0;           // polls left unanswered: reads time out
+  int shortPolls = 0;            // polls answered with a report of kShortReplySize bytes
   int baseStateLength = -1;      // 0 to 255: the length byte of the base-state replies; -1 28
   int unacknowledgedStarts = 0;  // StartRun neither starts nor acknowledges
   int ignoredAborts = 0;         // AbortProcess leaves the process running
+  int lostStartAcks = 0;         // StartRun starts the run, and the poll after it goes unanswered
+  bool idleRunStates = false;    // run-state replies say idle whatever the base state says
 };
 
 // One control record as the device stored it.
@@ -66,6 +70,9 @@ class SimulatedDevice {
 
   // One request (64 bytes); the reply when it is answered at once (Connect and Poll).
   std::optional<DeviceReport> handle(const DeviceReport& request);
+  // The payload bytes of the last reply handle() gave: 64, or fewer for a short report (whose
+  // other bytes are zero).
+  size_t replySize() const { return replySize_; }
 
   DeviceFaults& faults() { return faults_; }
   // False while there is no device, or after it was pulled out.
@@ -110,6 +117,7 @@ class SimulatedDevice {
   DeviceFaults faults_;
   int64_t lastClock_ = 0;
   int requests_ = 0;
+  size_t replySize_ = kReportSize;
   int comparisons_ = 0;
 
   // What was loaded.

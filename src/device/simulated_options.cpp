@@ -69,12 +69,18 @@ bool applyDeviceFault(const std::string& text, DeviceFaults& f) {
     f.emptyPolls = *n;
   } else if (name == "silent-polls") {
     f.silentPolls = *n;
+  } else if (name == "short-polls") {
+    f.shortPolls = *n;
   } else if (name == "state-length" && *n <= 255) {
     f.baseStateLength = *n;
   } else if (name == "unacknowledged-start") {
     f.unacknowledgedStarts = *n;
   } else if (name == "ignore-abort") {
     f.ignoredAborts = *n;
+  } else if (name == "lost-start-ack") {
+    f.lostStartAcks = *n;
+  } else if (name == "idle-run-state") {
+    f.idleRunStates = true;
   } else {
     return false;
   }

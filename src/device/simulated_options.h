@@ -22,6 +22,8 @@ bool applyDeviceFault(const std::string& text, DeviceFaults& faults);
 inline constexpr const char* kDeviceFaultHelp =
     "no-device, unplug=N, no-reply, empty-replies, wrong-header, wrong-type, corrupt-control[=N], "
     "corrupt-index[=N], corrupt-therapy[=N], old-version, busy, empty-polls[=N], "
-    "silent-polls[=N], state-length=N, unacknowledged-start[=N], ignore-abort[=N]";
+    "silent-polls[=N], short-polls[=N], state-length=N, unacknowledged-start[=N], "
+    "ignore-abort[=N], "
+    "lost-start-ack[=N], idle-run-state";
 
 }  // namespace vamo

@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -138,7 +139,10 @@ void SocketDeviceServer::run(const std::function<void(const DeviceReport&)>& onR
       if (reply) {
         WireReport out{};
         std::memcpy(out.data() + 1, reply->data(), reply->size());
-        if (!writeAll(clientFd_, out.data(), out.size(), kReplyWriteMs, wakeRead_)) {
+        // A short report is only its first bytes on the stream: the host waits for the rest in
+        // vain, as a host of the real device never gets the bytes the device left out.
+        const size_t size = 1 + std::min(device_.replySize(), reply->size());
+        if (!writeAll(clientFd_, out.data(), size, kReplyWriteMs, wakeRead_)) {
           dropClient();
         }
       }

@@ -72,7 +72,7 @@ bool isUsableLanguageCode(std::string_view code) {
   return true;
 }
 
-Settings parseSettings(std::string_view text) {
+Settings parseSettings(std::string_view text, SettingsNotes* notes) {
   Settings s;
   LineReader reader(text);
   auto line1 = reader.next(10);
@@ -91,18 +91,24 @@ Settings parseSettings(std::string_view text) {
   if (auto v = readNumber(reader.next(8))) s.windowHeight = std::max(*v, kMinWindowHeight);
   if (auto v = readNumber(reader.next(8))) s.windowWidth = std::max(*v, kMinWindowWidth);
   if (auto v = readNumber(reader.next(8))) {
-    long long id = 65536LL - *v;
-    s.productId = static_cast<int32_t>(std::clamp<long long>(id, INT32_MIN, INT32_MAX));
+    // A USB product id is 16 bits and never 0: anything else would be cut to another device's
+    // id by the backends, so the value is taken as no value at all.
+    const long long id = 65536LL - *v;
+    if (id >= 1 && id <= 0xFFFF) {
+      s.productId = static_cast<int32_t>(id);
+    } else if (notes != nullptr) {
+      notes->unusableProductValue = *v;
+    }
   }
   return s;
 }
 
-Settings loadSettings(const std::filesystem::path& path) {
+Settings loadSettings(const std::filesystem::path& path, SettingsNotes* notes) {
   // Six short lines; a few kilobytes is more than any valid file holds.
   auto bytes = readFileBytes(path, 4096);
   if (!bytes) return Settings{};
   return parseSettings(
-      std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+      std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), notes);
 }
 
 std::string formatSettings(const Settings& s) {

@@ -2,6 +2,7 @@
 // The settings file "vamo.cff": six text lines, read at start-up and written on close.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,11 +34,18 @@ struct Settings {
 // True when the text can name a language's files: three ASCII letters or digits.
 bool isUsableLanguageCode(std::string_view code);
 
+// What a reader of the file may want to tell its author about values the program did not take.
+struct SettingsNotes {
+  // Line 6 when it gives a product id outside 1 to 65535: no USB device bears one.
+  std::optional<int32_t> unusableProductValue;
+};
+
 // Reads the file's text. Lines are read into buffers of 10 (line 1) and 8 characters (lines 2
-// to 6), a longer line being split; a missing line or one without a number keeps its default.
-Settings parseSettings(std::string_view text);
+// to 6), a longer line being split; a missing line or one without a number keeps its default,
+// and so does a product value that gives no USB product id.
+Settings parseSettings(std::string_view text, SettingsNotes* notes = nullptr);
 // Defaults when the file can't be opened.
-Settings loadSettings(const std::filesystem::path& path);
+Settings loadSettings(const std::filesystem::path& path, SettingsNotes* notes = nullptr);
 
 // The six lines as written, each ended by CR LF.
 std::string formatSettings(const Settings& settings);

@@ -114,8 +114,9 @@ std::optional<std::string> writeStressData(const std::filesystem::path& dir) {
        {'E', 'n', 'g', ' ', 'E', 'n', 'g', 'l', 'i', 's', 'h', ' ', '7', '8', '\n'}},
   };
   for (const auto& [name, bytes] : files) {
-    if (!writeFileAtomically(dir / name, bytes))
-      return utf8FromPath(dir / name) + ": can't be written";
+    std::string problem;
+    if (!writeFileAtomically(dir / name, bytes, &problem))
+      return utf8FromPath(dir / name) + ": " + problem;
   }
   return std::nullopt;
 }

@@ -11,13 +11,14 @@
 #include <iostream>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "app/user_data.h"
 #include "base/utf8_path.h"
 #include "gui/device_thread.h"
 #include "gui/main_window.h"
 #include "gui/modal_runner.h"
-#include "gui/wave_player.h"
+#include "gui/sound_loader.h"
 
 namespace vamo {
 
@@ -43,22 +44,24 @@ std::filesystem::path workingDirectory() {
   return std::filesystem::current_path(ec);
 }
 
-// Closes the window after its first paint has been handled.
-class CloseWhenPainted : public QObject {
+// Runs what is left of the start once the window's first paint is on screen.
+class AfterFirstPaint : public QObject {
  public:
-  explicit CloseWhenPainted(QWidget* window) : QObject(window), window_(window) {
+  AfterFirstPaint(QWidget* window, std::function<void()> then)
+      : QObject(window), window_(window), then_(std::move(then)) {
     window->installEventFilter(this);
   }
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched == window_ && event->type() == QEvent::Paint) {
       window_->removeEventFilter(this);
-      QTimer::singleShot(0, window_, &QWidget::close);
+      QTimer::singleShot(0, window_, then_);
     }
     return false;
   }
 
  private:
   QWidget* window_;
+  std::function<void()> then_;
 };
 
 }  // namespace
@@ -129,7 +132,7 @@ int runApplication(int argc, char** argv, const DeviceChoice& device, RunMode mo
     }
     // The player outlives the device thread that may still call it; the thread is joined
     // before World goes, after the windows that post to it.
-    QtSoundPlayer sounds(world.dir);
+    DeferredSoundPlayer sounds(world.dir, soundModulePath(QCoreApplication::applicationDirPath()));
     DeviceThread deviceThread;
     TKTForm form(world, modals, &deviceThread, &sounds);
     if (!form.started()) {
@@ -138,9 +141,13 @@ int runApplication(int argc, char** argv, const DeviceChoice& device, RunMode mo
     if (!device.titleNote.isEmpty()) {
       form.setWindowTitle(form.windowTitle() + device.titleNote);
     }
-    if (mode == RunMode::CloseWhenShown) {
-      new CloseWhenPainted(&form);
-    }
+    new AfterFirstPaint(&form, [&form, &sounds, mode] {
+      if (mode == RunMode::CloseWhenShown) {
+        form.close();
+      } else {
+        sounds.startLoading();
+      }
+    });
     form.show();
     const int result = QApplication::exec();
     // Whatever still runs on the device ends before the windows it posts to go.

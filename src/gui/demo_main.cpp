@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/standard_descriptors.h"
 #include "device/simulated_backend.h"
 #include "device/simulated_options.h"
 #include "device/socket_backend.h"
@@ -105,6 +106,7 @@ int runDemo(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  vamo::ensureStandardDescriptors();
   // What is expected to fail is reported where it happens; anything else thrown (no memory, a
   // file system error) ends the program with one line instead of an abort.
   try {

@@ -3,18 +3,18 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <utility>
 
 #include "gui/qt_texts.h"
 
 namespace vamo {
 
-TLangForm::TLangForm(const std::filesystem::path& listFile, std::string_view currentCode,
-                     QWidget* parent)
+TLangForm::TLangForm(LanguageList list, QWidget* parent)
     : QDialog(parent),
       LanguageBox(new QComboBox(this)),
       OKButton(new QPushButton(QStringLiteral("OK"), this)),
       CancelButton(new QPushButton(QStringLiteral("Cancel"), this)),
-      list_(loadLanguageList(listFile, currentCode)) {
+      list_(std::move(list)) {
   setObjectName(QStringLiteral("LangForm"));
   setWindowTitle(QStringLiteral("Select language"));
   setFixedSize(257, 121);

@@ -1,10 +1,8 @@
 #pragma once
-// TLangForm: the languages of the language list, read once when the dialog is created; OK
-// chooses the selected one. Its texts are not translated.
+// TLangForm: the languages of the language list, which the main window reads once at start-up;
+// OK chooses the selected one. Its texts are not translated.
 #include <QDialog>
-#include <filesystem>
 #include <optional>
-#include <string_view>
 
 #include "app/language_choice.h"
 
@@ -15,8 +13,7 @@ namespace vamo {
 
 class TLangForm : public QDialog {
  public:
-  TLangForm(const std::filesystem::path& listFile, std::string_view currentCode,
-            QWidget* parent = nullptr);
+  explicit TLangForm(LanguageList list, QWidget* parent = nullptr);
 
   // languageChosen is cleared before each showing.
   void clearChoice() { choice_.reset(); }

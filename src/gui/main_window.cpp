@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QImage>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QListWidget>
@@ -15,8 +16,9 @@
 #include <QSpinBox>
 #include <QTreeWidget>
 
-#include "base/utf8_path.h"
+#include "base/file_bytes.h"
 #include "conversations/sound_player.h"
+#include "format/bitmap_reader.h"
 #include "gui/device_thread.h"
 #include "gui/download_dialog.h"
 #include "gui/language_dialog.h"
@@ -37,6 +39,8 @@ namespace vamo {
 namespace {
 
 constexpr int kNodeRole = Qt::UserRole;
+// A flag of the largest side in 32 bits a pixel, with its headers.
+constexpr size_t kMaxFlagFileBytes = 4096 + size_t{4} * kMaxBitmapSide * kMaxBitmapSide;
 
 std::optional<int> selectedRow(const QListWidget* list) {
   if (list->selectedItems().isEmpty()) {
@@ -95,21 +99,8 @@ TKTForm::TKTForm(World& world, ModalRunner& modals, DeviceThread* device, SoundP
   if (!started_) {
     return;
   }
-  // The dialogs, each with its texts; the download dialog shows the other two.
-  versionForm_ = std::make_unique<TVersionForm>(this);
-  wForm_ = std::make_unique<TWForm>(this);
-  dlForm_ =
-      std::make_unique<TDlForm>(world_, *device_, modals_, *sounds_, *versionForm_, *wForm_, this);
-  addDialog(dlForm_.get(), DialogId::Download);
-  statForm_ = std::make_unique<TStatForm>(world_, *device_, modals_, *sounds_, *versionForm_,
-                                          *dlForm_, this);
-  addDialog(statForm_.get(), DialogId::Status);
-  stwForm_ = std::make_unique<TSTWForm>(this);
-  addDialog(stwForm_.get(), DialogId::SelfTest);
-  langForm_ =
-      std::make_unique<TLangForm>(world_.file(kLanguageListFileName), world_.settings.code(), this);
-  addDialog(versionForm_.get(), DialogId::Version);
-  addDialog(wForm_.get(), DialogId::Warning);
+  // The dialogs are built when first opened; the language list is read now, as at every start.
+  languages_ = loadLanguageList(world_.file(kLanguageListFileName), world_.settings.code());
   if (const QScreen* s = screen()) {
     const QRect area = s->availableGeometry();
     const OuterSize outer = outerSize();
@@ -258,6 +249,60 @@ void TKTForm::connectHandlers() {
   connect(ExitButton, &QPushButton::clicked, this, [this] { close(); });
 }
 
+TVersionForm* TKTForm::versionForm() {
+  if (!versionForm_ && started_) {
+    versionForm_ = std::make_unique<TVersionForm>(this);
+    addDialog(versionForm_.get(), DialogId::Version);
+  }
+  return versionForm_.get();
+}
+
+TWForm* TKTForm::wForm() {
+  if (!wForm_ && started_) {
+    wForm_ = std::make_unique<TWForm>(this);
+    addDialog(wForm_.get(), DialogId::Warning);
+  }
+  return wForm_.get();
+}
+
+TDlForm* TKTForm::dlForm() {
+  if (!dlForm_ && started_) {
+    // The download dialog shows the other two.
+    TVersionForm& version = *versionForm();
+    TWForm& warning = *wForm();
+    dlForm_ =
+        std::make_unique<TDlForm>(world_, *device_, modals_, *sounds_, version, warning, this);
+    addDialog(dlForm_.get(), DialogId::Download);
+  }
+  return dlForm_.get();
+}
+
+TStatForm* TKTForm::statForm() {
+  if (!statForm_ && started_) {
+    TVersionForm& version = *versionForm();
+    TDlForm& download = *dlForm();
+    statForm_ =
+        std::make_unique<TStatForm>(world_, *device_, modals_, *sounds_, version, download, this);
+    addDialog(statForm_.get(), DialogId::Status);
+  }
+  return statForm_.get();
+}
+
+TSTWForm* TKTForm::stwForm() {
+  if (!stwForm_ && started_) {
+    stwForm_ = std::make_unique<TSTWForm>(this);
+    addDialog(stwForm_.get(), DialogId::SelfTest);
+  }
+  return stwForm_.get();
+}
+
+TLangForm* TKTForm::langForm() {
+  if (!langForm_ && started_) {
+    langForm_ = std::make_unique<TLangForm>(languages_, this);
+  }
+  return langForm_.get();
+}
+
 void TKTForm::addDialog(QWidget* dialog, DialogId id) {
   dialogs_.emplace_back(dialog, id);
   vamo::applyDialogTexts(*dialog, id, world_.texts);
@@ -340,8 +385,27 @@ void TKTForm::showError(const std::u16string& text, const std::u16string& captio
 }
 
 bool TKTForm::loadFlag(const std::filesystem::path& file) {
+  // The flags are plain BMP files, read by our own reader: Qt's image readers would load every
+  // image plugin to find out what the file is. Anything else it leaves to them.
+  const std::optional<std::vector<uint8_t>> bytes = readFileBytes(file, kMaxFlagFileBytes);
+  if (!bytes) {
+    return false;
+  }
+  if (const std::optional<Bitmap> bitmap = decodeBitmap(*bytes)) {
+    QImage image(bitmap->width, bitmap->height, QImage::Format_RGB32);
+    for (int y = 0; y < bitmap->height; ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(image.scanLine(y));
+      const uint32_t* from =
+          bitmap->pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(bitmap->width);
+      for (int x = 0; x < bitmap->width; ++x) {
+        row[x] = 0xFF000000u | from[x];
+      }
+    }
+    FlagImage->setPixmap(QPixmap::fromImage(image));
+    return true;
+  }
   QPixmap picture;
-  if (!picture.load(QString::fromStdString(utf8FromPath(file)))) {
+  if (!picture.loadFromData(bytes->data(), static_cast<uint>(bytes->size()))) {
     return false;
   }
   FlagImage->setPixmap(picture);
@@ -441,12 +505,13 @@ void TKTForm::setSecondsEditor(int seconds) {
 }
 
 std::optional<LanguageChoice> TKTForm::chooseLanguage() {
-  if (!langForm_) {
+  TLangForm* form = langForm();
+  if (form == nullptr) {
     return std::nullopt;
   }
-  langForm_->clearChoice();
-  modals_.runDialog(*langForm_);
-  return langForm_->choice();
+  form->clearChoice();
+  modals_.runDialog(*form);
+  return form->choice();
 }
 
 void TKTForm::applyDialogTexts(const LanguageTexts& texts) {
@@ -458,23 +523,24 @@ void TKTForm::applyDialogTexts(const LanguageTexts& texts) {
 }
 
 void TKTForm::showDownloadDialog() {
-  if (dlForm_) {
-    dlForm_->execute();
+  if (TDlForm* form = dlForm()) {
+    form->execute();
   }
 }
 
 void TKTForm::showStatusDialog() {
-  if (statForm_) {
-    statForm_->execute();
+  if (TStatForm* form = statForm()) {
+    form->execute();
   }
 }
 
 bool TKTForm::showSelfTestWarning() {
-  if (!stwForm_) {
+  TSTWForm* form = stwForm();
+  if (form == nullptr) {
     return false;
   }
-  modals_.runDialog(*stwForm_);
-  return stwForm_->startChosen();
+  modals_.runDialog(*form);
+  return form->startChosen();
 }
 
 }  // namespace vamo

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/form_texts.h"
+#include "app/language_choice.h"
 #include "app/shell.h"
 
 class QGroupBox;
@@ -48,12 +49,14 @@ class TKTForm : public QWidget, private ShellView {
   void addDialog(QWidget* dialog, DialogId id);
   // The outer size as the settings file keeps it (the designed frame where there is none).
   OuterSize outerSize() const;
-  TLangForm* langForm() const { return langForm_.get(); }
-  TDlForm* dlForm() const { return dlForm_.get(); }
-  TStatForm* statForm() const { return statForm_.get(); }
-  TSTWForm* stwForm() const { return stwForm_.get(); }
-  TVersionForm* versionForm() const { return versionForm_.get(); }
-  TWForm* wForm() const { return wForm_.get(); }
+  // Each dialog is built when it is first opened (or asked for here), with the texts of the
+  // language then current; nullptr before a successful start-up.
+  TLangForm* langForm();
+  TDlForm* dlForm();
+  TStatForm* statForm();
+  TSTWForm* stwForm();
+  TVersionForm* versionForm();
+  TWForm* wForm();
 
   PageControl* ProgPC;
   QWidget* ProtocolTS;
@@ -138,6 +141,7 @@ class TKTForm : public QWidget, private ShellView {
   DeviceThread* device_;
   SoundPlayer* sounds_;
   QHash<QString, QWidget*> controls_;
+  LanguageList languages_;  // read once at start-up
   std::unique_ptr<TLangForm> langForm_;
   std::unique_ptr<TVersionForm> versionForm_;
   std::unique_ptr<TWForm> wForm_;

@@ -1,5 +1,6 @@
 #include "gui/warning_dialog.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -81,11 +82,20 @@ void TWForm::AbortButtonClick() {
 }
 
 void TWForm::done(int result) {
-  // The close box and Escape end here without a choice: that is Abort.
+  // The close box ends here without a choice: that is Abort.
   if (!answer_) {
     answer_ = false;
   }
   QDialog::done(result);
+}
+
+void TWForm::keyPressEvent(QKeyEvent* event) {
+  // QDialog takes Escape for reject(), which would be the close box's Abort.
+  if (event->matches(QKeySequence::Cancel)) {
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
 }
 
 void TWForm::showEvent(QShowEvent* event) {

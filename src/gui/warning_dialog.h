@@ -1,6 +1,7 @@
 #pragma once
-// TWForm: the device is running a process; Abort it, or let it continue. The close box and
-// Escape count as Abort.
+// TWForm: the device is running a process; Abort it, or let it continue. The close box counts as
+// Abort; Escape does nothing, since it is the key people press to dismiss a box and Abort stops
+// a therapy the device is running.
 #include <QDialog>
 #include <optional>
 
@@ -30,6 +31,7 @@ class TWForm : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   std::optional<bool> answer_;

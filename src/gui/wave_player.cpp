@@ -1,15 +1,49 @@
 #include "gui/wave_player.h"
 
 #include <QApplication>
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QSoundEffect>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <string_view>
 #include <system_error>
 
-#include "base/utf8_path.h"
-
 namespace vamo {
+
+namespace {
+
+// On a machine without sound, asking for the audio outputs makes the sound server's client
+// complain; that machine is normal for the program, which then gives the beep without a word.
+QtMessageHandler previousHandler = nullptr;
+
+void quietAboutMissingAudio(QtMsgType type, const QMessageLogContext& context,
+                            const QString& message) {
+  if (message.startsWith(QLatin1String("PulseAudioService:")) ||
+      message == QLatin1String("No audio device detected")) {
+    return;
+  }
+  if (previousHandler != nullptr) {
+    previousHandler(type, context, message);
+  }
+}
+
+bool hasAudioOutput() {
+  previousHandler = qInstallMessageHandler(quietAboutMissingAudio);
+  const bool found = !QMediaDevices::audioOutputs().isEmpty();
+  qInstallMessageHandler(previousHandler);
+  previousHandler = nullptr;
+  return found;
+}
+
+QString fileName(const std::filesystem::path& file) {
+  const auto utf8 = file.u8string();
+  return QString::fromUtf8(reinterpret_cast<const char*>(utf8.data()),
+                           static_cast<qsizetype>(utf8.size()));
+}
+
+}  // namespace
 
 QtSoundPlayer::QtSoundPlayer(const std::filesystem::path& dir, std::function<void()> beep,
                              QObject* parent)
@@ -22,6 +56,10 @@ void QtSoundPlayer::load() {
     return;
   }
   loaded_ = true;
+  if (!hasAudioOutput()) {
+    noOutput_ = true;
+    return;
+  }
   for (const char* name : kSoundFiles) {
     const std::filesystem::path file = dir_ / name;
     std::error_code ec;
@@ -29,7 +67,7 @@ void QtSoundPlayer::load() {
       continue;
     }
     auto* effect = new QSoundEffect(this);
-    effect->setSource(QUrl::fromLocalFile(QString::fromStdString(utf8FromPath(file))));
+    effect->setSource(QUrl::fromLocalFile(fileName(file)));
     connect(effect, &QSoundEffect::statusChanged, this, [this, effect] {
       if (effect == pending_ && effect->status() == QSoundEffect::Error) {
         pending_ = nullptr;
@@ -60,7 +98,7 @@ void QtSoundPlayer::play(const std::string& fileName) {
   }
   pending_ = nullptr;
   const auto found = effects_.find(fileName);
-  if (found == effects_.end() || found->second->status() == QSoundEffect::Error) {
+  if (noOutput_ || found == effects_.end() || found->second->status() == QSoundEffect::Error) {
     beep_();
     return;
   }
@@ -72,3 +110,9 @@ void QtSoundPlayer::play(const std::string& fileName) {
 }
 
 }  // namespace vamo
+
+// The module's entry (gui/sound_loader.cpp finds it by this name).
+extern "C" Q_DECL_EXPORT vamo::SoundPlayer* vamoMakeSoundPlayer(const std::filesystem::path& dir,
+                                                                const std::function<void()>& beep) {
+  return new vamo::QtSoundPlayer(dir, beep);
+}

@@ -18,14 +18,23 @@ namespace vamo::test {
 // on every wait, and that does not outlive the test.
 class Child {
  public:
-  explicit Child(std::vector<std::string> args) {
-    int outPipe[2], errPipe[2];
-    if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) return;
+  // Closed: the child starts with standard input, output and error closed.
+  enum class Streams { Piped, Closed };
+
+  explicit Child(std::vector<std::string> args, Streams streams = Streams::Piped) {
+    int outPipe[2] = {-1, -1}, errPipe[2] = {-1, -1};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (streams == Streams::Closed) {
+      for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        posix_spawn_file_actions_addclose(&actions, fd);
+      }
+    } else {
+      if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) return;
+      posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
+      posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
+      posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    }
     args.insert(args.begin(), VAMO_CLI_PATH);
     std::vector<char*> argv;
     argv.reserve(args.size() + 1);
@@ -33,6 +42,7 @@ class Child {
     argv.push_back(nullptr);
     if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
+    if (streams == Streams::Closed) return;
     ::close(outPipe[1]);
     ::close(errPipe[1]);
     out_ = outPipe[0];
@@ -74,7 +84,12 @@ class Child {
       if (left <= 0 || !readSome(static_cast<int>(left))) break;
     }
     int status = 0;
-    if (::waitpid(pid_, &status, 0) != pid_) return -1;
+    for (;;) {
+      const pid_t done = ::waitpid(pid_, &status, WNOHANG);
+      if (done == pid_) break;
+      if (done < 0 || std::chrono::steady_clock::now() > end) return -1;
+      ::usleep(10000);
+    }
     pid_ = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }

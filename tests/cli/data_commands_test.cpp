@@ -418,7 +418,8 @@ TEST_F(DataTools, CheckReportsWhatAnAuthorMustFix) {
   }
 }
 
-// A flag is checked as a BMP loader reads it, and the settings for a window no screen holds.
+// A flag is checked as a BMP loader reads it, and the settings for a window no screen holds and
+// a product id no device bears.
 TEST_F(DataTools, CheckReadsFlagsAsALoaderDoesAndWindowSizesAsAScreenHolds) {
   const auto patch = [](const fs::path& file, size_t at, uint32_t value, int size = 4) {
     std::vector<uint8_t> bytes = readBytes(file);
@@ -456,6 +457,22 @@ TEST_F(DataTools, CheckReadsFlagsAsALoaderDoesAndWindowSizesAsAScreenHolds) {
          writeText(d / "vamo.cff", "Num\r\nEng\r\n78\r\n16385\r\n900\r\n948\r\n");
        },
        "vamo.cff: window size 900 x 16385"},
+      {"product id out of range",
+       [](const fs::path& d) {
+         writeText(d / "vamo.cff", "Num\r\nEng\r\n78\r\n700\r\n900\r\n-1000\r\n");
+       },
+       "vamo.cff: line 6: -1000 gives the product id 66536, outside 1 to 65535; the program uses "
+       "948 (product id FC4C) instead and writes that back"},
+      {"product id 0",
+       [](const fs::path& d) {
+         writeText(d / "vamo.cff", "Num\r\nEng\r\n78\r\n700\r\n900\r\n65536\r\n");
+       },
+       "vamo.cff: line 6: 65536 gives the product id 0,"},
+      {"highest product id",
+       [](const fs::path& d) {
+         writeText(d / "vamo.cff", "Num\r\nEng\r\n78\r\n700\r\n900\r\n1\r\n");
+       },
+       nullptr},
       {"largest window",
        [](const fs::path& d) {
          writeText(d / "vamo.cff", "Num\r\nEng\r\n78\r\n16384\r\n16384\r\n948\r\n");

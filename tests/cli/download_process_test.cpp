@@ -47,6 +47,22 @@ TEST(DownloadCommand, StartsTheDeviceServedBySimulate) {
   EXPECT_EQ(device.finish(5000), 0);
 }
 
+// Started with its standard streams closed, vamo-cli still gives the device nothing but reports:
+// its console text goes to the null device, not into the socket or the lock it opens.
+TEST(DownloadCommand, ClosedStandardStreamsNeverReachTheDevice) {
+  test::TempSocketPath temp;
+  Child device({"simulate", "--socket", temp.path()});
+  ASSERT_TRUE(device.waitFor("serving on", 5000)) << device.err;
+
+  Child download({"download", "--data", kData, "--device", "unix:" + temp.path(), "--start", "P1"},
+                 Child::Streams::Closed);
+  ASSERT_TRUE(download.running());
+  EXPECT_EQ(download.finish(10000), 0);
+  ASSERT_TRUE(device.waitFor("StartRun  C0 02 C2 00", 5000)) << device.out;
+  device.signal(SIGTERM);
+  EXPECT_EQ(device.finish(5000), 0);
+}
+
 // While this program's link holds the device, a second program finds it absent and says who
 // holds it.
 TEST(DownloadCommand, SecondProgramFindsTheDeviceHeld) {

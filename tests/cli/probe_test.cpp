@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "device/device_ids.h"
+#include "device/device_link.h"
 #include "device/device_lock.h"
 #include "format/settings.h"
 #include "support/data_files.h"
@@ -156,6 +157,30 @@ TEST(ProbeHeldDevice, NamesTheProcessThatHoldsIt) {
                 std::to_string(::getpid()) +
                 ")\n"
                 "04D8:FC4C  /dev/hidraw4  matches (not used: an earlier one opens)\n");
+}
+
+// A product value that gives no USB product id is no value: probe names the default product,
+// and the link opens that one, never the id cut to 16 bits.
+TEST(ProbeUnusableProduct, ProbeAndTheLinkBothTakeTheDefault) {
+  LockFolder locks;
+  test::TempDir dir;
+  test::writeText(dir.path() / kSettingsFileName, "Num\r\nEng\r\n78\r\n590\r\n807\r\n-1000\r\n");
+  ScriptedBackend backend;
+  backend.plugIn(kDeviceVendorId, 0x03E8, "/dev/hidraw0");
+  backend.plugIn(kDeviceVendorId, kDefaultProductId, "/dev/hidraw1");
+  std::ostringstream out;
+  EXPECT_EQ(cli::probeDevices(dir.path(), backend, out), 0);
+  EXPECT_EQ(out.str(),
+            "configured device: vendor 04D8, product FC4C\n"
+            "04D8:03E8  /dev/hidraw0  other product\n"
+            "04D8:FC4C  /dev/hidraw1  matches, opens\n");
+
+  const Settings settings = loadSettings(dir.path() / kSettingsFileName);
+  DeviceLink link(backend, settings);
+  EXPECT_TRUE(link.send(std::vector<uint8_t>{0x01}));
+  EXPECT_EQ(backend.openedPaths(), (std::vector<std::string>{"/dev/hidraw1"}));
+  ASSERT_FALSE(backend.calls.empty());
+  EXPECT_EQ(backend.calls.front().productId, kDefaultProductId);
 }
 
 TEST(ProbeWithoutHidapi, SaysSoAfterTheConfiguredDevice) {

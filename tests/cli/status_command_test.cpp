@@ -113,6 +113,18 @@ TEST(StatusCommand, WatchFollowsTheRunToItsEnd) {
   EXPECT_TRUE(has(watch.out, "the run has ended\nIdle\nThe device is ready.\n")) << watch.out;
 }
 
+// A device whose base state says it runs while its run state says idle: the end of the run is
+// the end of the command, not a road back to the base state that brings the same end again.
+TEST(StatusCommand, TheEndOfARunEndsTheCommandWithoutWatch) {
+  SimulatedPeer peer({"--fault", "idle-run-state"});
+  ASSERT_TRUE(peer.ready());
+  ASSERT_TRUE(peer.startList({"T600"}));
+  Child& status = peer.run({"status"});
+  EXPECT_EQ(status.finish(kLong), 0) << status.err;
+  EXPECT_TRUE(has(status.out, "> Pause 10:00\n")) << status.out;
+  EXPECT_EQ(status.out.find("the run has ended\n"), status.out.size() - 18) << status.out;
+}
+
 TEST(StatusCommand, PressWaitThenContinue) {
   SimulatedPeer peer;
   ASSERT_TRUE(peer.ready());

@@ -157,7 +157,7 @@ TEST(StatusConversation, BaseStateRepliesThatAreNotValidAreAskedForAgainEverySec
        {u"M5"}},
       // The display does not change.
       {"wrong first byte", [](DeviceFaults& f, bool on) { f.wrongHeader = on; }, {}},
-      // The time-out hands back the previous report: none before the first.
+      // A reply that did not come is never taken for one.
       {"no reply", [](DeviceFaults& f, bool on) { f.noReply = on; }, {}},
   };
   for (const Case& c : cases) {
@@ -179,6 +179,29 @@ TEST(StatusConversation, BaseStateRepliesThatAreNotValidAreAskedForAgainEverySec
     c.fault(rig.device.faults(), false);
     rig.runUntil([] { return false; });
     EXPECT_EQ(rig.view.list, idleLines());
+  }
+}
+
+// The link hands back the last report when none came; at the base state that can be a valid
+// base-state reply from before, which must not be drawn as the device's state now.
+TEST(StatusConversation, BaseStateNeverTakesAReplyThatDidNotComeForAValidOne) {
+  for (bool DeviceFaults::*fault : {&DeviceFaults::noReply}) {
+    StatusRig rig;
+    rig.open();
+    rig.tick();
+    ASSERT_EQ(rig.view.list, idleLines());
+    rig.status->FormClose();
+    rig.device.faults().*fault = true;
+    rig.open();
+    for (int round = 0; round < 3; ++round) {
+      ASSERT_EQ(rig.step(), StatusStep::CheckBaseState);
+      rig.tick();
+      EXPECT_NE(rig.status->lastEvent(), StatusEvent::IdleShown);
+      EXPECT_NE(rig.view.list, idleLines());
+      EXPECT_EQ(rig.step(), StatusStep::GetBaseState);
+      EXPECT_EQ(rig.interval(), 1000);
+      rig.tick();
+    }
   }
 }
 
@@ -516,6 +539,94 @@ TEST(StatusConversation, TwoEmptyRunStatesAreToleratedTheThirdIsLostContact) {
   EXPECT_EQ(rig.monitor().emptyReplies, 0);
   pollRunStateWith(rig, &DeviceFaults::emptyReplies);
   EXPECT_EQ(rig.step(), StatusStep::GetRunState);
+}
+
+// A device still attached that stops answering: the link hands back the last report, a valid
+// run state, which must not be shown again as new. A reply that did not come counts with the
+// empty ones; a wrong first byte neither counts nor resets them.
+TEST(StatusConversation, RepliesThatDidNotComeCountWithTheEmptyOnes) {
+  enum class Poll { Empty, Silent, Short, WrongHeader };
+  struct Case {
+    const char* name;
+    std::vector<Poll> polls;  // the last one is lost contact, none before it
+  };
+  const Case cases[] = {
+      {"three silent", {Poll::Silent, Poll::Silent, Poll::Silent}},
+      {"three short", {Poll::Short, Poll::Short, Poll::Short}},
+      {"empty, silent, short", {Poll::Empty, Poll::Silent, Poll::Short}},
+      {"a wrong first byte between",
+       {Poll::Silent, Poll::WrongHeader, Poll::Empty, Poll::WrongHeader, Poll::Silent}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StatusRig rig;
+    openOnARun(rig, {pauseItem(600)});
+    const auto boxes = rig.view.boxes;
+    const int shown = rig.status->runStatesShown();
+    int counted = 0;
+    for (size_t i = 0; i < c.polls.size(); ++i) {
+      rig.runUntil([&] { return rig.step() == StatusStep::CheckRunState; });
+      ASSERT_EQ(rig.step(), StatusStep::CheckRunState);
+      DeviceFaults& f = rig.device.faults();
+      switch (c.polls[i]) {
+        case Poll::Empty:
+          f.emptyPolls = 1;
+          break;
+        case Poll::Silent:
+          f.silentPolls = 1;
+          break;
+        case Poll::Short:
+          f.shortPolls = 1;
+          break;
+        case Poll::WrongHeader:
+          f.wrongHeader = true;
+          break;
+      }
+      rig.tick();
+      f.wrongHeader = false;
+      if (c.polls[i] != Poll::WrongHeader) ++counted;
+      EXPECT_EQ(rig.monitor().emptyReplies, counted);
+      EXPECT_EQ(rig.status->runStatesShown(), shown);  // the old reading is never new
+      EXPECT_EQ(rig.view.boxes, boxes);
+      if (i + 1 < c.polls.size()) {
+        EXPECT_EQ(rig.step(), StatusStep::GetRunState);
+        EXPECT_EQ(rig.interval(), 200);
+        EXPECT_TRUE(rig.sounds.played.empty());
+      }
+    }
+    EXPECT_EQ(rig.status->lastEvent(), StatusEvent::ContactLost);
+    EXPECT_EQ(rig.sounds.played, (std::vector<std::string>{"bom.wav"}));
+    EXPECT_EQ(rig.step(), StatusStep::GetBaseState);
+    EXPECT_EQ(rig.interval(), 200);
+    // The device answers again: back from the base state to the run it is still running.
+    rig.runUntil([&] { return rig.status->lastEvent() == StatusEvent::RunStateShown; });
+    EXPECT_EQ(rig.monitor().emptyReplies, 0);
+    EXPECT_EQ(rig.status->runStatesShown(), shown + 1);
+  }
+}
+
+// A device that stops answering while its run is watched is lost contact within three cycles,
+// and from then on the base state is asked for again and again without any reading shown.
+TEST(StatusConversation, ADeviceThatStopsAnsweringIsLostContactWithinThreeCycles) {
+  StatusRig rig;
+  openOnARun(rig, {pauseItem(600)});
+  const int shown = rig.status->runStatesShown();
+  rig.device.faults().noReply = true;
+  int polls = 0;
+  rig.runUntil([&] {
+    if (rig.step() == StatusStep::CheckRunState) ++polls;
+    return rig.status->lastEvent() == StatusEvent::ContactLost;
+  });
+  EXPECT_EQ(rig.status->lastEvent(), StatusEvent::ContactLost);
+  EXPECT_LE(polls, 3);
+  EXPECT_EQ(rig.status->runStatesShown(), shown);
+  for (int i = 0; i < 20; ++i) {
+    rig.tick();
+    EXPECT_NE(rig.status->lastEvent(), StatusEvent::RunStateShown);
+    EXPECT_NE(rig.status->lastEvent(), StatusEvent::IdleShown);
+  }
+  EXPECT_EQ(rig.status->runStatesShown(), shown);
+  EXPECT_EQ(rig.sounds.played, (std::vector<std::string>{"bom.wav"}));
 }
 
 TEST(StatusConversation, RunStateWithAWrongFirstOrTypeByteIsAskedForAgain) {

@@ -98,6 +98,40 @@ TEST_F(DeviceLinkTest, TimeOutHandsBackThePreviousReportAndCloses) {
   EXPECT_EQ(limits, std::vector<int>(4, 1000));
 }
 
+// Whether a report came is kept beside the handed-back bytes: a time-out, a failed read and a
+// short report all hand back the previous report, close the link, and say that none came.
+TEST_F(DeviceLinkTest, GotReportTellsAnAnswerFromAHandedBackReport) {
+  EXPECT_FALSE(link.gotReport());  // before any receive
+  DeviceReport out;
+  EXPECT_FALSE(link.receive(out));  // no device
+  EXPECT_FALSE(link.gotReport());
+  plugIn();
+  struct Case {
+    const char* name;
+    ScriptedBackend::Reply reply;
+    bool got;
+    const char* handedBack;
+  };
+  const Case cases[] = {
+      {"report", ScriptedBackend::answer(report("C3 1C 01")), true, "C3 1C 01"},
+      {"time-out", ScriptedBackend::timeOut(), false, "C3 1C 01"},
+      {"another report", ScriptedBackend::answer(report("C3 00")), true, "C3 00"},
+      {"short report", ScriptedBackend::shortReport(report("C3 1C 07")), false, "C3 00"},
+      {"failed read", ScriptedBackend::readFails(), false, "C3 00"},
+      {"after them", ScriptedBackend::answer(report("AF")), true, "AF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    backend.queue(c.reply);
+    ASSERT_TRUE(link.receive(out));
+    EXPECT_EQ(link.gotReport(), c.got);
+    EXPECT_EQ(out, report(c.handedBack));
+    EXPECT_EQ(link.linkOpen(), c.got);  // each that got nothing closed the link
+  }
+  EXPECT_EQ(backend.count(Call::Kind::Close), 3);
+  EXPECT_EQ(backend.count(Call::Kind::Open), 5);  // the search without a device, then 4
+}
+
 TEST_F(DeviceLinkTest, CloseOnlyWhenOpen) {
   link.close();
   EXPECT_EQ(backend.count(Call::Kind::Close), 0);

@@ -205,6 +205,21 @@ const HostileCase kCases[] = {
        EXPECT_EQ(h.ask(buildConnect()), "AF 01 00 00 00 00");
        EXPECT_EQ(h.ask(buildPoll()), "C3 00 00 00 00 00");
      }},
+    {"ShortReport", false,
+     [](Peer& p) {
+       if (!p.accept() || !p.readRequest()) return;
+       p.send(kConnectReply);
+       if (!p.readRequest()) return;
+       p.send(std::vector<uint8_t>(kStartAck.begin(), kStartAck.begin() + 9));  // and no more
+       p.holdUntilClosed();
+     },
+     [](Host& h) {
+       EXPECT_EQ(h.ask(buildConnect()), "AF 01 00 00 00 00");
+       // Not a reply: the previous report comes back, the link is closed, and none came.
+       EXPECT_EQ(h.ask(buildPoll()), "AF 01 00 00 00 00");
+       EXPECT_FALSE(h.link.gotReport());
+       EXPECT_FALSE(h.link.linkOpen());
+     }},
     {"Trickle", false,
      [](Peer& p) {
        if (!p.accept() || !p.readRequest()) return;

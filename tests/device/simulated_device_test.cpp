@@ -372,6 +372,18 @@ TEST_F(SimulatedDeviceTest, CountedFaultsWearOff) {
   EXPECT_EQ(checkBaseStateReply(out), ReplyCheck::Valid);  // the previous report again
   EXPECT_EQ(checkRunStateReply(ask(buildQueryRunState())), ReplyCheck::Valid);
 
+  // A short report is no reply: as a time-out, the previous report again and the link closed.
+  device.faults().shortPolls = 1;
+  ASSERT_TRUE(link.send(buildQueryBaseState()));
+  ASSERT_TRUE(link.send(buildPoll()));
+  ASSERT_TRUE(link.receive(out));
+  EXPECT_FALSE(link.gotReport());
+  EXPECT_FALSE(link.linkOpen());
+  EXPECT_EQ(checkRunStateReply(out), ReplyCheck::Valid);
+  EXPECT_EQ(device.replySize(), kShortReplySize);
+  EXPECT_EQ(checkBaseStateReply(ask(buildQueryBaseState())), ReplyCheck::Valid);
+  EXPECT_EQ(device.replySize(), kReportSize);
+
   device.faults().baseStateLength = 0x10;
   EXPECT_EQ(checkBaseStateReply(ask(buildQueryBaseState())), ReplyCheck::WrongLength);
   device.faults().baseStateLength = -1;
@@ -389,6 +401,29 @@ TEST_F(SimulatedDeviceTest, CountedFaultsWearOff) {
   EXPECT_EQ(baseState().state, kStatePause);
   ASSERT_TRUE(link.send(buildAbortProcess()));
   EXPECT_EQ(baseState().state, kStateIdle);
+
+  // The start is taken, its acknowledgement lost on the way: the poll after it times out.
+  device.faults().lostStartAcks = 1;
+  ASSERT_TRUE(link.send(buildStartRun(0)));
+  ASSERT_TRUE(link.send(buildPoll()));
+  ASSERT_TRUE(link.receive(out));
+  EXPECT_FALSE(link.linkOpen());
+  EXPECT_FALSE(isStartAcknowledgement(out));
+  EXPECT_EQ(baseState().state, kStatePause);
+  ASSERT_TRUE(link.send(buildAbortProcess()));
+  EXPECT_TRUE(isStartAcknowledgement(ask(buildStartRun(0))));  // the next one is acknowledged
+}
+
+// A device whose run state says idle while its base state says it runs.
+TEST_F(SimulatedDeviceTest, IdleRunStatesUnderARunningBaseState) {
+  load(listOf({pauseItem(5)}));
+  ASSERT_TRUE(isStartAcknowledgement(ask(buildStartRun(0))));
+  device.faults().idleRunStates = true;
+  EXPECT_EQ(baseState().state, kStatePause);
+  const DeviceReport run = ask(buildQueryRunState());
+  ASSERT_EQ(checkRunStateReply(run), ReplyCheck::Valid);
+  EXPECT_EQ(run[5], kStateIdle);
+  EXPECT_EQ(run[8], 0);  // no current item
 }
 
 TEST_F(SimulatedDeviceTest, CorruptSectionForTheFirstComparisons) {

@@ -33,14 +33,20 @@ TEST(SimulatedOptions, FaultsByNameAndCount) {
   EXPECT_TRUE(applyDeviceFault("wrong-type", f));
   EXPECT_TRUE(applyDeviceFault("corrupt-therapy=3", f));
   EXPECT_TRUE(applyDeviceFault("silent-polls=2", f));
+  EXPECT_TRUE(applyDeviceFault("short-polls", f));
   EXPECT_TRUE(applyDeviceFault("state-length=0", f));
   EXPECT_TRUE(applyDeviceFault("unplug=0", f));
+  EXPECT_TRUE(applyDeviceFault("lost-start-ack", f));
+  EXPECT_TRUE(applyDeviceFault("idle-run-state", f));
   EXPECT_TRUE(f.busy);
   EXPECT_TRUE(f.wrongType);
   EXPECT_EQ(f.corruptTherapy, 3);
   EXPECT_EQ(f.silentPolls, 2);
+  EXPECT_EQ(f.shortPolls, 1);
   EXPECT_EQ(f.baseStateLength, 0);
   EXPECT_EQ(f.unplugAfter, 0);
+  EXPECT_EQ(f.lostStartAcks, 1);
+  EXPECT_TRUE(f.idleRunStates);
   for (const char* bad : {"", "loud", "busy=x", "silent-polls=-1", "state-length=256",
                           "state-length", "corrupt-index=", "Busy"}) {
     DeviceFaults g;

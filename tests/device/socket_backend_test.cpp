@@ -150,5 +150,39 @@ TEST(SocketDeviceServer, ServesTheSimulatedDevice) {
                                             RequestKind::Poll}));
 }
 
+// A short report of the simulated device goes out as only its first bytes: the host waits for
+// the rest in vain and takes it for no reply, then finds the device again.
+TEST(SocketDeviceServer, AShortReportIsNoReply) {
+  test::TempSocketPath temp;
+  int64_t now = 0;
+  SimulatedDevice device(SimulatedDeviceConfig{}, [&now] { return now; });
+  device.faults().shortPolls = 1;
+  SocketDeviceServer server(temp.path(), device);
+  ASSERT_EQ(server.error(), "");
+  std::thread serving([&] { server.run({}); });
+
+  SocketBackend backend(temp.path());
+  DeviceLink link(backend, kDefaultProductId);
+  DeviceReport out;
+  EXPECT_TRUE(link.send(buildConnect()));
+  EXPECT_TRUE(link.receive(out));
+  EXPECT_TRUE(link.gotReport());
+  EXPECT_TRUE(link.send(buildQueryBaseState()));
+  EXPECT_TRUE(link.send(buildPoll()));
+  EXPECT_TRUE(link.receive(out));
+  EXPECT_FALSE(link.gotReport());
+  EXPECT_TRUE(isConnectReply(out));  // the previous report
+  EXPECT_FALSE(link.linkOpen());
+  EXPECT_TRUE(link.send(buildQueryBaseState()));
+  EXPECT_TRUE(link.send(buildPoll()));
+  EXPECT_TRUE(link.receive(out));
+  EXPECT_TRUE(link.gotReport());
+  EXPECT_EQ(checkBaseStateReply(out), ReplyCheck::Valid);
+
+  link.close();
+  server.stop();
+  serving.join();
+}
+
 }  // namespace
 }  // namespace vamo

@@ -3,6 +3,7 @@
 
 #include <set>
 
+#include "format/bitmap_reader.h"
 #include "format/bitmap_writer.h"
 #include "format/language_texts.h"
 #include "format/language_writer.h"
@@ -237,6 +238,103 @@ TEST(BitmapWriter, WritesBottomUpRowsPaddedToWords) {
   EXPECT_EQ(bytes[54 + stride], 0x33);
   EXPECT_EQ(bytes[54 + stride + 1], 0x22);
   EXPECT_EQ(bytes[54 + stride + 2], 0x11);
+}
+
+// The reader gives back what the writer wrote, odd widths' row padding included.
+TEST(BitmapReader, ReadsWhatTheWriterWrites) {
+  for (const auto& [width, height] : {std::pair{3, 2}, std::pair{38, 25}, std::pair{1, 1}}) {
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint32_t>(i * 0x010203);
+    for (uint32_t& p : pixels) p &= 0xFFFFFF;
+    const auto bitmap = decodeBitmap(encodeBitmap24(width, height, pixels));
+    ASSERT_TRUE(bitmap) << width << "x" << height;
+    EXPECT_EQ(bitmap->width, width);
+    EXPECT_EQ(bitmap->height, height);
+    EXPECT_EQ(bitmap->pixels, pixels);
+  }
+}
+
+// A BMP of the given depth with a colour table, rows as given (top first when topDown).
+std::vector<uint8_t> paletteBitmap(int bits, int width, const std::vector<uint32_t>& colours,
+                                   const std::vector<std::vector<uint8_t>>& rows, bool topDown) {
+  const size_t stride = (static_cast<size_t>(width) * static_cast<size_t>(bits) + 31) / 32 * 4;
+  const size_t dataAt = 54 + 4 * colours.size();
+  std::vector<uint8_t> bytes(dataAt + stride * rows.size(), 0);
+  auto put = [&bytes](size_t at, uint32_t value, int size) {
+    for (int i = 0; i < size; ++i)
+      bytes[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
+  };
+  bytes[0] = 'B';
+  bytes[1] = 'M';
+  put(10, static_cast<uint32_t>(dataAt), 4);
+  put(14, 40, 4);
+  put(18, static_cast<uint32_t>(width), 4);
+  const auto height = static_cast<int32_t>(rows.size());
+  put(22, static_cast<uint32_t>(topDown ? -height : height), 4);
+  put(26, 1, 2);
+  put(28, static_cast<uint32_t>(bits), 2);
+  put(46, static_cast<uint32_t>(colours.size()), 4);
+  for (size_t i = 0; i < colours.size(); ++i) put(54 + 4 * i, colours[i], 4);
+  for (size_t y = 0; y < rows.size(); ++y) {
+    const size_t stored = topDown ? y : rows.size() - 1 - y;
+    for (size_t i = 0; i < rows[y].size(); ++i) bytes[dataAt + stride * stored + i] = rows[y][i];
+  }
+  return bytes;
+}
+
+TEST(BitmapReader, ReadsColourTablesOfEachDepthEitherWayUp) {
+  const std::vector<uint32_t> colours = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
+  struct Case {
+    int bits;
+    std::vector<std::vector<uint8_t>> rows;  // stored bytes of each row, top first
+  };
+  const Case cases[] = {
+      {1, {{0b10100000}, {0b01000000}}},
+      {4, {{0x10, 0x20}, {0x03, 0x00}}},
+      {8, {{1, 0, 2}, {0, 3, 0}}},
+  };
+  // What each gives, three pixels a row (1 bit a pixel has only the first two colours).
+  const std::vector<uint32_t> expected[] = {
+      {0xFF0000, 0x000000, 0xFF0000, 0x000000, 0xFF0000, 0x000000},
+      {0xFF0000, 0x000000, 0x00FF00, 0x000000, 0x0000FF, 0x000000},
+      {0xFF0000, 0x000000, 0x00FF00, 0x000000, 0x0000FF, 0x000000},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    for (const bool topDown : {false, true}) {
+      const auto bitmap =
+          decodeBitmap(paletteBitmap(cases[i].bits, 3, colours, cases[i].rows, topDown));
+      ASSERT_TRUE(bitmap) << cases[i].bits;
+      EXPECT_EQ(bitmap->width, 3);
+      EXPECT_EQ(bitmap->height, 2);
+      EXPECT_EQ(bitmap->pixels, expected[i]) << cases[i].bits << " bits, top-down " << topDown;
+    }
+  }
+}
+
+// What the reader doesn't take is left to the window system's readers, never read past.
+TEST(BitmapReader, RefusesWhatItDoesNotRead) {
+  const std::vector<uint32_t> pixels(4, 0x123456);
+  const auto good = encodeBitmap24(2, 2, pixels);
+  auto with = [&good](size_t at, uint8_t value) {
+    auto bytes = good;
+    bytes[at] = value;
+    return bytes;
+  };
+  const std::pair<const char*, std::vector<uint8_t>> cases[] = {
+      {"empty", {}},
+      {"not BM", with(0, 'P')},
+      {"cut short", {good.begin(), good.end() - 1}},
+      {"headers only", {good.begin(), good.begin() + 54}},
+      {"RLE compressed", with(30, 1)},
+      {"16 bits", with(28, 16)},
+      {"no width", with(18, 0)},
+      {"too wide", with(19, 0x20)},
+      {"data beyond the file", with(11, 0x10)},
+      {"OS/2 header", with(14, 12)},
+      {"two planes", with(26, 2)},
+  };
+  for (const auto& [name, bytes] : cases) EXPECT_FALSE(decodeBitmap(bytes)) << name;
+  EXPECT_TRUE(decodeBitmap(good));
 }
 
 TEST(WaveWriter, WritesMonoPcmThatStartsAndEndsInSilence) {

@@ -4,7 +4,10 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
+
+#include "support/data_files.h"
 
 namespace vamo {
 namespace {
@@ -91,6 +94,36 @@ TEST(Settings, MissingOrNonNumericLinesKeepTheirDefaults) {
   EXPECT_EQ(n.charWidth, -5);
   EXPECT_EQ(n.windowHeight, 9999999);  // the buffer takes seven digits; the eighth is line 5
   EXPECT_EQ(n.windowWidth, 807);       // "9" and its line end
+}
+
+// A stored value that gives no USB product id (1 to 65535) counts as no value: the default id
+// holds and is written back, and a reader that asks is told what was set aside.
+TEST(Settings, ProductValuesOutsideTheUsbIdsKeepTheDefault) {
+  const struct {
+    const char* line6;
+    int32_t productId;
+    std::optional<int32_t> unusable;
+    const char* written;
+  } cases[] = {
+      {"1", 65535, {}, "1"},
+      {"65535", 1, {}, "65535"},
+      {"948", 0xFC4C, {}, "948"},
+      {"-1000", 0xFC4C, -1000, "948"},  // 66536: cut to 16 bits it would be 03E8
+      {"0", 0xFC4C, 0, "948"},
+      {"65536", 0xFC4C, 65536, "948"},
+      {"999999", 0xFC4C, 999999, "948"},
+      {"-99999", 0xFC4C, -99999, "948"},
+      {"x", 0xFC4C, {}, "948"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line6);
+    SettingsNotes notes;
+    const Settings s =
+        parseSettings(std::string("Num\nEng\n78\n590\n807\n") + c.line6 + "\n", &notes);
+    EXPECT_EQ(s.productId, c.productId);
+    EXPECT_EQ(notes.unusableProductValue, c.unusable);
+    EXPECT_TRUE(formatSettings(s).ends_with(std::string("\r\n") + c.written + "\r\n"));
+  }
 }
 
 TEST(Settings, SaveReplacesTheFileWholeAndReadsBack) {
@@ -180,6 +213,26 @@ TEST(Settings, SaveFollowsNoPlantedLink) {
   fs::remove_all(dir);
 }
 
+// A settings file that is a link to one kept elsewhere: the file elsewhere gets the settings and
+// the link stays.
+TEST(Settings, SaveThroughALinkUpdatesTheFileItPointsTo) {
+  namespace fs = std::filesystem;
+  test::TempDir temp;
+  fs::create_directories(temp.path() / "kept");
+  std::ofstream(temp.path() / "kept" / "vamo.cff") << "Num\r\nEng\r\n";
+  std::error_code linkError;
+  fs::create_symlink(temp.path() / "kept" / "vamo.cff", temp.path() / "vamo.cff", linkError);
+  if (linkError) {
+    GTEST_SKIP() << "no symbolic link can be made here: " << linkError.message();
+  }
+  Settings s;
+  s.languageCode = "Deu";
+  ASSERT_TRUE(saveSettings(temp.path() / "vamo.cff", s));
+  EXPECT_TRUE(fs::is_symlink(temp.path() / "vamo.cff"));
+  EXPECT_EQ(loadSettings(temp.path() / "kept" / "vamo.cff").languageCode, "Deu");
+  EXPECT_EQ(std::distance(fs::directory_iterator(temp.path() / "kept"), {}), 1);
+}
+
 // A number longer than a line holds would push its line end into the next line.
 TEST(Settings, WritesNumbersThatReadBackOnTheirOwnLines) {
   Settings s;
@@ -191,7 +244,7 @@ TEST(Settings, WritesNumbersThatReadBackOnTheirOwnLines) {
   const Settings back = parseSettings(text);
   EXPECT_EQ(back.charWidth, 999999);
   EXPECT_EQ(back.windowWidth, 999999);
-  EXPECT_EQ(back.productId, -70000);
+  EXPECT_EQ(back.productId, kSettingsDefaultProductId);  // on its own line, and no USB id
 }
 
 }  // namespace

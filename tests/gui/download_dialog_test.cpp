@@ -50,6 +50,8 @@ struct OperatorModals : ModalRunner {
   bool pressStart = true;
   bool continueProcessing = false;
   std::function<void()> quitAtWarning;  // the program stops while the warning is open
+  // Plays the operator at the warning, shown and modal: it must end the dialog itself.
+  std::function<void(TWForm&)> atWarning;
   int startEnabledSeen = 0;
   std::vector<int> progressSeen;
 
@@ -67,6 +69,10 @@ struct OperatorModals : ModalRunner {
       if (quitAtWarning) {
         quitAtWarning();
         return 0;
+      }
+      if (atWarning) {
+        QTimer::singleShot(0, warning, [this, warning] { atWarning(*warning); });
+        return warning->exec();
       }
       (continueProcessing ? warning->ContButton : warning->AbortButton)->click();
       return warning->result();
@@ -196,6 +202,45 @@ TEST_F(DownloadWindowTest, RunningDeviceAndAbortThenTheDownloadGoesOn) {
   EXPECT_FALSE(world.values.download.startPending);
   EXPECT_EQ(sim.itemCount(), 1);
   EXPECT_EQ(sim.state(), kStateProgram);
+  std::lock_guard lock(sounds.m);
+  EXPECT_EQ(sounds.played, (std::vector<std::string>{"bom.wav", "down.wav", "bom.wav", "up.wav"}));
+}
+
+// Escape is the key that dismisses a box, so on the warning it does nothing: the warning stays,
+// nothing goes to the device and no sound plays. The close box is still Abort.
+TEST_F(DownloadWindowTest, EscapeOnTheWarningDoesNothingAndTheCloseBoxAborts) {
+  sim.faults().busy = true;
+  bool stillShown = false;
+  bool stillUnanswered = false;
+  int requestsAfterEscape = -1;
+  std::vector<std::string> soundsAfterEscape;
+  modals.atWarning = [&](TWForm& warning) {
+    requestsAtWarning = sim.requestCount();
+    QWidget* focus = warning.focusWidget() != nullptr ? warning.focusWidget() : &warning;
+    QTest::keyClick(focus, Qt::Key_Escape);
+    QTest::keyClick(&warning, Qt::Key_Escape);
+    QApplication::processEvents();
+    stillShown = warning.isVisible();
+    stillUnanswered = !warning.continueProcessing().has_value();
+    requestsAfterEscape = sim.requestCount();
+    {
+      std::lock_guard lock(sounds.m);
+      soundsAfterEscape = sounds.played;
+    }
+    warning.close();  // the close box
+  };
+  TKTForm& f = open();
+  f.shell().programDoubleClick(0);
+  QTest::mouseClick(f.DlButton, Qt::LeftButton);
+  EXPECT_TRUE(stillShown);
+  EXPECT_TRUE(stillUnanswered);
+  EXPECT_EQ(requestsAfterEscape, requestsAtWarning);
+  EXPECT_EQ(soundsAfterEscape, (std::vector<std::string>{"bom.wav"}));
+  // The close box: Abort, then the download goes on to the start as after the Abort button.
+  EXPECT_EQ(f.wForm()->continueProcessing(), false);
+  EXPECT_EQ(modals.dialogs, (std::vector<QString>{"DlForm", "WForm", "StatForm"}));
+  EXPECT_FALSE(world.values.download.startPending);
+  EXPECT_EQ(sim.itemCount(), 1);
   std::lock_guard lock(sounds.m);
   EXPECT_EQ(sounds.played, (std::vector<std::string>{"bom.wav", "down.wav", "bom.wav", "up.wav"}));
 }

@@ -19,6 +19,8 @@
 #include "gui/language_dialog.h"
 #include "gui/page_control.h"
 #include "gui/qt_texts.h"
+#include "gui/self_test_dialog.h"
+#include "gui/status_dialog.h"
 #include "window_test_support.h"
 
 namespace vamo {
@@ -347,6 +349,44 @@ TEST_F(MainWindowTest, LanguageSwitchThroughTheFlagAndTheDialog) {
 
   f.close();
   EXPECT_EQ(readAll(dir.path() / "vamo.cff"), "Num\r\nDeu\r\n60\r\n590\r\n807\r\n948\r\n");
+}
+
+// The dialogs are built when first opened, not at start-up: one built after a language switch
+// has the new language's texts at once, as if it had been built at start and switched with the
+// rest; the language list is the one read at start-up, whatever the file holds by then.
+TEST_F(MainWindowTest, DialogsAreBuiltWhenFirstOpenedInTheCurrentLanguage) {
+  TKTForm& f = open();
+  EXPECT_TRUE(f.findChildren<QDialog*>().isEmpty());
+  TDlForm* download = f.dlForm();  // with the two it shows
+  ASSERT_NE(download, nullptr);
+  EXPECT_EQ(f.findChildren<QDialog*>().size(), 3);
+  EXPECT_EQ(download->windowTitle(), QStringLiteral("Download"));
+
+  fs::remove(dir.path() / "language.def");  // read at start-up: the dialog still offers it
+  modals.answer = [](QDialog& d) {
+    auto& l = static_cast<TLangForm&>(d);
+    l.LanguageBox->setCurrentIndex(1);
+    QTest::mouseClick(l.OKButton, Qt::LeftButton);
+  };
+  QTest::mouseClick(f.FlagImage, Qt::LeftButton, {}, QPoint(5, 5));
+  ASSERT_EQ(world.settings.code(), "Deu");
+  EXPECT_EQ(download->windowTitle(), QStringLiteral("Herunterladen"));  // built before: switched
+  // Built after: already in German, so putting the German texts on it changes nothing.
+  for (const auto& [dialog, id] : {std::pair<QWidget*, DialogId>{f.statForm(), DialogId::Status},
+                                   {f.stwForm(), DialogId::SelfTest}}) {
+    ASSERT_NE(dialog, nullptr);
+    QStringList before;
+    for (const QWidget* w : dialog->findChildren<QWidget*>()) before << w->toolTip();
+    for (const QAbstractButton* b : dialog->findChildren<QAbstractButton*>()) before << b->text();
+    before << dialog->windowTitle();
+    vamo::applyDialogTexts(*dialog, id, world.texts);
+    QStringList after;
+    for (const QWidget* w : dialog->findChildren<QWidget*>()) after << w->toolTip();
+    for (const QAbstractButton* b : dialog->findChildren<QAbstractButton*>()) after << b->text();
+    after << dialog->windowTitle();
+    EXPECT_EQ(before, after);
+  }
+  EXPECT_EQ(f.versionForm(), f.versionForm());  // built once
 }
 
 TEST_F(MainWindowTest, LanguageDialogWithoutAListOffersNothing) {

@@ -21,17 +21,19 @@ class ScriptedBackend : public HidBackend {
     OpenCheck access = OpenCheck::Opened;  // only an Opened device can be opened
   };
 
-  // What the next read gives. Time-out and failed read both make read() false, as the interface
-  // can't tell them apart; an unplug fails the read and takes the open device off the bus.
+  // What the next read gives. Time-out, failed read and a report shorter than 64 bytes all make
+  // read() false, as the interface can't tell them apart; an unplug fails the read and takes
+  // the open device off the bus.
   struct Reply {
-    enum class Kind { Report, TimeOut, ReadFails, Unplug };
+    enum class Kind { Report, TimeOut, ReadFails, Unplug, Short };
     Kind kind = Kind::TimeOut;
-    DeviceReport report{};
+    DeviceReport report{};  // Short: its first bytes came, the rest did not
   };
   static Reply answer(const DeviceReport& report) { return {Reply::Kind::Report, report}; }
   static Reply timeOut() { return {Reply::Kind::TimeOut, {}}; }
   static Reply readFails() { return {Reply::Kind::ReadFails, {}}; }
   static Reply unplug() { return {Reply::Kind::Unplug, {}}; }
+  static Reply shortReport(const DeviceReport& report) { return {Reply::Kind::Short, report}; }
 
   // One call made of the backend, in the order they came.
   struct Call {
