@@ -86,6 +86,16 @@ void findDistinctStepsPairwise(std::span<const LibraryStep> steps,
   for (size_t k = 0; k < n; ++k) stepToUnique[k] = numberOf[static_cast<size_t>(stepToUnique[k])];
 }
 
+LibraryHeader readLibraryHeader(std::span<const uint8_t> bytes) {
+  uint8_t header[kLibraryHeaderSize] = {};
+  const size_t got = std::min(bytes.size(), static_cast<size_t>(kLibraryHeaderSize));
+  if (got > 0) std::memcpy(header, bytes.data(), got);
+  LibraryHeader h;
+  h.programCount = header[kLibraryProgramCountAt] | (header[kLibraryProgramCountAt + 1] << 8);
+  h.complete = got == static_cast<size_t>(kLibraryHeaderSize);
+  return h;
+}
+
 ProgramLibrary parseProgramLibrary(std::span<const uint8_t> bytes) {
   ProgramLibrary lib;
   size_t pos = 0;
@@ -97,10 +107,8 @@ ProgramLibrary parseProgramLibrary(std::span<const uint8_t> bytes) {
   };
 
   // Header: missing bytes read as 0.
-  uint8_t header[kLibraryHeaderSize] = {};
-  auto [hAt, hGot] = take(kLibraryHeaderSize);
-  if (hGot) std::memcpy(header, bytes.data() + hAt, hGot);
-  lib.programCount = header[6] | (header[7] << 8);
+  take(kLibraryHeaderSize);
+  lib.programCount = readLibraryHeader(bytes).programCount;
 
   // Program records: missing bytes at the end read as 0.
   std::vector<uint8_t> records(static_cast<size_t>(lib.programCount) * kProgramRecordSize, 0);
