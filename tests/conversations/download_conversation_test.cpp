@@ -150,6 +150,10 @@ struct Harness {
     backend->entry.clear();
     backend->logging = true;
     f();
+    // The operator answers what the call asked, each answer a call of its own; its requests
+    // are counted with the call's.
+    while (view.answerQuestion()) {
+    }
     backend->logging = false;
     if (!requests.empty()) requests += " | ";
     requests += label + ":" + backend->entry;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,8 @@ class RecordingDownloadView {
   int clears = 0;
   int closeCalls = 0;
   std::vector<Update> updates;  // all of them, in order
-  // When set, each question is answered as soon as it is asked, as the operator of a modal
-  // dialog would; without it the questions wait for the test's own answer() call.
+  // The conversation answerQuestion() answers; without it the questions wait for the test's own
+  // answer() calls.
   Conversation* answerTo = nullptr;
 
   // The sink for the conversation; sounds go to `sounds`.
@@ -74,20 +75,31 @@ class RecordingDownloadView {
       case UpdateKind::AskMessage:
         messages.push_back(u.number);
         messageTexts.push_back(u.text + u"|" + u.text2);
-        if (answerTo != nullptr) answerTo->answer(Question::Message);
+        pending_ = [this] { answerTo->answer(Question::Message); };
         break;
       case UpdateKind::AskVersion:
         versions.push_back(toUtf8(FormatVersion(u.required)) + "/" +
                            toUtf8(FormatVersion(u.device)));
-        if (answerTo != nullptr) answerTo->answer(Question::Version);
+        pending_ = [this] { answerTo->answer(Question::Version); };
         break;
       case UpdateKind::AskWarning:
-        askWarning();
+        ++warningsAsked;
+        pending_ = [this] { answerWarning(); };
         break;
       default:
         ADD_FAILURE() << "an update the download dialog does not have";
         break;
     }
+  }
+
+  // Once the call that asked has returned: the operator's answer to the question asked, as an
+  // ordinary call of its own (the warning's from `answers`). False when nothing was asked.
+  bool answerQuestion() {
+    if (!pending_ || answerTo == nullptr) return false;
+    const std::function<void()> answer = std::move(pending_);
+    pending_ = nullptr;
+    answer();
+    return true;
   }
 
   std::string lineNumbers() const {
@@ -97,9 +109,7 @@ class RecordingDownloadView {
   }
 
  private:
-  void askWarning() {
-    ++warningsAsked;
-    if (answerTo == nullptr) return;
+  void answerWarning() {
     if (answers.empty()) {
       ADD_FAILURE() << "the warning dialog was not expected";
       return;
@@ -114,6 +124,7 @@ class RecordingDownloadView {
   }
 
   SoundPlayer* sounds_ = nullptr;
+  std::function<void()> pending_;
 
   static void add(std::string& to, const std::string& word) {
     if (!to.empty()) to += ' ';

@@ -449,7 +449,7 @@ TEST(StatusConversation, WaitingIsDrawnOnceAndContinueResumes) {
   EXPECT_EQ(rig.sounds.played.size(), 1u);
   EXPECT_EQ(rig.view.caption, u"D44");
 
-  rig.status->WRCButtonClick();
+  rig.wrcClick();
   EXPECT_EQ(rig.sounds.played, (std::vector<std::string>{"bom.wav", "up.wav"}));
   EXPECT_EQ(rig.log.sent.back(), K::ContinueRun);
   EXPECT_EQ(rig.step(), StatusStep::GetRunState);
@@ -469,7 +469,7 @@ TEST(StatusConversation, WaitingIsDrawnOnceAndContinueResumes) {
 TEST(StatusConversation, WaitClickMakesTheRunningDeviceWait) {
   StatusRig rig;
   openOnARun(rig, {pauseItem(100)});
-  rig.status->WRCButtonClick();
+  rig.wrcClick();
   EXPECT_EQ(rig.log.sent.back(), K::WaitRun);
   EXPECT_EQ(rig.step(), StatusStep::GetRunState);
   EXPECT_EQ(rig.interval(), 200);
@@ -498,7 +498,7 @@ TEST(StatusConversation, RunControlThatCannotBeSentGoesBackToTheBaseState) {
     rig.device.faults().noDevice = true;
     rig.link.close();  // as a read that timed out leaves it
     const size_t sent = rig.log.sent.size();
-    rig.status->WRCButtonClick();
+    rig.wrcClick();
     EXPECT_EQ(rig.log.sent.size(), sent);
     EXPECT_EQ(rig.sounds.played, c.sounds);
     EXPECT_EQ(rig.step(), StatusStep::GetBaseState);
@@ -694,7 +694,7 @@ TEST(StatusConversation, ClickBeforeTheFirstRunStateReplyReArmsTheDueStep) {
   ASSERT_TRUE(rig.view.wrcEnabled);
   ASSERT_EQ(rig.monitor().buttonMode, ButtonMode::bmNone);
   const size_t sent = rig.log.sent.size();
-  rig.status->WRCButtonClick();
+  rig.wrcClick();
   EXPECT_EQ(rig.log.sent.size(), sent);
   EXPECT_EQ(rig.step(), StatusStep::GetRunState);
   EXPECT_EQ(rig.interval(), 200);
@@ -704,7 +704,7 @@ TEST(StatusConversation, ClickBeforeTheFirstRunStateReplyReArmsTheDueStep) {
   StatusRig idle;
   idle.open();
   idle.tick();
-  idle.status->WRCButtonClick();
+  idle.wrcClick();
   EXPECT_TRUE(idle.status->stopped());
   EXPECT_EQ(idle.log.sent.size(), 2u);
 }
@@ -728,7 +728,7 @@ TEST(StatusConversation, RestartDownloadsTheContextListFromItsProgramItem) {
     EXPECT_TRUE(rig.start(startItem));
     return true;
   };
-  rig.status->WRCButtonClick();
+  rig.wrcClick();
   EXPECT_EQ(rig.view.downloads, 1);
   EXPECT_EQ(startItem, 1);
   EXPECT_EQ(rig.values.download.downloadMode, 'X');
@@ -758,7 +758,7 @@ TEST(StatusConversation, RestartGoesBackToTheBaseStateWhateverTheDownloadsOutcom
     SCOPED_TRACE("the download failed: the same offer again");
     StatusRig rig;
     offered(rig);
-    rig.status->WRCButtonClick();
+    rig.wrcClick();
     EXPECT_EQ(rig.view.downloads, 1);
     EXPECT_EQ(rig.step(), StatusStep::GetBaseState);
     const size_t sent = rig.log.sent.size();
@@ -772,7 +772,7 @@ TEST(StatusConversation, RestartGoesBackToTheBaseStateWhateverTheDownloadsOutcom
     offered(rig);
     rig.view.onDownload = [] { return false; };
     const size_t sent = rig.log.sent.size();
-    rig.status->WRCButtonClick();
+    rig.wrcClick();
     EXPECT_FALSE(rig.status->timerEnabled());
     EXPECT_EQ(rig.log.sent.size(), sent);
   }
@@ -781,7 +781,7 @@ TEST(StatusConversation, RestartGoesBackToTheBaseStateWhateverTheDownloadsOutcom
     StatusRig rig;
     offered(rig);
     rig.list.items[1] = pauseItem(3);
-    rig.status->WRCButtonClick();
+    rig.wrcClick();
     EXPECT_EQ(rig.view.downloads, 0);
     EXPECT_EQ(rig.step(), StatusStep::GetBaseState);
     EXPECT_TRUE(rig.status->timerEnabled());
@@ -801,7 +801,7 @@ TEST(StatusConversation, ClosingStopsThePollingAndClosesTheLink) {
   const size_t sent = rig.log.sent.size();
   for (int i = 0; i < 5; ++i) {
     rig.tick();
-    rig.status->WRCButtonClick();
+    rig.wrcClick();
     rig.status->CloseButtonClick();
   }
   EXPECT_EQ(rig.log.sent.size(), sent);

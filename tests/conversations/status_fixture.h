@@ -40,8 +40,8 @@ class RecordingStatusView {
   // and the dialog is closed with nothing more sent.
   std::function<bool()> onDownload;
   std::vector<Update> updates;  // all of them, in order
-  // When set, each question is answered as soon as it is asked, as the operator of a modal
-  // dialog would; without it the questions wait for the test's own answer() call.
+  // The conversation answerQuestion() answers; without it the questions wait for the test's own
+  // answer() calls.
   Conversation* answerTo = nullptr;
 
   std::optional<std::u16string> box(StatusBox b) const { return boxes[static_cast<size_t>(b)]; }
@@ -93,22 +93,33 @@ class RecordingStatusView {
         break;
       case UpdateKind::AskVersion:
         versionDialogs.emplace_back(u.required, u.device);
-        if (answerTo != nullptr) answerTo->answer(Question::Version);
+        pending_ = [this] { answerTo->answer(Question::Version); };
         break;
       case UpdateKind::AskDownload:
         ++downloads;
-        if (answerTo != nullptr) {
+        pending_ = [this] {
           if (!onDownload || onDownload()) {
             answerTo->answer(Question::Download);
           } else {
             answerTo->FormClose();
           }
-        }
+        };
         break;
       default:
         ADD_FAILURE() << "an update the status dialog does not have";
         break;
     }
+  }
+
+  // Once the call that asked has returned: the operator's answer to the question asked (the
+  // restart's download run by onDownload), as an ordinary call of its own. False when nothing
+  // was asked.
+  bool answerQuestion() {
+    if (!pending_ || answerTo == nullptr) return false;
+    const std::function<void()> answer = std::move(pending_);
+    pending_ = nullptr;
+    answer();
+    return true;
   }
 
  private:
@@ -117,6 +128,7 @@ class RecordingStatusView {
     return boxes[static_cast<size_t>(std::clamp(number, 0, 6))];
   }
   SoundPlayer* sounds_ = nullptr;
+  std::function<void()> pending_;
 };
 
 class RecordingSounds : public SoundPlayer {

@@ -44,7 +44,7 @@ TEST(StatusRestart, DownloadsTheContextListAndStartsAtItsProgramItem) {
     messages = rig.runDownload();
     return true;
   };
-  rig.status->WRCButtonClick();
+  rig.wrcClick();
   EXPECT_TRUE(messages.empty());
   EXPECT_EQ(rig.values.download.startItem, 1);
   EXPECT_FALSE(rig.values.download.startPending);
@@ -93,7 +93,7 @@ TEST(StatusRestart, AListNamingAProgramTheLibraryLacksIsRefusedBeforeAnythingIsS
     messages = rig.runDownload();
     return true;
   };
-  rig.status->WRCButtonClick();
+  rig.wrcClick();
   EXPECT_EQ(messages, (std::vector<int>{9}));
   EXPECT_EQ(rig.log.sent.size(), before);
   EXPECT_TRUE(rig.values.download.startPending);

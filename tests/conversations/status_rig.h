@@ -81,11 +81,23 @@ struct StatusRig {
     status = std::make_unique<StatusConversation>(link, list, texts, values, view.sink(sounds));
     view.answerTo = status.get();
     status->FormActivate();
+    answerQuestions();
+  }
+  // The operator answers what the last call asked, each answer a call of its own.
+  void answerQuestions() {
+    while (view.answerQuestion()) {
+    }
+  }
+  // WRCButton, then the answer to what it asked (the restart's download).
+  void wrcClick() {
+    status->WRCButtonClick();
+    answerQuestions();
   }
   // The timer fires: the device's clock moves on by the interval, then the step runs.
   void tick() {
     nowMs += status->timerIntervalMs();
     status->tick();
+    answerQuestions();
   }
   // Ticks while the timer runs until done() holds; the number of ticks.
   int runUntil(const std::function<bool()>& done, int maxTicks = 20000) {
@@ -109,6 +121,9 @@ struct StatusRig {
     driver.run([&] { download.FormActivate(); },
                [&]() -> DriverNext {
                  if (driver.ticks() >= 10000) return DriverNext::finish();
+                 if (download.question() != Question::None) {
+                   return DriverNext::deliver([&] { downloadView.answerQuestion(); });
+                 }
                  if (!download.timerEnabled() && pressStart && download.startEnabled()) {
                    pressStart = false;
                    return DriverNext::deliver([&] { download.StartButtonClick(); });
