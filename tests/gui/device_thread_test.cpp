@@ -292,7 +292,7 @@ TEST_F(DeviceThreadTest, StoppingWithAnUnansweredQuestionClosesWithNothingMore) 
 }
 
 // Stopping closes every open conversation, the last opened first; one opened after the stop
-// closes at once.
+// closes at once; opening one that is open changes nothing.
 TEST_F(DeviceThreadTest, StopClosesEveryOpenConversationTopFirst) {
   FakeConversation below, above, late;
   below.enabled = above.enabled = late.enabled = false;
@@ -310,7 +310,9 @@ TEST_F(DeviceThreadTest, StopClosesEveryOpenConversationTopFirst) {
     own.post([&] {
       worker.open(below, closedAs("below"));
       worker.open(above, closedAs("above"));
+      worker.open(below, closedAs("below again"));  // already open: nothing changes
       EXPECT_EQ(worker.openCount(), 2);
+      EXPECT_TRUE(worker.isOpen(below));
       worker.stop();
       worker.open(late, closedAs("late"));
       EXPECT_EQ(worker.openCount(), 0);
