@@ -34,7 +34,7 @@ class CountingConversation final : public Conversation {
   }
   bool timerEnabled() const override { return inner_.timerEnabled(); }
   int timerIntervalMs() const override { return inner_.timerIntervalMs(); }
-  unsigned timerChanges() const override { return inner_.timerChanges(); }
+  int timerStep() const override { return inner_.timerStep(); }
   Question question() const override { return inner_.question(); }
   void answer(Question asked, bool continueProcessing) override {
     inner_.answer(asked, continueProcessing);

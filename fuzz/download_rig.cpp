@@ -150,13 +150,20 @@ void DownloadRig::run() {
 template <typename F>
 void DownloadRig::call(F f, bool activation) {
   const bool pendingBefore = values_.startPending;
+  const ConversationTimer<DownloadStep> before = conversation_.timer();
   acknowledged_ = false;
   f();
   const ConversationTimer<DownloadStep>& timer = conversation_.timer();
-  CONVERSATION_CHECK(
-      timer.intervalMs() == kDownloadIntervalMs ||
-          (timer.intervalMs() == kAbortWaitMs && timer.step() == DownloadStep::ReStart),
-      "the interval is 200 ms, or 800 ms before the base state is read again");
+  // A failure in the abort's wait (the device gone for QueryBaseState) closes at the interval
+  // the timer has then: 800 ms.
+  const bool abortWaitsClose =
+      timer.step() == DownloadStep::Close && before.intervalMs() == kAbortWaitMs &&
+      (before.step() == DownloadStep::ReStart || before.step() == DownloadStep::Close);
+  CONVERSATION_CHECK(timer.intervalMs() == kDownloadIntervalMs ||
+                         (timer.intervalMs() == kAbortWaitMs &&
+                          (timer.step() == DownloadStep::ReStart || abortWaitsClose)),
+                     "the interval is 200 ms, or 800 ms before the base state is read again or "
+                     "before the close of a failure in that wait");
   CONVERSATION_CHECK(conversation_.question() == Question::None || !conversation_.timerEnabled(),
                      "while a question waits, the timer is off");
   CONVERSATION_CHECK(conversation_.question() == asked_ || conversation_.closed() ||

@@ -20,9 +20,13 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 TICK, START, CLOSE, BOX = 0x00, 0x0B, 0x0C, 0x0D
 WRC = 0x0B  # the status dialog's WRCButton takes the place of Start
 
-# Reads: the low three bits; (b & 0x18) == 0x18 also loses the next write.
+# Reads: the low three bits; (b & 0x18) == 0x18 also loses the next write, with 0x40 the write
+# after next instead (the Poll after a command), and with 0x20 that lost write unplugs the device
+# for good.
 ANSWER, NONSENSE, EMPTY, TIMEOUT, UNPLUG, REPEAT, PATCH = 0, 2, 3, 4, 5, 6, 7
 LOSE_WRITE = 0x18
+LOSE_WRITE_AFTER_NEXT = 0x58
+UNPLUG_AT_LOST_WRITE = 0x20
 
 # Base-state answers: the first byte picks state (low three bits: 0 idle, 1 state 15, 4 state
 # 17, 5 state 18, 6 state 20), version (bits 3-5: 7 is 0.9.9.9, 6 is 2.5.0.3) and the stored-run
@@ -99,6 +103,13 @@ def seed_download():
                                  + COMPARE + [START, TICK, TIMEOUT, CLOSE])
     s["write-lost-in-load"] = (download_header(ONE) + connect + [TICK, ANSWER | LOSE_WRITE, 0, 0x78]
                                + LOAD_ONE + [TICK, ANSWER, 0x08] + [TICK, TICK] + COMPARE + ACK)
+    s["write-lost-unplugged-in-load"] = (download_header(ONE) + connect
+                                         + [TICK, ANSWER | LOSE_WRITE | UNPLUG_AT_LOST_WRITE, 0, 0x78]
+                                         + [TICK, TICK])
+    s["abort-lost-unplugged-closes-at-800"] = (download_header(ONE) + connect
+                                               + [TICK, ANSWER | LOSE_WRITE | UNPLUG_AT_LOST_WRITE,
+                                                  RUNNING, 0x78, ABORT, TICK, TICK])
+    s["base-state-poll-lost"] = download_header(ONE) + [ANSWER | LOSE_WRITE_AFTER_NEXT, TICK, TIMEOUT, TICK]
     s["close-box-in-transfer"] = download_header(ONE) + connect + [TICK] + base() + [TICK, BOX, TICK]
     s["start-before-loaded"] = download_header(ONE) + connect + [TICK] + base() + [START, TICK, START] + LOAD_ONE + COMPARE + ACK
     s["self-test-mode-x"] = (download_header([("P", 14)], mode_x=True) + connect + [TICK] + base()
@@ -176,7 +187,15 @@ def seed_status():
     s["run-total-zero"] = running + cycle + run_state(0, 1, 0x78, 0) + cycle + run_state(2, 1, 0x78, 0) + [CLOSE]
     s["run-unplug-wait-not-sent"] = running + cycle + run_state() + cycle + [UNPLUG, WRC, 0, TICK, 0, TICK, 1, TICK] + base() + [CLOSE]
     s["run-close-box"] = running + cycle + run_state() + [BOX]
-    s["run-poll-times-out"] = running + cycle + [TIMEOUT] + [TICK, TICK] + base(RUNNING) + [CLOSE]
+    s["run-poll-times-out"] = running + cycle + [TIMEOUT] + cycle + run_state() + [CLOSE]
+    s["run-stops-answering"] = (running + cycle + run_state() + cycle + [TIMEOUT] + cycle + [EMPTY, 0, 0, 0]
+                                + cycle + [TIMEOUT] + [TICK, TICK, TIMEOUT, TICK, TICK] + base(RUNNING)
+                                + [TICK] + context([0x00]) + cycle + run_state() + [CLOSE])
+    s["context-poll-lost"] = (status_header() + [TICK, ANSWER | LOSE_WRITE_AFTER_NEXT, RUNNING, 0x78]
+                              + [TICK, TIMEOUT, TICK, TICK] + base() + [CLOSE])
+    s["run-poll-lost-unplugged"] = (running + cycle
+                                    + [ANSWER | LOSE_WRITE_AFTER_NEXT | UNPLUG_AT_LOST_WRITE] + run_state()[1:]
+                                    + cycle + [TICK] * 4)
     s["context-24-items"] = (status_header() + [TICK] + base(RUNNING) + [TICK]
                              + context([0x00, 0x05, 0x02, 0x07, 0x12] * 4 + [0x00, 0x03, 0x34, 0x02], 22)
                              + cycle + run_state() + [CLOSE])

@@ -38,7 +38,7 @@ DeviceReport payloadOf(const WireReport& wire) {
 }
 
 bool ScriptedDevice::open(int /*vendorId*/, int /*productId*/) {
-  if (!plugged_ && !in_.empty() && (in_.byte() & 1) != 0) {
+  if (!plugged_ && !gone_ && !in_.empty() && (in_.byte() & 1) != 0) {
     plugged_ = true;
   }
   trace("  open %s\n", plugged_ ? "ok" : "fails");
@@ -49,11 +49,17 @@ bool ScriptedDevice::open(int /*vendorId*/, int /*productId*/) {
 bool ScriptedDevice::write(const WireReport& report) {
   ++writes_;
   trace("  > %s%s\n", std::string(requestName(classifyRequest(payloadOf(report)))).c_str(),
-        open_ ? (failNextWrite_ ? " (lost)" : "") : " (no device)");
+        open_ ? (lostIn_ == 1 ? (lostUnplugs_ ? " (lost: unplugged)" : " (lost)") : "")
+              : " (no device)");
   if (onWrite) onWrite(report);
   if (!open_) return false;
-  if (failNextWrite_) {
-    failNextWrite_ = false;
+  if (lostIn_ > 0 && --lostIn_ == 0) {
+    if (lostUnplugs_) {
+      // Pulled out as the write went: every open from now on fails.
+      plugged_ = false;
+      open_ = false;
+      gone_ = true;
+    }
     return false;  // the device never saw it
   }
   const RequestKind kind = classifyRequest(payloadOf(report));
@@ -69,7 +75,10 @@ bool ScriptedDevice::read(DeviceReport& payload, int /*timeoutMs*/) {
   bool fresh = false;
   if (open_ && !in_.empty()) {
     const uint8_t b = in_.byte();
-    failNextWrite_ = (b & 0x18) == 0x18;
+    // Bits 3 and 4: a write is lost, the next one or with bit 6 the one after it (the Poll
+    // after a command); with bit 5 it is an unplug too.
+    lostIn_ = (b & 0x18) != 0x18 ? 0 : (b & 0x40) != 0 ? 2 : 1;
+    lostUnplugs_ = lostIn_ > 0 && (b & 0x20) != 0;
     DeviceReport r{};
     fresh = true;
     switch (static_cast<ReadKind>(b & 7)) {

@@ -2,9 +2,11 @@
 // The device of the conversation fuzzers: a HidBackend that answers every read from the
 // fuzzer's bytes. One byte picks what the read gives (the proper answer to the last request, its
 // fields taken from further bytes; nonsense; an empty reply; a time-out; an unplug; the previous
-// report again), and the device is plugged in again when a later open draws an odd byte. Once
-// the bytes run out the device stops answering: every read times out. Each write is handed to
-// the fuzzer's check before the device takes it.
+// report again), and the device is plugged in again when a later open draws an odd byte. The same
+// byte may lose the next write or the one after it (a Poll after its command), and that lost
+// write may be an unplug after which every open fails. Once the bytes run out the device stops
+// answering: every read times out. Each write is handed to the fuzzer's check before the device
+// takes it.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -102,7 +104,11 @@ class ScriptedDevice final : public HidBackend {
   Input& in_;
   bool plugged_;
   bool open_ = false;
-  bool failNextWrite_ = false;
+  // A lost write: the device never sees it, and the link closes. Drawn at a read for the next
+  // write (1) or the one after it (2), and it may take the device away for good.
+  int lostIn_ = 0;
+  bool lostUnplugs_ = false;
+  bool gone_ = false;       // unplugged at a lost write: no open succeeds any more
   bool connected_ = false;  // the last request was Connect: its reply comes at once
   RequestKind lastCommand_ = RequestKind::Unknown;
   int writes_ = 0;

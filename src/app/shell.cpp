@@ -243,7 +243,7 @@ SelfTestOutcome Shell::TestButtonClick() {
   const SelfTestOutcome outcome = vamo::TestButtonClick(
       host, world_.controlList, world_.values.download, world_.library.programCount);
   if (outcome != SelfTestOutcome::Cancelled) {
-    redisplayControlList();  // emptied, whatever the outcome
+    redisplayControlList();  // the composed list back, with its total
   }
   return outcome;
 }

@@ -24,6 +24,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "base/utf8_path.h"
 
@@ -104,19 +105,23 @@ int createExclusive(const std::filesystem::path& path) {
 #endif
 }
 
-bool writeAndSync(int fd, const std::vector<uint8_t>& bytes) {
+bool writeAll(int fd, const uint8_t* data, size_t size) {
   size_t done = 0;
-  while (done < bytes.size()) {
-    const size_t chunk = std::min<size_t>(bytes.size() - done, 1 << 20);
+  while (done < size) {
+    const size_t chunk = std::min<size_t>(size - done, 1 << 20);
 #ifdef _WIN32
-    const int n = ::_write(fd, bytes.data() + done, static_cast<unsigned>(chunk));
+    const int n = ::_write(fd, data + done, static_cast<unsigned>(chunk));
 #else
-    const ssize_t n = ::write(fd, bytes.data() + done, chunk);
+    const ssize_t n = ::write(fd, data + done, chunk);
     if (n < 0 && errno == EINTR) continue;
 #endif
     if (n <= 0) return false;
     done += static_cast<size_t>(n);
   }
+  return true;
+}
+
+bool syncFile(int fd) {
 #ifdef _WIN32
   return ::_commit(fd) == 0;
 #else
@@ -149,11 +154,6 @@ int closeFile(int fd) {
 
 namespace {
 
-bool fail(std::string* problem, const char* why) {
-  if (problem != nullptr) *problem = why;
-  return false;
-}
-
 #ifndef _WIN32
 // The file a chain of symbolic links ends at (the path itself when it is none); a relative
 // link is taken from the folder of the link. Nothing needs to exist at the end.
@@ -167,69 +167,102 @@ std::optional<std::filesystem::path> followLinks(std::filesystem::path path) {
   }
   return std::nullopt;  // a loop, or a chain no system would follow
 }
-
-// A device or a FIFO takes the bytes as they come; renaming over it would put a plain file in
-// its place (the null device, run as root). No sync: most devices refuse it.
-bool writeStream(const std::filesystem::path& path, const std::vector<uint8_t>& bytes,
-                 std::string* problem) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return fail(problem, "can't be opened for writing");
-  size_t done = 0;
-  bool ok = true;
-  while (ok && done < bytes.size()) {
-    const ssize_t n =
-        ::write(fd, bytes.data() + done, std::min<size_t>(bytes.size() - done, 1 << 20));
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<size_t>(n);
-  }
-  ok = ::close(fd) == 0 && ok;
-  return ok || fail(problem, "can't be written");
-}
 #endif
 
-bool replaceAtomically(const std::filesystem::path& path, const std::vector<uint8_t>& bytes,
-                       std::string* problem) {
-  removeLeftovers(path);
-  std::filesystem::path temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    temp = path;
-    temp += std::string(kTempMark) + randomChars();
-    fd = createExclusive(temp);
-    if (fd < 0 && errno != EEXIST) return fail(problem, "can't be written");
+}  // namespace
+
+AtomicFileWriter::AtomicFileWriter(const std::filesystem::path& target) {
+#ifndef _WIN32
+  const std::optional<std::filesystem::path> end = followLinks(target);
+  if (!end) {
+    problem_ = "is a link that leads nowhere";
+    return;
   }
-  if (fd < 0) return fail(problem, "can't be written");
-  bool ok = writeAndSync(fd, bytes);
-  ok = closeFile(fd) == 0 && ok;
-  ok = ok && replaceFile(temp, path);
-  if (!ok) {
+  target_ = *end;
+  struct stat st {};
+  if (::stat(target_.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) {
+      problem_ = "is a folder";
+      return;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      // A device or a FIFO takes the bytes as they come; renaming over it would put a plain
+      // file in its place (the null device, run as root).
+      stream_ = true;
+      fd_ = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+      if (fd_ < 0) problem_ = "can't be opened for writing";
+      return;
+    }
+  }
+#else
+  target_ = target;
+  std::error_code ec;
+  if (std::filesystem::is_directory(std::filesystem::status(target_, ec))) {
+    problem_ = "is a folder";
+    return;
+  }
+#endif
+  removeLeftovers(target_);
+  for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
+    temp_ = target_;
+    temp_ += std::string(kTempMark) + randomChars();
+    fd_ = createExclusive(temp_);
+    if (fd_ < 0 && errno != EEXIST) break;
+  }
+  if (fd_ < 0) problem_ = "can't be written";
+}
+
+AtomicFileWriter::~AtomicFileWriter() {
+  discard();
+}
+
+void AtomicFileWriter::discard() {
+  if (fd_ < 0) return;
+  closeFile(fd_);
+  fd_ = -1;
+  if (!stream_) {
     std::error_code ec;
-    std::filesystem::remove(temp, ec);
-    return fail(problem, "can't be written");
+    std::filesystem::remove(temp_, ec);
+  }
+}
+
+bool AtomicFileWriter::write(const uint8_t* data, size_t size) {
+  if (fd_ < 0) return false;
+  if (!writeAll(fd_, data, size)) {
+    discard();
+    problem_ = "can't be written";
+    return false;
   }
   return true;
 }
 
-}  // namespace
+bool AtomicFileWriter::commit() {
+  if (fd_ < 0) return false;
+  if (stream_) {
+    // No sync: most devices refuse it.
+    const bool ok = closeFile(fd_) == 0;
+    fd_ = -1;
+    if (!ok) problem_ = "can't be written";
+    return ok;
+  }
+  bool ok = syncFile(fd_);
+  ok = closeFile(fd_) == 0 && ok;
+  fd_ = -1;
+  ok = ok && replaceFile(temp_, target_);
+  if (!ok) {
+    std::error_code ec;
+    std::filesystem::remove(temp_, ec);
+    problem_ = "can't be written";
+  }
+  return ok;
+}
 
 bool writeFileAtomically(const std::filesystem::path& path, const std::vector<uint8_t>& bytes,
                          std::string* problem) {
-#ifndef _WIN32
-  const std::optional<std::filesystem::path> target = followLinks(path);
-  if (!target) return fail(problem, "is a link that leads nowhere");
-  struct stat st {};
-  if (::stat(target->c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return fail(problem, "is a folder");
-    if (!S_ISREG(st.st_mode)) return writeStream(*target, bytes, problem);
-  }
-  return replaceAtomically(*target, bytes, problem);
-#else
-  std::error_code ec;
-  const std::filesystem::file_status status = std::filesystem::status(path, ec);
-  if (std::filesystem::is_directory(status)) return fail(problem, "is a folder");
-  return replaceAtomically(path, bytes, problem);
-#endif
+  AtomicFileWriter file(path);
+  const bool ok = file.write(bytes.data(), bytes.size()) && file.commit();
+  if (!ok && problem != nullptr) *problem = file.problem();
+  return ok;
 }
 
 }  // namespace vamo

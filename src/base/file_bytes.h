@@ -31,4 +31,34 @@ std::optional<std::vector<uint8_t>> readFileBytes(const std::filesystem::path& p
 bool writeFileAtomically(const std::filesystem::path& path, const std::vector<uint8_t>& bytes,
                          std::string* problem = nullptr);
 
+// The same rules for a file written as it goes: the bytes go into the file beside the target,
+// and only commit() puts it in the target's place; without it (a failure on the way), the file
+// beside it is removed and the target stays as it was. A device or a FIFO is written straight
+// into, as writeFileAtomically does.
+class AtomicFileWriter {
+ public:
+  explicit AtomicFileWriter(const std::filesystem::path& target);
+  ~AtomicFileWriter();
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+  // False once anything failed (the target refused, the file beside it couldn't be made or
+  // written).
+  bool ok() const { return fd_ >= 0; }
+  bool write(const uint8_t* data, size_t size);
+  // Syncs, closes and renames; false when any of it (or an earlier write) failed.
+  bool commit();
+  // Why it failed, in a few words ("is a folder"); empty while all went well.
+  const std::string& problem() const { return problem_; }
+
+ private:
+  void discard();
+
+  std::filesystem::path target_;
+  std::filesystem::path temp_;
+  std::string problem_;
+  bool stream_ = false;
+  int fd_ = -1;
+};
+
 }  // namespace vamo

@@ -73,6 +73,7 @@ void ConsoleDownloadView::showMessage(int messageNumber, const std::u16string& t
   endBar();
   message = messageNumber;
   std::cerr << name_ << ": " << (text.empty() ? fallbackMessage(messageNumber) : toUtf8(text))
+            << (messageNumber == kMessageDeviceHeld && link_ ? deviceHolderNote(*link_) : "")
             << std::endl;
 }
 
@@ -115,6 +116,7 @@ DownloadDialogResult runDownloadDialog(DeviceLink& link, ControlList& list,
                                        const ProgramLibrary& library, const LanguageTexts& texts,
                                        DownloadValues& values, const DownloadDialogOptions& o) {
   ConsoleDownloadView view(o.name, o.quiet, o.running, o.progressBar, o.terminal);
+  view.setLink(&link);
   DownloadConversation conversation(link, list, library, texts, values,
                                     [&view](Update u) { view.show(u); });
   DownloadDialogResult result;

@@ -37,6 +37,8 @@ class ConsoleDownloadView {
 
   // Ends a progress bar drawn on the terminal with its line end.
   void endBar();
+  // The link whose holder the held-device message names.
+  void setLink(const DeviceLink* link) { link_ = link; }
 
   std::optional<int> message;  // the message box shown, if any
   bool versionRefused = false;
@@ -57,6 +59,7 @@ class ConsoleDownloadView {
   bool aborted_ = false;
   std::optional<int> maximum_;
   bool reset_ = false;
+  const DeviceLink* link_ = nullptr;
 };
 
 struct DownloadDialogOptions {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 #endif
 
+#include "base/u16.h"
 #include "device/device_lock.h"
 #include "device/download_image.h"
 #include "device/simulated_backend.h"
@@ -141,30 +142,13 @@ OpenedDevice openDevice(const std::string& name, const DeviceOptions& o, int pro
   return opened;
 }
 
-void explainAbsentDevice(const std::string& name, const std::string& device, HidBackend& backend,
-                         int productId) {
-  std::vector<std::string> paths;
-#ifdef VAMO_SOCKET_DEVICE
-  if (device.rfind("unix:", 0) == 0) {
-    paths.push_back(socketLockName(device.substr(5)));
-  }
-#endif
-  if (device == "hid") {
-    for (const HidDeviceInfo& d : backend.enumerate(kDeviceVendorId)) {
-      if (d.productId == productId) {
-        paths.push_back(d.path);
-      }
+std::string deviceHolderNote(const DeviceLink& link) {
+  if (const std::optional<std::string> lock = link.heldLock()) {
+    if (const std::optional<long> pid = deviceLockHolder(*lock); pid && *pid > 0) {
+      return " (process " + std::to_string(*pid) + ")";
     }
   }
-  for (const std::string& path : paths) {
-    if (auto pid = deviceLockHolder(path)) {
-      std::cerr << name << ": another program";
-      if (*pid > 0) {
-        std::cerr << " (process " << *pid << ")";
-      }
-      std::cerr << " holds the device at " << path << std::endl;
-    }
-  }
+  return {};
 }
 
 LanguageTexts loadConsoleTexts(const std::string& name, const std::filesystem::path& dir,
@@ -189,6 +173,8 @@ std::string fallbackMessage(int n) {
       return "The device did not answer as expected.";
     case kMessageEmptyState:
       return "The device's state reply was empty.";
+    case kMessageDeviceHeld:
+      return toUtf8(kBuiltInDeviceHeldText);
     case kMessageCompared:
       return "The device still holds a different list after three comparisons.";
     case static_cast<int>(ImageRefusal::TooLarge):

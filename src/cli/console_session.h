@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "device/device_link.h"
 #include "device/hid_backend.h"
 #include "device/simulated_device.h"
 #include "format/language_texts.h"
@@ -55,9 +56,9 @@ struct OpenedDevice {
 };
 // The backend of the chosen device; its error on standard error, prefixed with name.
 OpenedDevice openDevice(const std::string& name, const DeviceOptions& options, int productId);
-// Who holds the device, when another program has it.
-void explainAbsentDevice(const std::string& name, const std::string& device, HidBackend& backend,
-                         int productId);
+// " (process N)" after the held-device message when the link found the device held by a
+// process that can be named; empty otherwise.
+std::string deviceHolderNote(const DeviceLink& link);
 
 // The texts of the configured language; without a file the lines go by number.
 LanguageTexts loadConsoleTexts(const std::string& name, const std::filesystem::path& dir,

@@ -123,11 +123,19 @@ std::string ConsoleStatusView::box(StatusBox b) const {
 
 void ConsoleStatusView::print(const StatusConversation& status, ButtonMode modeBefore) {
   switch (status.lastEvent()) {
-    case StatusEvent::NoticeShown:
+    case StatusEvent::NoticeShown: {
+      // The held-device notice names the holder where it can.
+      const bool held = values_.monitor.baseNotice == BaseNotice::bnHeld;
       for (const std::u16string& line : list_) {
-        if (!line.empty()) std::cout << toUtf8(line) << "\n";
+        if (line.empty()) continue;
+        std::cout << toUtf8(line);
+        if (held && line == texts_.messages[static_cast<size_t>(kStatusMessageDeviceHeld)]) {
+          std::cout << deviceHolderNote(link_);
+        }
+        std::cout << "\n";
       }
       break;
+    }
     case StatusEvent::IdleShown:
       std::cout << box(StatusBox::ListBox6) << "\n";
       for (const std::u16string& line : list_) {
@@ -171,12 +179,27 @@ void ConsoleStatusView::print(const StatusConversation& status, ButtonMode modeB
   std::cout << std::flush;
 }
 
+bool BaseStateDeadline::expired(const StatusConversation& status, int64_t nowMs) {
+  if (!status.askingBaseState() || status.validBaseStates() != validSeen_) {
+    validSeen_ = status.validBaseStates();
+    since_.reset();
+  }
+  if (!status.askingBaseState()) {
+    return false;
+  }
+  if (!since_) {
+    since_ = nowMs;
+  }
+  return nowMs - *since_ >= kBaseStateGiveUpMs;
+}
+
 int runStatusDialog(DeviceLink& link, ControlList& list, const ProgramLibrary& library,
                     const LanguageTexts& texts, ProcessValues& values, const StatusRunOptions& o) {
   ConsoleStatusView view(link, list, library, texts, values, o.restart, o.bell);
   StatusConversation status(link, list, texts, values, [&view](Update u) { view.show(u); });
   RealTimeClock clock;
   ConversationDriver driver(status, clock);
+  BaseStateDeadline deadline;
   bool pressPending = o.press != PressMode::None;
   int shownAtPress = 0;
   std::optional<int> code;
@@ -200,6 +223,11 @@ int runStatusDialog(DeviceLink& link, ControlList& list, const ProgramLibrary& l
     }
     if (status.lastEvent() == StatusEvent::NoticeShown || status.closeRequested()) {
       code = 1;  // a base notice, or the version too low
+      return DriverNext::finish();
+    }
+    if (deadline.expired(status, clock.nowMs())) {
+      std::cout << toUtf8(messageLine(texts, kStatusMessageBadReply)) << std::endl;
+      code = 1;  // no valid base state for too long, for whatever reason
       return DriverNext::finish();
     }
     if (view.restartStarted && !*view.restartStarted) {

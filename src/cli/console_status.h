@@ -5,6 +5,7 @@
 // real time with the same 200/700/1000 ms ticks until it stops where the dialog's timer would
 // stay disabled, or as the options ask.
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -64,6 +65,22 @@ class ConsoleStatusView {
   std::u16string caption_;
 };
 
+// vamo-cli gives up on a device that has not given a valid base state for this long while it
+// was asked for one (the dialog keeps asking): garbage only, wrong first bytes, and the like.
+inline constexpr int64_t kBaseStateGiveUpMs = 10000;
+
+// Watches the conversation after every call into it, at the time of the call.
+class BaseStateDeadline {
+ public:
+  // True once the conversation has been asking for the base state for kBaseStateGiveUpMs
+  // without a valid reply; a valid reply, or a step outside the base state's, starts it anew.
+  bool expired(const StatusConversation& status, int64_t nowMs);
+
+ private:
+  std::optional<int64_t> since_;
+  int validSeen_ = 0;
+};
+
 enum class PressMode { None, Wait, Continue, Restart };
 
 struct StatusRunOptions {
@@ -73,9 +90,9 @@ struct StatusRunOptions {
   DownloadDialogOptions restart;
 };
 
-// The status dialog from its opening to its close: 0 when it ended as asked, 1 on a notice, a
-// version too low, a press that never came or a restart whose download did not start, 130 after
-// Ctrl-C. An InterruptGuard must be in place.
+// The status dialog from its opening to its close: 0 when it ended as asked, 1 on a notice (or
+// no valid base state within kBaseStateGiveUpMs), a version too low, a press that never came or
+// a restart whose download did not start, 130 after Ctrl-C. An InterruptGuard must be in place.
 int runStatusDialog(DeviceLink& link, ControlList& list, const ProgramLibrary& library,
                     const LanguageTexts& texts, ProcessValues& values,
                     const StatusRunOptions& options);

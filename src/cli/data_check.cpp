@@ -25,7 +25,7 @@ namespace vamo::cli {
 
 namespace {
 
-constexpr int kUsedMessages[] = {0, 3, 4, 5, 6, 7, 8, 9};
+constexpr int kUsedMessages[] = {0, 3, 4, 5, 6, 7, 8, 9, 10};
 constexpr int kUsedListTexts[] = {0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17};
 
 struct Report {
@@ -287,8 +287,11 @@ void checkLanguageTexts(const std::string& name, std::span<const uint8_t> bytes,
       report(name, "dialog text " + std::to_string(n) + " (a caption) is empty");
   }
   for (int n : kUsedMessages) {
-    if (texts.messages[static_cast<size_t>(n)].empty())
-      report(name, "message " + std::to_string(n) + " is empty");
+    // As the file gives them: a place it leaves empty may still show a built-in text.
+    const auto k = static_cast<size_t>(n);
+    if (k >= file.messages.size() || file.messages[k].empty())
+      report(name, "message " + std::to_string(n) + " is empty" +
+                       (n == kMessageDeviceHeld ? " (the built-in English text is shown)" : ""));
   }
   for (int n : kUsedListTexts) {
     if (texts.listTexts[static_cast<size_t>(n)].empty())

@@ -29,6 +29,37 @@ bool writeOutput(const std::filesystem::path& output, const std::vector<uint8_t>
   return false;
 }
 
+// An output stream into an AtomicFileWriter, a buffer at a time.
+class AtomicFileBuffer final : public std::streambuf {
+ public:
+  explicit AtomicFileBuffer(AtomicFileWriter& file) : file_(file) {
+    setp(buffer_, buffer_ + kSize);
+  }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (!flush()) return traits_type::eof();
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+      *pptr() = traits_type::to_char_type(c);
+      pbump(1);
+    }
+    return traits_type::not_eof(c);
+  }
+  int sync() override { return flush() ? 0 : -1; }
+
+ private:
+  bool flush() {
+    const auto size = static_cast<size_t>(pptr() - pbase());
+    const bool ok = file_.write(reinterpret_cast<const uint8_t*>(pbase()), size);
+    setp(buffer_, buffer_ + kSize);
+    return ok;
+  }
+
+  static constexpr size_t kSize = 1 << 16;
+  AtomicFileWriter& file_;
+  char buffer_[kSize];
+};
+
 std::vector<uint8_t> bytesOf(std::string_view text) {
   return {text.begin(), text.end()};
 }
@@ -145,6 +176,22 @@ int exportFile(const std::filesystem::path& file, const std::filesystem::path& o
   return writeOutput(output, source, err) ? kExitClean : kExitBadInput;
 }
 
+int dumpFileTo(const std::filesystem::path& file, const DumpOptions& options,
+               const std::filesystem::path& output, std::ostream& err) {
+  AtomicFileWriter target(output);
+  auto buffer = std::make_unique<AtomicFileBuffer>(target);
+  std::ostream out(buffer.get());
+  const int code = dumpFile(file, options, out, err);
+  if (code != kExitClean) return code;  // the target stays as it was
+  out.flush();
+  if (!out || !target.commit()) {
+    const std::string& why = target.problem();
+    err << utf8FromPath(output) << ": " << (why.empty() ? "can't be written" : why) << "\n";
+    return kExitBadInput;
+  }
+  return kExitClean;
+}
+
 int generateStress(const std::filesystem::path& dir, std::ostream& err) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
@@ -177,11 +224,16 @@ void registerDataCommands(CLI::App& app, int& exitCode) {
   dump->add_option("--program-count", args->programCount,
                    ".txt: programs in the library (default: the vamo.mcb beside it, else 550)");
   dump->add_option("--current", args->current, ".def: the current language code (default Eng)");
+  dump->add_option("-o,--output", args->output,
+                   "write the JSON into this file (replaced only once the dump has succeeded)");
   dump->callback([args, dump, &exitCode] {
     DumpOptions options;
     if (dump->count("--program-count") > 0) options.programCount = args->programCount;
     options.currentCode = args->current;
-    exitCode = dumpFile(pathFromUtf8(args->file), options, std::cout, std::cerr);
+    exitCode =
+        dump->count("--output") > 0
+            ? dumpFileTo(pathFromUtf8(args->file), options, pathFromUtf8(args->output), std::cerr)
+            : dumpFile(pathFromUtf8(args->file), options, std::cout, std::cerr);
   });
 
   auto* build = app.add_subcommand("build", "Turn a readable source into a data file");

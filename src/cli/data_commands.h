@@ -18,6 +18,11 @@ struct DumpOptions {
 int dumpFile(const std::filesystem::path& file, const DumpOptions& options, std::ostream& out,
              std::ostream& err);
 
+// The same into a file: written as it goes into a file beside the output, which replaces the
+// output only when the dump succeeded.
+int dumpFileTo(const std::filesystem::path& file, const DumpOptions& options,
+               const std::filesystem::path& output, std::ostream& err);
+
 enum class SourceKind { Library, Protocols, Language, Flag, Sound };
 
 // Turns a readable source into the data file. With sortNames, a language's section T is written

@@ -17,63 +17,90 @@ namespace vamo::cli {
 
 namespace {
 
-template <typename Texts>
-Json textArray(const Texts& texts) {
-  Json list = Json::array();
-  for (const auto& text : texts) list.push_back(jsonText(text));
-  return list;
+// The large dumps are written as they go, element by element, never as one tree (a library's
+// tree of steps takes many times the file); the layout is writeJson's.
+void textArray(JsonWriter& json, std::string_view key, const auto& texts) {
+  json.key(key);
+  json.beginArray();
+  for (const auto& text : texts) json.value(jsonText(text));
+  json.end();
 }
 
-Json libraryDump(const ProgramLibrary& library) {
-  Json programs = Json::array();
+void libraryDump(JsonWriter& json, const ProgramLibrary& library) {
+  json.beginObject();
+  json.key("programCount");
+  json.value(library.programCount);
+  json.key("totalSteps");
+  json.value(library.totalSteps);
+  json.key("programs");
+  json.beginArray();
   for (int n = 1; n <= library.programCount; ++n) {
     const ProgramEntry& entry = *library.program(n);
-    programs.push_back({{"firstStep", entry.firstStep},
-                        {"stepCount", entry.stepCount},
-                        {"seconds", entry.seconds}});
+    json.value({{"firstStep", entry.firstStep},
+                {"stepCount", entry.stepCount},
+                {"seconds", entry.seconds}});
   }
-  Json steps = Json::array();
+  json.end();
+  json.key("uniqueSteps");
+  json.beginArray();
   for (const auto& step : library.uniqueSteps) {
-    steps.push_back({{"seconds", step.seconds},
-                     {"params", paramsHex(step.params)},
-                     {"pad", step.pad},
-                     {"frequency", step.frequency},
-                     {"span", step.span}});
+    json.value({{"seconds", step.seconds},
+                {"params", paramsHex(step.params)},
+                {"pad", step.pad},
+                {"frequency", step.frequency},
+                {"span", step.span}});
   }
-  return {{"programCount", library.programCount},
-          {"totalSteps", library.totalSteps},
-          {"programs", programs},
-          {"uniqueSteps", steps},
-          {"stepToUnique", library.stepToUnique}};
+  json.end();
+  json.key("stepToUnique");
+  json.numbers(library.stepToUnique);
+  json.end();
 }
 
-Json protocolDump(const ProtocolTable& table) {
-  Json nodeMap = Json::array();
-  for (const auto& node : table.nodeMap) nodeMap.push_back({node.protocol, node.variant});
+void protocolDump(JsonWriter& json, const ProtocolTable& table) {
+  json.beginObject();
+  json.key("protocolCount");
+  json.value(table.protocolCount);
+  json.key("variantCounts");
+  json.numbers(table.variantCounts);
+  json.key("nodeMap");
+  json.beginArray();
+  for (const auto& node : table.nodeMap) json.value(Json::array({node.protocol, node.variant}));
+  json.end();
+  json.key("protocols");
+  json.beginArray();
   const ProtocolSource source = protocolSourceOf(table);
-  return {{"protocolCount", table.protocolCount},
-          {"variantCounts", table.variantCounts},
-          {"nodeMap", nodeMap},
-          {"protocols", protocolJson(source)["protocols"]}};
+  for (const auto& variants : source.protocols) {
+    Json list = Json::array();
+    for (const auto& variant : variants)
+      list.push_back({{"programs", variant.programs}, {"electrodes", variant.electrodes}});
+    json.value({{"variants", list}});
+  }
+  json.end();
+  json.end();
 }
 
-Json languageDump(const LanguageFile& file, int programCount) {
+void languageDump(JsonWriter& json, const LanguageFile& file, int programCount) {
   LanguageTexts texts;
   texts.reserveProgramNames(programCount);
   applyLanguageFile(texts, file);
-  Json names = Json::array();
+  json.beginObject();
+  json.key("applied");
+  json.value(file.hasByteOrderMark);
+  textArray(json, "mainWindow", file.mainWindow);
+  textArray(json, "dialogTexts", texts.dialogTexts);
+  textArray(json, "messages", texts.messages);
+  textArray(json, "listTexts", texts.listTexts);
+  textArray(json, "variantNames", texts.variantNames);
+  textArray(json, "protocolNames", texts.protocolNames);
+  textArray(json, "electrodeNames", texts.electrodeNames);
+  json.key("programNames");
+  json.beginArray();
   for (const auto& entry : texts.programNames)
-    names.push_back({{"number", entry.number}, {"name", jsonText(entry.name)}});
-  return {{"applied", file.hasByteOrderMark},
-          {"mainWindow", textArray(file.mainWindow)},
-          {"dialogTexts", textArray(texts.dialogTexts)},
-          {"messages", textArray(texts.messages)},
-          {"listTexts", textArray(texts.listTexts)},
-          {"variantNames", textArray(texts.variantNames)},
-          {"protocolNames", textArray(texts.protocolNames)},
-          {"electrodeNames", textArray(texts.electrodeNames)},
-          {"programNames", names},
-          {"nameIndexByNumber", texts.nameIndexByNumber}};
+    json.value({{"number", entry.number}, {"name", jsonText(entry.name)}});
+  json.end();
+  json.key("nameIndexByNumber");
+  json.numbers(texts.nameIndexByNumber);
+  json.end();
 }
 
 Json languageListDump(const LanguageList& list) {
@@ -128,12 +155,18 @@ int dumpFile(const std::filesystem::path& file, const DumpOptions& options, std:
     return kExitBadInput;
   }
   switch (kind) {
-    case DataFileKind::Library:
-      writeJson(out, libraryDump(parseProgramLibrary(*bytes)));
+    case DataFileKind::Library: {
+      JsonWriter json(out);
+      libraryDump(json, parseProgramLibrary(*bytes));
+      json.finish();
       break;
-    case DataFileKind::Protocols:
-      writeJson(out, protocolDump(parseProtocolFile(*bytes).table));
+    }
+    case DataFileKind::Protocols: {
+      JsonWriter json(out);
+      protocolDump(json, parseProtocolFile(*bytes).table);
+      json.finish();
       break;
+    }
     case DataFileKind::LanguageText: {
       int programCount = kMaxProgramNumber;
       if (options.programCount) {
@@ -141,7 +174,9 @@ int dumpFile(const std::filesystem::path& file, const DumpOptions& options, std:
       } else if (auto library = loadProgramLibrary(file.parent_path() / kLibraryFileName)) {
         programCount = library->programCount;
       }
-      writeJson(out, languageDump(parseLanguageFile(*bytes, programCount), programCount));
+      JsonWriter json(out);
+      languageDump(json, parseLanguageFile(*bytes, programCount), programCount);
+      json.finish();
       break;
     }
     case DataFileKind::LanguageList:

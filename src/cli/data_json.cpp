@@ -124,6 +124,64 @@ std::string jsonText(std::u16string_view text) {
   return toUtf8(text, true);
 }
 
+void JsonWriter::open(bool object) {
+  startValue();
+  out_ << (object ? '{' : '[');
+  levels_.push_back({object});
+}
+
+void JsonWriter::end() {
+  const Level level = levels_.back();
+  levels_.pop_back();
+  if (level.empty) {
+    // Opened with its bracket; an empty one closes on the same line, as writeJson writes it.
+    out_ << (level.object ? '}' : ']');
+    return;
+  }
+  out_ << '\n' << std::string(static_cast<size_t>(indent()), ' ') << (level.object ? '}' : ']');
+}
+
+void JsonWriter::startValue() {
+  if (afterKey_) {
+    afterKey_ = false;
+    return;
+  }
+  if (levels_.empty()) return;
+  Level& level = levels_.back();
+  if (!level.empty) out_ << ',';
+  level.empty = false;
+  out_ << '\n' << std::string(static_cast<size_t>(indent()), ' ');
+}
+
+void JsonWriter::key(std::string_view name) {
+  afterKey_ = false;
+  startValue();
+  std::string text;
+  writeString(text, std::string(name));
+  out_ << text << ": ";
+  afterKey_ = true;
+}
+
+void JsonWriter::value(const Json& value) {
+  startValue();
+  std::string text;
+  write(text, value, indent());
+  out_ << text;
+}
+
+void JsonWriter::appendNumber(std::string& line, int64_t n) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  line.append(digits, end);
+}
+
+void JsonWriter::flushIfLong(std::string& line) {
+  if (line.size() >= (1u << 16)) {
+    out_ << line;
+    line.clear();
+  }
+}
+
 void writeJson(std::ostream& out, const Json& value) {
   std::string text;
   write(text, value, 0);

@@ -102,12 +102,10 @@ int runDownload(const DownloadOptions& o) {
   DownloadDialogResult result;
   {
     InterruptGuard interrupts;
+    const DeviceHoldScope hold(link);  // the device is this command's until it ends
     result = runDownloadDialog(link, list, *library, texts, values, dialog);
   }
 
-  if (result.message == kMessageNotSent) {
-    explainAbsentDevice(kName, o.device.device, *device.backend, productId);
-  }
   if (result.interrupted) {
     outcome("interrupted");
     return kInterrupted;

@@ -91,12 +91,9 @@ int runStatus(const StatusOptions& o) {
   ControlList list;
   ProcessValues values;
   InterruptGuard interrupts;
-  const int code =
-      runStatusDialog(link, list, *s.library, s.texts, values, statusRunOptions(name, o, o.watch));
-  if (code == 1 && values.monitor.baseNotice == BaseNotice::bnNoDevice) {
-    explainAbsentDevice(name, o.device.device, *s.device.backend, s.productId);
-  }
-  return code;
+  const DeviceHoldScope hold(link);  // the device is this command's until it ends
+  return runStatusDialog(link, list, *s.library, s.texts, values,
+                         statusRunOptions(name, o, o.watch));
 }
 
 // The self test's three dialogs on the console.
@@ -156,6 +153,7 @@ int runSelfTest(const StatusOptions& o) {
   ControlList list;
   ProcessValues values;
   InterruptGuard interrupts;
+  const DeviceHoldScope hold(link);  // from the warning to the status's end
   ConsoleSelfTest host(o, s, link, list, values);
   const SelfTestOutcome outcome =
       TestButtonClick(host, list, values.download, s.library->programCount);

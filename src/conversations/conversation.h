@@ -16,9 +16,8 @@ class Conversation {
   virtual void tick() = 0;
   virtual bool timerEnabled() const = 0;
   virtual int timerIntervalMs() const = 0;
-  // Counts the changes of the timer's data (step, interval, enabled): after a call that left it
-  // as it was (a dropped click), an armed timer goes on running.
-  virtual unsigned timerChanges() const = 0;
+  // The step the timer runs next, as a number of the conversation's own.
+  virtual int timerStep() const = 0;
   // The question the conversation waits on (its timer is off meanwhile).
   virtual Question question() const = 0;
   // The operator's answer to `asked`: continueProcessing matters for the warning only (false
@@ -32,5 +31,18 @@ class Conversation {
   virtual void FormClose() = 0;
   virtual bool closed() const = 0;
 };
+
+// A conversation's timer data as its driver sees it. A call that leaves it unchanged (a dropped
+// click) leaves the timer running as it was.
+struct ConversationTimerData {
+  bool enabled = false;
+  int intervalMs = 0;
+  int step = 0;
+  bool operator==(const ConversationTimerData&) const = default;
+};
+
+inline ConversationTimerData timerDataOf(const Conversation& c) {
+  return {c.timerEnabled(), c.timerIntervalMs(), c.timerStep()};
+}
 
 }  // namespace vamo

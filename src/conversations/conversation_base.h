@@ -23,7 +23,7 @@ class ConversationBase : public Conversation {
   }
   bool timerEnabled() const final { return !closed_ && timer_.enabled(); }
   int timerIntervalMs() const final { return timer_.intervalMs(); }
-  unsigned timerChanges() const final { return timer_.changes(); }
+  int timerStep() const final { return static_cast<int>(timer_.step()); }
   Question question() const final { return question_; }
   void answer(Question asked, bool continueProcessing = false) final {
     if (closed_ || closeRequested_ || asked == Question::None || asked != question_) {

@@ -28,18 +28,18 @@ bool SteppedClock::waitUntil(int64_t dueMs, const std::function<bool()>& stop) {
 }
 
 ConversationDriver::ConversationDriver(Conversation& conversation, DriverClock& clock)
-    : conversation_(conversation), clock_(clock), changes_(conversation.timerChanges()) {
+    : conversation_(conversation), clock_(clock) {
   arm();
 }
 
 void ConversationDriver::arm() {
-  changes_ = conversation_.timerChanges();
   dueMs_ = clock_.nowMs() + std::max(conversation_.timerIntervalMs(), 0);
 }
 
 void ConversationDriver::call(const std::function<void()>& fn) {
+  const ConversationTimerData before = timerDataOf(conversation_);
   fn();
-  if (conversation_.timerChanges() != changes_) {
+  if (timerDataOf(conversation_) != before) {
     arm();
   }
 }

@@ -70,7 +70,7 @@ class ConversationDriver {
   ConversationDriver(Conversation& conversation, DriverClock& clock);
 
   // One call from outside the timer (the opening, a click, an answer), then the timer armed
-  // anew if the call changed it.
+  // anew if the call changed its data (timerDataOf).
   void call(const std::function<void()>& fn);
   // Waits until the armed timer is due, ticks and arms again. False when the timer is off or
   // stop said so while waiting.
@@ -90,7 +90,6 @@ class ConversationDriver {
   Conversation& conversation_;
   DriverClock& clock_;
   int64_t dueMs_ = 0;
-  unsigned changes_ = 0;
   int ticks_ = 0;
 };
 

@@ -31,7 +31,7 @@ void DownloadConversation::setCloseEnabled(bool enabled) {
 
 bool DownloadConversation::sendOrFail(const Request& request) {
   if (!link_.send(request)) {
-    failDownload(kMessageNotSent);
+    failDownload(link_.deviceHeld() ? kMessageDeviceHeld : kMessageNotSent);
     return false;
   }
   return true;

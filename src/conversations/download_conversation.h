@@ -53,6 +53,7 @@ inline constexpr int kMessageNotSent = 4;     // no device
 inline constexpr int kMessageNoReply = 5;     // no reply or a wrong header
 inline constexpr int kMessageEmptyState = 6;  // an empty base-state reply
 inline constexpr int kMessageCompared = 7;    // the third comparison still differed
+// kMessageDeviceHeld (10): another program holds the device
 
 class DownloadConversation final : public ConversationBase<DownloadStep> {
  public:

@@ -19,7 +19,7 @@ struct DownloadValues {
 };
 
 enum class ButtonMode { bmNone = 0, bmWait = 1, bmContinue = 2, bmRestart = 3 };
-enum class BaseNotice { bnNone, bnNoDevice, bnNoData, bnBadReply };
+enum class BaseNotice { bnNone, bnNoDevice, bnNoData, bnBadReply, bnHeld };
 
 // The status monitor's state; each activation resets only some of it.
 struct MonitorState {

@@ -7,6 +7,7 @@ SelfTestOutcome TestButtonClick(SelfTestHost& host, ControlList& list, DownloadV
   if (!host.showSelfTestWarning()) {
     return SelfTestOutcome::Cancelled;
   }
+  const ControlList composed = list;
   // A program number no library program bears: the download image takes the built-in test step
   // for it.
   ControlItem& item = list.items[0];
@@ -19,12 +20,13 @@ SelfTestOutcome TestButtonClick(SelfTestHost& host, ControlList& list, DownloadV
   values.downloadMode = kSelfTestMode;
 
   host.runDownloadDialog();
-  emptyList(list);
   if (values.startPending) {
+    list = composed;
     return SelfTestOutcome::NotStarted;
   }
-  host.runStatusDialog();
   emptyList(list);
+  host.runStatusDialog();
+  list = composed;
   return SelfTestOutcome::Watched;
 }
 

@@ -42,9 +42,11 @@ enum class SelfTestOutcome {
   Watched,     // started, and the status dialog has been shown
 };
 
-// TestButtonClick. Whatever the outcome past the warning, the list is left empty (count 0,
-// selected 0) and downloadMode stays 'X'. The status dialog's context step puts the device's
-// list (the test item) back into the control list, so it is emptied again after that dialog.
+// TestButtonClick. The list the operator composed (items, count, selected) is kept aside while
+// the test item takes its place, and comes back when the test is over: at once when no status
+// dialog follows, else after that dialog has closed, which sees the test item (the download
+// left the list empty and its context step reads the device's list) as a restart from it does.
+// downloadMode stays 'X'; the device goes on holding the test item.
 SelfTestOutcome TestButtonClick(SelfTestHost& host, ControlList& list, DownloadValues& values,
                                 int32_t programCount);
 

@@ -124,10 +124,14 @@ void StatusConversation::Timer1GetBaseState() {
   if (link_.send(buildQueryBaseState())) {
     timer_.next(StatusStep::CheckBaseState, kStatusIntervalMs);
   } else {
-    if (monitor_.baseNotice != BaseNotice::bnNoDevice) {
+    // A device that another program holds is told apart from one that isn't there, each with
+    // its own once-only notice.
+    const bool held = link_.deviceHeld();
+    const BaseNotice notice = held ? BaseNotice::bnHeld : BaseNotice::bnNoDevice;
+    if (monitor_.baseNotice != notice) {
       ClearStatus();
-      addMessage(kStatusMessageNoDevice);
-      monitor_.baseNotice = BaseNotice::bnNoDevice;
+      addMessage(held ? kStatusMessageDeviceHeld : kStatusMessageNoDevice);
+      monitor_.baseNotice = notice;
       lastEvent_ = StatusEvent::NoticeShown;
     }
     timer_.next(StatusStep::GetBaseState, kStatusRetryMs);
@@ -138,9 +142,12 @@ void StatusConversation::Timer1GetBaseState() {
 void StatusConversation::Timer1CheckBaseState() {
   timer_.disable();
   DeviceReport reply{};
-  // A poll that brought nothing hands back an older report, which must not pass for this one.
-  const ReplyCheck check =
-      pollReply(reply) == PollOutcome::Reply ? checkBaseStateReply(reply) : ReplyCheck::WrongHeader;
+  const PollOutcome outcome = pollReply(reply);
+  // A device that opened but brought no reply gets the notice of a reply of the wrong form; the
+  // report the link handed back instead is an older one and never passes for this one.
+  const ReplyCheck check = outcome == PollOutcome::Reply     ? checkBaseStateReply(reply)
+                           : outcome == PollOutcome::NoReply ? ReplyCheck::WrongLength
+                                                             : ReplyCheck::WrongHeader;
   switch (check) {
     case ReplyCheck::WrongHeader:
     case ReplyCheck::WrongType:
@@ -175,6 +182,7 @@ void StatusConversation::Timer1CheckBaseState() {
       break;
   }
 
+  ++validBaseStates_;
   const BaseStateReply base = readBaseStateReply(reply);
   download_.deviceVersion = base.version;
   if (!VersionSufficient(base.version)) {

@@ -38,7 +38,8 @@ enum class StatusStep {
 };
 
 inline constexpr int kStatusIntervalMs = 200;
-inline constexpr int kStatusRetryMs = 1000;   // a missing device, an empty or a wrong base state
+// A missing device, an empty or a wrong base state, or none that came.
+inline constexpr int kStatusRetryMs = 1000;
 inline constexpr int kRunStatePauseMs = 700;  // after a run-state reply, before the next query
 // Empty run-state replies and replies that did not come, tolerated since the last valid one;
 // the next one is lost contact.
@@ -46,6 +47,7 @@ inline constexpr int kMaxEmptyRunStates = 2;
 
 // The numbers of the texts this dialog shows.
 inline constexpr int kStatusMessageNoDevice = 4;
+inline constexpr int kStatusMessageDeviceHeld = kMessageDeviceHeld;  // another program has it
 inline constexpr int kStatusMessageBadReply = 5;
 inline constexpr int kStatusMessageNoData = 6;
 inline constexpr int kStatusListLowPower = 10;
@@ -61,7 +63,7 @@ inline constexpr int32_t kLowPowerLimit = 111;  // at most this: the low-power l
 // What the last call into the conversation did that its watcher (vamo-cli) may end on.
 enum class StatusEvent {
   None,
-  NoticeShown,  // a base-state notice was drawn (no device, no data, a bad reply)
+  NoticeShown,  // a base-state notice was drawn (no device, no data, no reply or a bad one)
   IdleShown,    // the idle display was drawn
   ProgramListShown,
   RestartOffered,
@@ -107,6 +109,15 @@ class StatusConversation final : public ConversationBase<StatusStep> {
   // What the last step or click did, and how many valid run-state replies have been shown.
   StatusEvent lastEvent() const { return lastEvent_; }
   int runStatesShown() const { return runStatesShown_; }
+  // How many valid base-state replies (length 28) have come since the conversation was made.
+  int validBaseStates() const { return validBaseStates_; }
+  // The next step is one of the base state's, with the timer running: the device is asked for
+  // its base state until a valid reply comes.
+  bool askingBaseState() const {
+    return timerEnabled() && !closeRequested() &&
+           (timer_.step() == StatusStep::GetBaseState ||
+            timer_.step() == StatusStep::CheckBaseState);
+  }
 
  private:
   void runStep(StatusStep s) override;
@@ -140,6 +151,7 @@ class StatusConversation final : public ConversationBase<StatusStep> {
   bool wrcEnabled_ = false;
   StatusEvent lastEvent_ = StatusEvent::None;
   int runStatesShown_ = 0;
+  int validBaseStates_ = 0;
 };
 
 }  // namespace vamo

@@ -15,12 +15,18 @@ bool DeviceLink::open() {
       productId_ = settings_->productId;
     }
     linkOpen_ = backend_.open(vendorId_, productId_);
+    if (!linkOpen_ && holds_ == 0) {
+      backend_.releaseDevice();  // a lock taken for a device that did not open is not kept
+    }
   }
   return linkOpen_;
 }
 
 void DeviceLink::drop() {
   backend_.close();
+  if (holds_ == 0) {
+    backend_.releaseDevice();
+  }
   linkOpen_ = false;
 }
 
@@ -58,6 +64,16 @@ bool DeviceLink::receive(DeviceReport& destination) {
 void DeviceLink::close() {
   if (linkOpen_) {
     drop();
+  }
+}
+
+void DeviceLink::letDeviceGo() {
+  if (holds_ > 0 && --holds_ == 0) {
+    if (linkOpen_) {
+      backend_.close();
+      linkOpen_ = false;
+    }
+    backend_.releaseDevice();
   }
 }
 

@@ -5,8 +5,11 @@
 // previous report, so callers judge every reply by its header bytes. A report shorter than 64
 // bytes is no reply: the backends give it as a read that got nothing. Whether the last receive
 // got a report at all is kept for the callers that must not take the previous one for an answer.
+// While a dialog holds the device (holdDevice), those closes keep the device's lock.
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 
 #include "device/device_ids.h"
 #include "device/device_report.h"
@@ -40,10 +43,23 @@ class DeviceLink {
   // True when the last receive got a report; false after a time-out, a failed or short read, a
   // receive that found no device, and before the first receive.
   bool gotReport() const { return gotReport_; }
-  // Closes an open link; does nothing on a closed one.
+  // Closes an open link; does nothing on a closed one. Outside a hold it lets the device go.
   void close();
 
+  // A dialog's or a command's span on the device: from holdDevice() to the matching
+  // letDeviceGo() the device stays this program's across every close and reopening of the
+  // link, so that no other program gets in between. Holds nest (the restart's download above
+  // the status dialog); the last letDeviceGo() closes the link and lets the device go.
+  void holdDevice() { ++holds_; }
+  void letDeviceGo();
+
   bool linkOpen() const { return linkOpen_; }
+  // True when the last attempt to open found the device held by another program; heldLock()
+  // names that device's lock (for deviceLockHolder).
+  bool deviceHeld() const { return heldLock().has_value(); }
+  std::optional<std::string> heldLock() const {
+    return linkOpen_ ? std::nullopt : backend_.heldElsewhere();
+  }
 
  private:
   bool open();
@@ -55,7 +71,20 @@ class DeviceLink {
   const Settings* settings_ = nullptr;
   bool linkOpen_ = false;
   bool gotReport_ = false;
+  int holds_ = 0;
   DeviceReport lastReport_{};
+};
+
+// holdDevice() for the life of this object.
+class DeviceHoldScope {
+ public:
+  explicit DeviceHoldScope(DeviceLink& link) : link_(link) { link_.holdDevice(); }
+  ~DeviceHoldScope() { link_.letDeviceGo(); }
+  DeviceHoldScope(const DeviceHoldScope&) = delete;
+  DeviceHoldScope& operator=(const DeviceHoldScope&) = delete;
+
+ private:
+  DeviceLink& link_;
 };
 
 }  // namespace vamo

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,14 @@ class HidBackend {
   // False when no report came within timeoutMs, the read failed, or the report was shorter
   // than 64 payload bytes (no reply of this device is); payload is then untouched.
   virtual bool read(DeviceReport& payload, int timeoutMs) = 0;
+  // Ends the link but keeps this program's hold on the device (its lock), so that no other
+  // program gets in before the link opens on it again.
   virtual void close() = 0;
+  // Lets the device go (after close()): the end of the dialog or command that used it. A
+  // backend that takes no lock has nothing to do.
+  virtual void releaseDevice() {}
+  // The lock of a device that the last open() found held by another program, when it did.
+  virtual std::optional<std::string> heldElsewhere() const { return std::nullopt; }
 
   // For diagnosis: the present devices of the vendor, in the order open() tries them, and
   // whether one of them can be opened by this process.

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "device/device_lock.h"
+#include "device/device_hold.h"
 #include "device/hid_backend.h"
 
 namespace vamo {
@@ -27,7 +27,7 @@ class HidapiBackend : public HidBackend {
  public:
   HidapiBackend() { hid_init(); }
   ~HidapiBackend() override {
-    close();
+    releaseDevice();
     hid_exit();
   }
   HidapiBackend(const HidapiBackend&) = delete;
@@ -35,15 +35,17 @@ class HidapiBackend : public HidBackend {
 
   bool open(int vendorId, int productId) override {
     close();
+    hold_.startSearch();
     hid_device_info* list = hid_enumerate(static_cast<unsigned short>(vendorId),
                                           static_cast<unsigned short>(productId));
     for (hid_device_info* d = list; d != nullptr && device_ == nullptr; d = d->next) {
-      // A device another program holds is not there for this one.
+      // A device another program holds is not there for this one. The lock is on the device
+      // node itself, so every program of every user finds the same one.
       if (d->vendor_id == vendorId && d->product_id == productId && d->path != nullptr &&
-          lock_.acquire(d->path)) {
+          hold_.take(d->path, LockFile::Existing) == LockResult::Taken) {
         device_ = hid_open_path(d->path);
         if (device_ == nullptr) {
-          lock_.release();
+          hold_.letGo();  // a device this program can't open is not kept from the others
         }
       }
     }
@@ -79,8 +81,14 @@ class HidapiBackend : public HidBackend {
       hid_close(device_);
     }
     device_ = nullptr;
-    lock_.release();
   }
+
+  void releaseDevice() override {
+    close();
+    hold_.letGo();
+  }
+
+  std::optional<std::string> heldElsewhere() const override { return hold_.heldElsewhere(); }
 
   std::vector<HidDeviceInfo> enumerate(int vendorId) override {
     std::vector<HidDeviceInfo> found;
@@ -122,7 +130,7 @@ class HidapiBackend : public HidBackend {
   }
 
   hid_device* device_ = nullptr;
-  DeviceLock lock_;
+  DeviceHold hold_;
 };
 
 }  // namespace

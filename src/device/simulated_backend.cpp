@@ -9,7 +9,8 @@ constexpr const char* kSimulatedPath = "simulated";
 }
 
 bool SimulatedBackend::open(int vendorId, int productId) {
-  open_ = vendorId == kDeviceVendorId && productId == productId_ && device_.present();
+  open_ = vendorId == kDeviceVendorId && productId == productId_ && device_.present() &&
+          !device_.faults().heldElsewhere;
   reply_.reset();
   return open_;
 }
@@ -46,6 +47,13 @@ std::vector<HidDeviceInfo> SimulatedBackend::enumerate(int vendorId) {
     return {};
   }
   return {HidDeviceInfo{kDeviceVendorId, productId_, kSimulatedPath, "simulated device"}};
+}
+
+std::optional<std::string> SimulatedBackend::heldElsewhere() const {
+  if (!device_.faults().heldElsewhere || !device_.present()) {
+    return std::nullopt;
+  }
+  return std::string(kSimulatedPath);
 }
 
 OpenCheck SimulatedBackend::checkOpen(const std::string& path) {

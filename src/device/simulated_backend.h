@@ -20,6 +20,8 @@ class SimulatedBackend : public HidBackend {
   void close() override;
   std::vector<HidDeviceInfo> enumerate(int vendorId) override;
   OpenCheck checkOpen(const std::string& path) override;
+  // With the fault that another program holds the device, every open fails and says so.
+  std::optional<std::string> heldElsewhere() const override;
 
   bool isOpen() const { return open_; }
 

@@ -53,6 +53,7 @@ struct DeviceFaults {
   int ignoredAborts = 0;         // AbortProcess leaves the process running
   int lostStartAcks = 0;         // StartRun starts the run, and the poll after it goes unanswered
   bool idleRunStates = false;    // run-state replies say idle whatever the base state says
+  bool heldElsewhere = false;    // another program holds the device: it can't be opened
 };
 
 // One control record as the device stored it.

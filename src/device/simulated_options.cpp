@@ -45,6 +45,8 @@ bool applyDeviceFault(const std::string& text, DeviceFaults& f) {
   }
   if (name == "no-device") {
     f.noDevice = true;
+  } else if (name == "held") {
+    f.heldElsewhere = true;
   } else if (name == "unplug") {
     f.unplugAfter = *n;
   } else if (name == "no-reply") {

@@ -23,7 +23,6 @@ inline constexpr const char* kDeviceFaultHelp =
     "no-device, unplug=N, no-reply, empty-replies, wrong-header, wrong-type, corrupt-control[=N], "
     "corrupt-index[=N], corrupt-therapy[=N], old-version, busy, empty-polls[=N], "
     "silent-polls[=N], short-polls[=N], state-length=N, unacknowledged-start[=N], "
-    "ignore-abort[=N], "
-    "lost-start-ack[=N], idle-run-state";
+    "ignore-abort[=N], lost-start-ack[=N], idle-run-state, held";
 
 }  // namespace vamo

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <filesystem>
 
 namespace vamo {
 namespace {
@@ -46,12 +45,6 @@ bool again(int error) {
 }
 
 }  // namespace
-
-std::string socketLockName(const std::string& path) {
-  std::error_code ec;
-  const std::filesystem::path full = std::filesystem::weakly_canonical(path, ec);
-  return ec ? path : full.string();
-}
 
 bool writeAll(int fd, const uint8_t* bytes, size_t count, int timeoutMs, int stopFd) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -113,7 +106,8 @@ bool SocketBackend::open(int /*vendorId*/, int /*productId*/) {
     return false;
   }
   std::memcpy(address.sun_path, path_.c_str(), path_.size() + 1);
-  if (!lock_.acquire(socketLockName(path_))) {
+  hold_.startSearch();
+  if (hold_.take(socketLockFile(path_), LockFile::MadeWhenMissing) != LockResult::Taken) {
     return false;  // another program talks to this device
   }
   fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -174,7 +168,11 @@ void SocketBackend::close() {
     ::close(fd_);
   }
   fd_ = -1;
-  lock_.release();
+}
+
+void SocketBackend::releaseDevice() {
+  close();
+  hold_.letGo();
 }
 
 }  // namespace vamo

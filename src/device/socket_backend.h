@@ -1,14 +1,15 @@
 #pragma once
 // The device as a peer on a local stream socket: every report, either way, is 65 bytes (the
 // report ID 0 and the payload). A refused connection is no device; a closed one a failed write
-// or a read that times out. While connected it holds the lock named after the socket's path, so
-// a second host finds the device absent. Nothing here holds the caller past the link's time
+// or a read that times out. From its first open until releaseDevice() it holds the lock beside
+// the socket (see device_lock.h), across every reconnection, so a second host finds the device
+// held. Nothing here holds the caller past the link's time
 // limit: a connect or a write that can't complete within it fails, and a report that doesn't
 // start with the report ID means the stream is out of step, so the link is closed rather than
 // misread.
 #include <string>
 
-#include "device/device_lock.h"
+#include "device/device_hold.h"
 #include "device/hid_backend.h"
 
 namespace vamo {
@@ -19,7 +20,7 @@ inline constexpr int kSocketTimeLimitMs = 1000;
 class SocketBackend : public HidBackend {
  public:
   explicit SocketBackend(std::string path) : path_(std::move(path)) {}
-  ~SocketBackend() override { close(); }
+  ~SocketBackend() override { releaseDevice(); }
   SocketBackend(const SocketBackend&) = delete;
   SocketBackend& operator=(const SocketBackend&) = delete;
 
@@ -30,16 +31,14 @@ class SocketBackend : public HidBackend {
   // A report without the report ID first closes the link and counts as none received.
   bool read(DeviceReport& payload, int timeoutMs) override;
   void close() override;
+  void releaseDevice() override;
+  std::optional<std::string> heldElsewhere() const override { return hold_.heldElsewhere(); }
 
  private:
   std::string path_;
   int fd_ = -1;
-  DeviceLock lock_;
+  DeviceHold hold_;
 };
-
-// The name the lock of the socket at path goes by: its full path, so that "dev.sock" and
-// "./dev.sock" are one device.
-std::string socketLockName(const std::string& path);
 
 // Writes all of the bytes within timeoutMs in all, going on after partial writes and
 // interruptions; false on failure or time-out. Never raises SIGPIPE. A readable stopFd ends

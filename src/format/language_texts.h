@@ -27,6 +27,11 @@ inline constexpr size_t kMaxProgramNameUnits = 199;  // section T, the leading s
 inline constexpr size_t kMaxProgramNumberChars = 19;
 inline constexpr size_t kMaxLanguageFileUnits = 65535;  // byte-order mark included
 
+// messages 10, which language files from before it lack: a place that no loaded file has
+// filled shows this text rather than nothing.
+inline constexpr int kMessageDeviceHeld = 10;
+inline constexpr char16_t kBuiltInDeviceHeldText[] = u"Another program is using the device.";
+
 struct ProgramName {
   int32_t number = 0;
   std::u16string name;  // as stored: it begins with the separating space
@@ -44,7 +49,10 @@ struct LanguageTexts {
   int programCapacity = 0;  // one place per library program
   std::array<int32_t, kMaxProgramNumber> nameIndexByNumber;
 
-  LanguageTexts() { nameIndexByNumber.fill(-1); }
+  LanguageTexts() {
+    nameIndexByNumber.fill(-1);
+    messages[kMessageDeviceHeld] = kBuiltInDeviceHeldText;
+  }
 
   int programNameCount() const { return static_cast<int>(programNames.size()); }
   // Reserves the program-name places for a library of programCount programs.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <system_error>
 
 #include "base/file_bytes.h"
 
@@ -86,6 +88,89 @@ void findDistinctStepsPairwise(std::span<const LibraryStep> steps,
   for (size_t k = 0; k < n; ++k) stepToUnique[k] = numberOf[static_cast<size_t>(stepToUnique[k])];
 }
 
+namespace {
+
+// Where the reader takes its bytes from: the file itself, a piece at a time, or bytes in memory.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Up to n bytes into out; fewer only at the end.
+  virtual size_t read(uint8_t* out, size_t n) = 0;
+};
+
+class SpanSource final : public ByteSource {
+ public:
+  explicit SpanSource(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+  size_t read(uint8_t* out, size_t n) override {
+    const size_t got = std::min(n, bytes_.size() - pos_);
+    if (got > 0) std::memcpy(out, bytes_.data() + pos_, got);
+    pos_ += got;
+    return got;
+  }
+
+ private:
+  std::span<const uint8_t> bytes_;
+  size_t pos_ = 0;
+};
+
+class FileSource final : public ByteSource {
+ public:
+  explicit FileSource(std::ifstream& in) : in_(in) {}
+  size_t read(uint8_t* out, size_t n) override {
+    if (!in_) return 0;
+    in_.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(n));
+    return static_cast<size_t>(in_.gcount());
+  }
+
+ private:
+  std::ifstream& in_;
+};
+
+// The distinct-step search of findDistinctSteps, fed one step at a time, so that the raw step
+// table is never held: open addressing over a table at most half full whose slots hold a
+// distinct step's number (below 28000, so 16 bits do).
+class DistinctSteps {
+ public:
+  DistinctSteps(std::vector<LibraryStep>& unique, size_t expected) : unique_(unique) {
+    size_t capacity = 16;
+    while (capacity < 2 * expected) capacity <<= 1;
+    slots_.assign(capacity, kEmpty);
+  }
+
+  int32_t add(const LibraryStep& step) {
+    if (2 * (unique_.size() + 1) > slots_.size()) grow();
+    const size_t mask = slots_.size() - 1;
+    size_t i = hashStep(step) & mask;
+    while (slots_[i] != kEmpty && !unique_[slots_[i]].sameStep(step)) i = (i + 1) & mask;
+    if (slots_[i] == kEmpty) {
+      slots_[i] = static_cast<uint16_t>(unique_.size());
+      unique_.push_back(step);
+    }
+    return slots_[i];
+  }
+
+ private:
+  static constexpr uint16_t kEmpty = 0xFFFF;
+  static_assert(kMaxLibrarySteps < kEmpty);
+
+  // Only when there are more steps than expected.
+  void grow() {
+    std::vector<uint16_t> slots(2 * slots_.size(), kEmpty);
+    const size_t mask = slots.size() - 1;
+    for (size_t k = 0; k < unique_.size(); ++k) {
+      size_t i = hashStep(unique_[k]) & mask;
+      while (slots[i] != kEmpty) i = (i + 1) & mask;
+      slots[i] = static_cast<uint16_t>(k);
+    }
+    slots_.swap(slots);
+  }
+
+  std::vector<LibraryStep>& unique_;
+  std::vector<uint16_t> slots_;
+};
+
+}  // namespace
+
 LibraryHeader readLibraryHeader(std::span<const uint8_t> bytes) {
   uint8_t header[kLibraryHeaderSize] = {};
   const size_t got = std::min(bytes.size(), static_cast<size_t>(kLibraryHeaderSize));
@@ -96,43 +181,65 @@ LibraryHeader readLibraryHeader(std::span<const uint8_t> bytes) {
   return h;
 }
 
-ProgramLibrary parseProgramLibrary(std::span<const uint8_t> bytes) {
-  ProgramLibrary lib;
-  size_t pos = 0;
-  auto take = [&](size_t want) {
-    size_t got = std::min(want, bytes.size() - pos);
-    size_t at = pos;
-    pos += got;
-    return std::pair<size_t, size_t>{at, got};
-  };
+namespace {
 
+// Reads a piece of the source; what the source lacks reads as 0.
+size_t readPadded(ByteSource& in, uint8_t* out, size_t n) {
+  const size_t got = in.read(out, n);
+  if (got < n) std::memset(out + got, 0, n - got);
+  return got;
+}
+
+// sizeHint: at most how many bytes the source holds, to size the tables once.
+ProgramLibrary parseLibrary(ByteSource& in, size_t sizeHint) {
+  ProgramLibrary lib;
   // Header: missing bytes read as 0.
-  take(kLibraryHeaderSize);
-  lib.programCount = readLibraryHeader(bytes).programCount;
+  uint8_t header[kLibraryHeaderSize];
+  bool more = readPadded(in, header, kLibraryHeaderSize) == kLibraryHeaderSize;
+  lib.programCount = readLibraryHeader(header).programCount;
+
+  // A piece of the file at a time: a whole number of program records and of steps.
+  constexpr size_t kPiece = size_t{kLibraryStepSize} * kProgramRecordSize * 100;
+  uint8_t piece[kPiece];
 
   // Program records: missing bytes at the end read as 0.
-  std::vector<uint8_t> records(static_cast<size_t>(lib.programCount) * kProgramRecordSize, 0);
-  auto [rAt, rGot] = take(records.size());
-  if (rGot) std::memcpy(records.data(), bytes.data() + rAt, rGot);
+  lib.programs.assign(static_cast<size_t>(lib.programCount) + 1, ProgramEntry{});
+  const size_t recordBytes = static_cast<size_t>(lib.programCount) * kProgramRecordSize;
+  for (size_t done = 0; done < recordBytes && more; done += kPiece) {
+    const size_t want = std::min(kPiece, recordBytes - done);
+    more = readPadded(in, piece, want) == want;
+    for (size_t at = 0; at < want; at += kProgramRecordSize) {
+      ProgramEntry& e = lib.programs[(done + at) / kProgramRecordSize];
+      e.firstStep = readInt32Le(piece + at) / kLibraryStepSize;
+      e.seconds = readInt32Le(piece + at + 4);
+    }
+  }
 
   // Step table: at most 28000 whole steps; a trailing piece shorter than a step is no step.
-  auto [sAt, sGot] = take(static_cast<size_t>(kMaxLibrarySteps) * kLibraryStepSize);
-  const size_t wholeSteps = sGot / kLibraryStepSize;
-  std::vector<LibraryStep> raw;
-  raw.reserve(wholeSteps);
-  for (size_t k = 0; k < wholeSteps; ++k) {
-    const uint8_t* p = bytes.data() + sAt + k * kLibraryStepSize;
-    if (p[0] == 0xFF && p[1] == 0xFF) break;  // end marker
-    raw.push_back(decodeLibraryStep(p));
+  const size_t before = std::min(sizeHint, kLibraryHeaderSize + recordBytes);
+  const size_t expected =
+      std::min<size_t>(kMaxLibrarySteps, (sizeHint - before) / kLibraryStepSize);
+  lib.uniqueSteps.reserve(expected);
+  lib.stepToUnique.reserve(expected);
+  DistinctSteps distinct(lib.uniqueSteps, expected);
+  bool ended = !more;
+  while (!ended && lib.stepToUnique.size() < static_cast<size_t>(kMaxLibrarySteps)) {
+    const size_t want =
+        std::min(kPiece, (static_cast<size_t>(kMaxLibrarySteps) - lib.stepToUnique.size()) *
+                             kLibraryStepSize);
+    const size_t got = in.read(piece, want);
+    ended = got < want;
+    for (size_t at = 0; at + kLibraryStepSize <= got; at += kLibraryStepSize) {
+      const uint8_t* p = piece + at;
+      if (p[0] == 0xFF && p[1] == 0xFF) {  // end marker
+        ended = true;
+        break;
+      }
+      lib.stepToUnique.push_back(distinct.add(decodeLibraryStep(p)));
+    }
   }
-  lib.totalSteps = static_cast<int>(raw.size());
+  lib.totalSteps = static_cast<int>(lib.stepToUnique.size());
 
-  lib.programs.assign(static_cast<size_t>(lib.programCount) + 1, ProgramEntry{});
-  for (int i = 0; i < lib.programCount; ++i) {
-    const uint8_t* p = records.data() + static_cast<size_t>(i) * kProgramRecordSize;
-    lib.programs[static_cast<size_t>(i)].firstStep = readInt32Le(p) / kLibraryStepSize;
-    lib.programs[static_cast<size_t>(i)].seconds = readInt32Le(p + 4);
-  }
   lib.programs[static_cast<size_t>(lib.programCount)].firstStep = lib.totalSteps;
   for (int i = 0; i < lib.programCount; ++i) {
     auto& e = lib.programs[static_cast<size_t>(i)];
@@ -141,18 +248,29 @@ ProgramLibrary parseProgramLibrary(std::span<const uint8_t> bytes) {
         static_cast<int64_t>(lib.programs[static_cast<size_t>(i) + 1].firstStep) - e.firstStep;
     e.stepCount = static_cast<int32_t>(std::clamp<int64_t>(count, INT32_MIN, INT32_MAX));
   }
-
-  findDistinctSteps(raw, lib.uniqueSteps, lib.stepToUnique);
   return lib;
 }
 
+}  // namespace
+
+ProgramLibrary parseProgramLibrary(std::span<const uint8_t> bytes) {
+  SpanSource in(bytes);
+  return parseLibrary(in, bytes.size());
+}
+
 std::optional<ProgramLibrary> loadProgramLibrary(const std::filesystem::path& path) {
-  // Header and records (at most 65535 of them) plus the whole step table.
-  constexpr size_t kMaxBytes = kLibraryHeaderSize + 65535u * kProgramRecordSize +
-                               static_cast<size_t>(kMaxLibrarySteps) * kLibraryStepSize;
-  auto bytes = readFileBytes(path, kMaxBytes);
-  if (!bytes) return std::nullopt;
-  return parseProgramLibrary(*bytes);
+  // Read a piece at a time straight into the tables: the file itself is never held whole.
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  const uintmax_t size = std::filesystem::file_size(path, ec);
+  // Without a size, the tables are sized for the largest library.
+  constexpr size_t kLargest = kLibraryHeaderSize + 65535u * kProgramRecordSize +
+                              static_cast<size_t>(kMaxLibrarySteps) * kLibraryStepSize;
+  FileSource source(in);
+  return parseLibrary(source,
+                      ec ? kLargest : static_cast<size_t>(std::min<uintmax_t>(size, kLargest)));
 }
 
 }  // namespace vamo

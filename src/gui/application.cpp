@@ -16,6 +16,7 @@
 #include "app/user_data.h"
 #include "base/utf8_path.h"
 #include "gui/device_thread.h"
+#include "gui/image_plugins.h"
 #include "gui/main_window.h"
 #include "gui/modal_runner.h"
 #include "gui/sound_loader.h"
@@ -123,6 +124,7 @@ int runApplication(int argc, char** argv, const DeviceChoice& device, RunMode mo
     QApplication::setStyle(fusion);
   }
   useDesignedFont(app);
+  holdBackImagePlugins();
   QtModalRunner modals;
   try {
     World world;
@@ -142,6 +144,7 @@ int runApplication(int argc, char** argv, const DeviceChoice& device, RunMode mo
       form.setWindowTitle(form.windowTitle() + device.titleNote);
     }
     new AfterFirstPaint(&form, [&form, &sounds, mode] {
+      releaseImagePlugins();
       if (mode == RunMode::CloseWhenShown) {
         form.close();
       } else {

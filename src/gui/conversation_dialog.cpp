@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QPointer>
 
+#include "device/device_link.h"
 #include "gui/device_thread.h"
 
 namespace vamo {
@@ -12,16 +13,19 @@ ConversationDialog::ConversationDialog(DeviceThread& device, QWidget* parent)
 
 int ConversationDialog::runConversation(const std::shared_ptr<Conversation>& conversation,
                                         std::function<void()> activate,
-                                        const std::function<int(QDialog&)>& exec) {
+                                        const std::function<int(QDialog&)>& exec,
+                                        DeviceLink& link) {
   conversation_ = conversation;
   running_ = true;
   closing_ = false;
   closedThere_ = false;
   QPointer<ConversationDialog> self(this);
   DeviceWorker& worker = device_.worker();
-  device_.post([&worker, conversation, self, activate = std::move(activate)] {
+  device_.post([&worker, &link, conversation, self, activate = std::move(activate)] {
+    link.holdDevice();
     // The worker keeps the conversation alive until it has closed, whatever happens here.
-    worker.open(*conversation, [conversation, self] {
+    worker.open(*conversation, [&link, conversation, self] {
+      link.letDeviceGo();  // after FormClose, on this thread
       postTo(self.data(), [self] {
         if (self) self->conversationClosed();
       });

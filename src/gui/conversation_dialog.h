@@ -18,6 +18,7 @@ class QAbstractButton;
 
 namespace vamo {
 
+class DeviceLink;
 class DeviceThread;
 
 class ConversationDialog : public QDialog {
@@ -26,8 +27,11 @@ class ConversationDialog : public QDialog {
 
   // Shows the dialog modally with this conversation (kept alive until it has closed on the
   // device thread), starts it with `activate` on the device thread and returns when it is over.
+  // The device of `link` is held from the opening to the close, across every reopening of the
+  // link, so that no other program gets in while the dialog is open.
   int runConversation(const std::shared_ptr<Conversation>& conversation,
-                      std::function<void()> activate, const std::function<int(QDialog&)>& exec);
+                      std::function<void()> activate, const std::function<int(QDialog&)>& exec,
+                      DeviceLink& link);
 
   // A click for the conversation, run on the device thread; dropped once closing began.
   void click(std::function<void()> fn);

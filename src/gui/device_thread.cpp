@@ -47,8 +47,8 @@ struct DeviceWorker::Entry {
   Conversation* conversation = nullptr;
   QTimer* timer = nullptr;
   std::function<void()> onClosed;
-  int64_t dueMs = 0;     // when the armed timer is due, in the clock's time
-  unsigned changes = 0;  // the conversation's timer changes when it was last armed
+  int64_t dueMs = 0;  // when the armed timer is due, in the clock's time
+  int timesArmed = 0;
 };
 
 DeviceWorker::DeviceWorker(ConversationClock& clock) : clock_(clock) {}
@@ -81,13 +81,14 @@ void DeviceWorker::open(Conversation& conversation, std::function<void()> onClos
   Entry* e = entry.get();
   connect(entry->timer, &QTimer::timeout, this, [this, e] { fire(*e); });
   open_.push_back(std::move(entry));
-  afterCall(*e, true);
+  afterCall(*e, std::nullopt);
 }
 
 void DeviceWorker::call(Conversation& conversation, const std::function<void()>& fn) {
   if (Entry* e = find(conversation)) {
+    const ConversationTimerData before = timerDataOf(conversation);
     fn();
-    afterCall(*e, false);
+    afterCall(*e, before);
   }
 }
 
@@ -102,25 +103,35 @@ void DeviceWorker::fire(Entry& entry) {
     clock_.advanceTo(entry.dueMs);
   }
   entry.conversation->tick();
-  afterCall(entry, true);
+  afterCall(entry, std::nullopt);
 }
 
-void DeviceWorker::afterCall(Entry& entry, bool ticked) {
+void DeviceWorker::afterCall(Entry& entry, const std::optional<ConversationTimerData>& before) {
   Conversation& c = *entry.conversation;
   if (stopping_ || c.closeRequested() || c.closed()) {
     closeEntry(entry);
     return;
   }
-  if (!ticked && c.timerChanges() == entry.changes) {
+  if (before && timerDataOf(c) == *before) {
     return;  // nothing changed: the timer runs on to the time it was due
   }
-  entry.changes = c.timerChanges();
   entry.timer->stop();
   if (c.timerEnabled()) {
     const int interval = c.timerIntervalMs();
     entry.dueMs = clock_.nowMs() + std::max(interval, 0);
     entry.timer->start(clock_.armedMs(interval));
+    ++entry.timesArmed;
   }
+}
+
+int DeviceWorker::timesArmed(const Conversation& conversation) const {
+  const Entry* e = find(conversation);
+  return e != nullptr ? e->timesArmed : 0;
+}
+
+bool DeviceWorker::timerRunning(const Conversation& conversation) const {
+  const Entry* e = find(conversation);
+  return e != nullptr && e->timer->isActive();
 }
 
 void DeviceWorker::closeEntry(Entry& entry) {

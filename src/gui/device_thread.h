@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "conversations/conversation.h"
@@ -68,13 +69,18 @@ class DeviceWorker : public QObject {
 
   bool isOpen(const Conversation& conversation) const;
   int openCount() const { return static_cast<int>(open_.size()); }
+  // For tests: how often the conversation's timer was started, and whether it runs now.
+  int timesArmed(const Conversation& conversation) const;
+  bool timerRunning(const Conversation& conversation) const;
   ConversationClock& clock() { return clock_; }
 
  private:
   struct Entry;
 
   Entry* find(const Conversation& conversation) const;
-  void afterCall(Entry& entry, bool ticked);
+  // After a call: closes the conversation that asked to close, else arms its timer from its
+  // data, unless `before` (a call other than the opening or a tick) says the data stayed.
+  void afterCall(Entry& entry, const std::optional<ConversationTimerData>& before);
   void closeEntry(Entry& entry);
   void fire(Entry& entry);
 

@@ -74,7 +74,7 @@ void TDlForm::execute() {
   // Nothing is touched by this thread's rules until the conversation is over.
   runConversation(
       conversation, [download] { download->FormActivate(); },
-      [this](QDialog& d) { return modals_.runDialog(d); });
+      [this](QDialog& d) { return modals_.runDialog(d); }, world_.link());
   StartButton->disconnect(this);
 }
 

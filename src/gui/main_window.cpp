@@ -21,6 +21,7 @@
 #include "format/bitmap_reader.h"
 #include "gui/device_thread.h"
 #include "gui/download_dialog.h"
+#include "gui/image_plugins.h"
 #include "gui/language_dialog.h"
 #include "gui/modal_runner.h"
 #include "gui/page_control.h"
@@ -404,6 +405,7 @@ bool TKTForm::loadFlag(const std::filesystem::path& file) {
     FlagImage->setPixmap(QPixmap::fromImage(image));
     return true;
   }
+  releaseImagePlugins();
   QPixmap picture;
   if (!picture.loadFromData(bytes->data(), static_cast<uint>(bytes->size()))) {
     return false;

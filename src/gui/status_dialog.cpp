@@ -138,7 +138,7 @@ void TStatForm::execute() {
           [this, status] { click([status] { status->WRCButtonClick(); }); });
   runConversation(
       conversation, [status] { status->FormActivate(); },
-      [this](QDialog& d) { return modals_.runDialog(d); });
+      [this](QDialog& d) { return modals_.runDialog(d); }, world_.link());
   WRCButton->disconnect(this);
 }
 

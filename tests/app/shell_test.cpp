@@ -193,7 +193,7 @@ TEST_F(ShellTest, AfterTheStatusDialogTheWindowShowsTheListTheDeviceReported) {
   }
 }
 
-TEST_F(ShellTest, SelfTestLeavesTheListEmptyAndShownSoWhateverItsOutcome) {
+TEST_F(ShellTest, SelfTestGivesTheComposedListBackAndShowsItWhateverItsOutcome) {
   ASSERT_TRUE(shell.startUp());
   view.values = &world.values;
   // The status dialog reads the test item back from the device.
@@ -222,6 +222,7 @@ TEST_F(ShellTest, SelfTestLeavesTheListEmptyAndShownSoWhateverItsOutcome) {
     view.dialogs.clear();
     view.downloadsOpened.clear();
     const int fills = view.controlFills;
+    const std::u16string totalBefore = view.control.total;
     EXPECT_EQ(shell.TestButtonClick(), c.outcome);
     EXPECT_EQ(view.dialogs, c.dialogs);
     if (!c.confirm) {
@@ -231,11 +232,14 @@ TEST_F(ShellTest, SelfTestLeavesTheListEmptyAndShownSoWhateverItsOutcome) {
       continue;
     }
     EXPECT_EQ(view.downloadsOpened, (std::vector<std::pair<int32_t, uint8_t>>{{0, 'X'}}));
-    EXPECT_EQ(world.controlList.count, 0);
-    EXPECT_EQ(world.controlList.selected, 0);
+    EXPECT_EQ(world.controlList.count, 2);
+    EXPECT_EQ(world.controlList.items[0].kind, kKindWait);
+    EXPECT_EQ(world.controlList.items[1].seconds, 60);
+    EXPECT_EQ(world.controlList.selected, 2);
     EXPECT_EQ(world.values.download.downloadMode, 'X');
     EXPECT_EQ(view.controlFills, fills + 1);
-    EXPECT_EQ(view.control.lines.size(), 1u);  // the end line alone
+    EXPECT_EQ(view.control.lines.size(), 3u);  // the two items and the end line
+    EXPECT_EQ(view.control.total, totalBefore);
   }
 }
 

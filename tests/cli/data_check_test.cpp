@@ -496,6 +496,17 @@ TEST_F(DataCheck, EveryFindingFiresAndAgreesWithWhatTheProgramReads) {
        [](const fs::path& d) { editSource(d, [](Lines& l) { l[lineOf(l, "#M", 4)] = ""; }); },
        "Eng.txt: message 4 is empty",
        [](const fs::path& d) { EXPECT_EQ(englishTexts(d).messages[4], u""); }},
+      {"held-device message missing, as in files made before it",
+       [](const fs::path& d) {
+         editSource(d, [](Lines& l) {
+           l.erase(l.begin() + static_cast<std::ptrdiff_t>(lineOf(l, "#M", 10)));
+         });
+       },
+       "Eng.txt: message 10 is empty (the built-in English text is shown)",
+       [](const fs::path& d) {
+         EXPECT_EQ(englishAsRead(d).messages.size(), 10u);
+         EXPECT_EQ(englishTexts(d).messages[10], kBuiltInDeviceHeldText);
+       }},
       {"list text left empty",
        [](const fs::path& d) { editSource(d, [](Lines& l) { l[lineOf(l, "#L", 13)] = ""; }); },
        "Eng.txt: list text 13 is empty",

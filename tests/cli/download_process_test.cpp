@@ -63,8 +63,8 @@ TEST(DownloadCommand, ClosedStandardStreamsNeverReachTheDevice) {
   EXPECT_EQ(device.finish(5000), 0);
 }
 
-// While this program's link holds the device, a second program finds it absent and says who
-// holds it.
+// While this program holds the device, a second program says that another program is using
+// it, and which: that line alone, not the line about the cable first. The status does the same.
 TEST(DownloadCommand, SecondProgramFindsTheDeviceHeld) {
   test::TempSocketPath temp;
   Child device({"simulate", "--socket", temp.path()});
@@ -72,14 +72,18 @@ TEST(DownloadCommand, SecondProgramFindsTheDeviceHeld) {
   SocketBackend backend(temp.path());
   DeviceLink link(backend, kDefaultProductId);
   ASSERT_TRUE(link.send(buildConnect()));
+  const std::string held =
+      "Another program is using the device. (process " + std::to_string(::getpid()) + ")";
 
   Child download({"download", "--data", kData, "--device", "unix:" + temp.path(), "P1"});
   EXPECT_EQ(download.finish(10000), 1);
-  EXPECT_NE(download.err.find("another program (process " + std::to_string(::getpid()) +
-                              ") holds the device"),
-            std::string::npos)
-      << download.err;
+  EXPECT_EQ(download.err, "vamo-cli download: " + held + "\n");
   EXPECT_EQ(download.out.rfind("failed\n"), download.out.size() - 7) << download.out;
+
+  Child status({"status", "--data", kData, "--device", "unix:" + temp.path()});
+  EXPECT_EQ(status.finish(10000), 1);
+  EXPECT_EQ(status.out, held + "\n");
+  EXPECT_EQ(status.err, "");
   link.close();
 }
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -40,6 +39,8 @@ void PrintTo(const ProbeCase& c, std::ostream* os) {
   *os << c.name;
 }
 
+// The devices' paths name nothing on this machine, so that no device node of it is looked at
+// and no lock of a program running here shows up.
 const ProbeCase kCases[] = {
     {"NoDevice",
      {},
@@ -49,76 +50,51 @@ const ProbeCase kCases[] = {
      "on\n"},
     {"ConfiguredProductOpens",
      {},
-     {{kDeviceVendorId, kDefaultProductId, "/dev/hidraw3", "Therapy device", OpenCheck::Opened}},
+     {{kDeviceVendorId, kDefaultProductId, "/no/such/hidraw3", "Therapy device",
+       OpenCheck::Opened}},
      0,
-     "04D8:FC4C  /dev/hidraw3  \"Therapy device\"  matches, opens\n"},
+     "04D8:FC4C  /no/such/hidraw3  \"Therapy device\"  matches, opens\n"},
     {"NoAccess",
      {},
-     {{kDeviceVendorId, kDefaultProductId, "/dev/hidraw3", "", OpenCheck::NoAccess}},
+     {{kDeviceVendorId, kDefaultProductId, "/no/such/hidraw3", "", OpenCheck::NoAccess}},
      1,
-     std::string("04D8:FC4C  /dev/hidraw3  matches, no access\n") + kUdevAdvice},
+     std::string("04D8:FC4C  /no/such/hidraw3  matches, no access\n") + kUdevAdvice},
     {"DoesNotOpen",
      {},
-     {{kDeviceVendorId, kDefaultProductId, "/dev/hidraw3", "", OpenCheck::Failed}},
+     {{kDeviceVendorId, kDefaultProductId, "/no/such/hidraw3", "", OpenCheck::Failed}},
      1,
-     "04D8:FC4C  /dev/hidraw3  matches, cannot be opened\n"},
+     "04D8:FC4C  /no/such/hidraw3  matches, cannot be opened\n"},
     {"AnotherProductOnly",
      {},
-     {{kDeviceVendorId, 0x1234, "/dev/hidraw0", "", OpenCheck::Opened}},
+     {{kDeviceVendorId, 0x1234, "/no/such/hidraw0", "", OpenCheck::Opened}},
      1,
-     "04D8:1234  /dev/hidraw0  other product\n"
+     "04D8:1234  /no/such/hidraw0  other product\n"
      "none of them has the configured product id FC4C (set in vamo.cff)\n"},
     {"ProductFromTheSettings",
      0x1234,
-     {{kDeviceVendorId, kDefaultProductId, "/dev/hidraw0", "", OpenCheck::Opened},
-      {kDeviceVendorId, 0x1234, "/dev/hidraw1", "", OpenCheck::Opened}},
+     {{kDeviceVendorId, kDefaultProductId, "/no/such/hidraw0", "", OpenCheck::Opened},
+      {kDeviceVendorId, 0x1234, "/no/such/hidraw1", "", OpenCheck::Opened}},
      0,
-     "04D8:FC4C  /dev/hidraw0  other product\n"
-     "04D8:1234  /dev/hidraw1  matches, opens\n"},
+     "04D8:FC4C  /no/such/hidraw0  other product\n"
+     "04D8:1234  /no/such/hidraw1  matches, opens\n"},
     {"FirstThatOpensIsUsed",
      {},
-     {{kDeviceVendorId, kDefaultProductId, "/dev/hidraw0", "", OpenCheck::NoAccess},
-      {kDeviceVendorId, kDefaultProductId, "/dev/hidraw1", "", OpenCheck::Opened},
-      {kDeviceVendorId, kDefaultProductId, "/dev/hidraw2", "", OpenCheck::Opened}},
+     {{kDeviceVendorId, kDefaultProductId, "/no/such/hidraw0", "", OpenCheck::NoAccess},
+      {kDeviceVendorId, kDefaultProductId, "/no/such/hidraw1", "", OpenCheck::Opened},
+      {kDeviceVendorId, kDefaultProductId, "/no/such/hidraw2", "", OpenCheck::Opened}},
      0,
-     "04D8:FC4C  /dev/hidraw0  matches, no access\n"
-     "04D8:FC4C  /dev/hidraw1  matches, opens\n"
-     "04D8:FC4C  /dev/hidraw2  matches (not used: an earlier one opens)\n"},
+     "04D8:FC4C  /no/such/hidraw0  matches, no access\n"
+     "04D8:FC4C  /no/such/hidraw1  matches, opens\n"
+     "04D8:FC4C  /no/such/hidraw2  matches (not used: an earlier one opens)\n"},
     {"OtherVendorsAreNotListed",
      {},
-     {{0x1111, kDefaultProductId, "/dev/hidraw0", "", OpenCheck::Opened}},
+     {{0x1111, kDefaultProductId, "/no/such/hidraw0", "", OpenCheck::Opened}},
      1,
      "no HID device with vendor id 04D8 is present: the device is not attached, or not switched "
      "on\n"},
 };
 
-// The device locks live in a folder of the test's own, so that no lock of a program running
-// on this machine shows up, and one the test takes does.
-class LockFolder {
- public:
-  LockFolder() {
-    if (const char* old = std::getenv("XDG_RUNTIME_DIR")) old_ = old;
-    ::setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1);
-  }
-  ~LockFolder() {
-    if (old_) {
-      ::setenv("XDG_RUNTIME_DIR", old_->c_str(), 1);
-    } else {
-      ::unsetenv("XDG_RUNTIME_DIR");
-    }
-  }
-  LockFolder(const LockFolder&) = delete;
-  LockFolder& operator=(const LockFolder&) = delete;
-
- private:
-  test::TempDir dir_;
-  std::optional<std::string> old_;
-};
-
-class ProbeCommand : public ::testing::TestWithParam<ProbeCase> {
- protected:
-  LockFolder locks;
-};
+class ProbeCommand : public ::testing::TestWithParam<ProbeCase> {};
 
 TEST_P(ProbeCommand, SaysWhatItFindsOnTheBus) {
   const ProbeCase& c = GetParam();
@@ -142,27 +118,34 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProbeCommand, ::testing::ValuesIn(kCases),
                          [](const auto& param) { return std::string(param.param.name); });
 
 TEST(ProbeHeldDevice, NamesTheProcessThatHoldsIt) {
-  LockFolder locks;
-  DeviceLock held;
-  ASSERT_TRUE(held.acquire("/dev/hidraw3"));
+  // The lock of a hidraw device is on its node: a file of the test's own stands in for it.
+  test::TempDir nodes;
+  const std::string held = (nodes.path() / "hidraw3").string();
+  const std::string free = (nodes.path() / "hidraw4").string();
+  test::writeText(held, "");
+  test::writeText(free, "");
+  DeviceLock lock;
+  ASSERT_EQ(lock.acquire(held, LockFile::Existing), LockResult::Taken);
   ScriptedBackend backend;
-  backend.plugIn(kDeviceVendorId, kDefaultProductId, "/dev/hidraw3");
-  backend.plugIn(kDeviceVendorId, kDefaultProductId, "/dev/hidraw4");
+  backend.plugIn(kDeviceVendorId, kDefaultProductId, held);
+  backend.plugIn(kDeviceVendorId, kDefaultProductId, free);
   std::ostringstream out;
   EXPECT_EQ(cli::probeDevices(test::TempDir().path(), backend, out), 0);
   EXPECT_EQ(out.str(),
             "configured device: vendor 04D8, product FC4C\n"
-            "04D8:FC4C  /dev/hidraw3  matches, opens\n"
-            "  in use by another program (process " +
+            "04D8:FC4C  " +
+                held +
+                "  matches, opens\n"
+                "  in use by another program (process " +
                 std::to_string(::getpid()) +
                 ")\n"
-                "04D8:FC4C  /dev/hidraw4  matches (not used: an earlier one opens)\n");
+                "04D8:FC4C  " +
+                free + "  matches (not used: an earlier one opens)\n");
 }
 
 // A product value that gives no USB product id is no value: probe names the default product,
 // and the link opens that one, never the id cut to 16 bits.
 TEST(ProbeUnusableProduct, ProbeAndTheLinkBothTakeTheDefault) {
-  LockFolder locks;
   test::TempDir dir;
   test::writeText(dir.path() / kSettingsFileName, "Num\r\nEng\r\n78\r\n590\r\n807\r\n-1000\r\n");
   ScriptedBackend backend;

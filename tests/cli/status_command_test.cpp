@@ -94,6 +94,22 @@ TEST(StatusCommand, NoticesEndWithExit1) {
   EXPECT_TRUE(has(refused.err, "device version:   0.9.9.9")) << refused.err;
 }
 
+// A device that opens but never answers, or answers with short reports only: the notice of
+// no reply, within a few seconds, and exit 1, with --watch as without.
+TEST(StatusCommand, ADeviceThatNeverAnswersEndsWithTheNotice) {
+  for (const char* fault : {"no-reply", "short-polls=1000"}) {
+    SCOPED_TRACE(fault);
+    SimulatedPeer peer({"--fault", fault});
+    ASSERT_TRUE(peer.ready());
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"status"}, std::vector<std::string>{"status", "--watch"}}) {
+      Child& status = peer.run(args);
+      EXPECT_EQ(status.finish(5000), 1) << status.err;
+      EXPECT_EQ(status.out, "The device did not answer as expected.\n");
+    }
+  }
+}
+
 // Without --watch: the program list and the first run-state reply. With it: the run to its end
 // and the idle display of the finished device.
 TEST(StatusCommand, WatchFollowsTheRunToItsEnd) {

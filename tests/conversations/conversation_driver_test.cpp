@@ -14,18 +14,17 @@ struct Steps : Conversation {
   std::vector<int64_t> tickedAt;
   bool enabled = true;
   int interval = 200;
-  unsigned changes = 0;
+  int step = 0;
   bool closing = false;
   int closeAfterTicks = -1;
 
   void tick() override {
     tickedAt.push_back(clock->nowMs());
-    ++changes;
     if (static_cast<int>(tickedAt.size()) == closeAfterTicks) closing = true;
   }
   bool timerEnabled() const override { return enabled && !closing; }
   int timerIntervalMs() const override { return interval; }
-  unsigned timerChanges() const override { return changes; }
+  int timerStep() const override { return step; }
   Question question() const override { return Question::None; }
   void answer(Question, bool) override {}
   bool closeRequested() const override { return closing; }
@@ -33,7 +32,7 @@ struct Steps : Conversation {
   bool closed() const override { return false; }
 };
 
-TEST(ConversationDriver, ArmsAfterATickAndAfterACallThatChangedTheTimerOnly) {
+TEST(ConversationDriver, ArmsAfterATickAndAfterACallThatChangedTheTimerDataOnly) {
   int64_t now = 0;
   SteppedClock clock(now);
   Steps c;
@@ -41,9 +40,14 @@ TEST(ConversationDriver, ArmsAfterATickAndAfterACallThatChangedTheTimerOnly) {
   ConversationDriver driver(c, clock);
   ASSERT_TRUE(driver.tickWhenDue());  // at 200
   now += 50;
-  driver.call([&] { c.interval = 700; });  // nothing the driver is told of: due stays at 400
+  driver.call([] {});  // a dropped click: due stays at 400
   EXPECT_EQ(driver.dueMs(), 400);
-  driver.call([&] { ++c.changes; });  // changed: 700 from now
+  driver.call([&] {  // changed and changed back: the same
+    c.interval = 100;
+    c.interval = 200;
+  });
+  EXPECT_EQ(driver.dueMs(), 400);
+  driver.call([&] { c.interval = 700; });  // changed: 700 from now
   EXPECT_EQ(driver.dueMs(), 250 + 700);
   ASSERT_TRUE(driver.tickWhenDue());
   EXPECT_EQ(c.tickedAt, (std::vector<int64_t>{200, 950}));

@@ -42,6 +42,7 @@ class LoggingBackend : public HidBackend {
     return inner_.read(payload, timeoutMs);
   }
   void close() override { inner_.close(); }
+  std::optional<std::string> heldElsewhere() const override { return inner_.heldElsewhere(); }
 
   bool logging = false;
   std::string entry;
@@ -109,7 +110,7 @@ struct Harness {
     seven.reserve(7);
     for (int i = 0; i < 7; ++i) seven.push_back(builder.addStep(step(10, 100 + 10 * i)));
     builder.addProgram(70, seven);
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i <= kMessageDeviceHeld; ++i) {
       texts.listTexts[static_cast<size_t>(i)] = u"L" + fromAscii(std::to_string(i));
       texts.messages[static_cast<size_t>(i)] = u"M" + fromAscii(std::to_string(i));
     }
@@ -372,6 +373,17 @@ const std::vector<Case>& cases() {
                  "p0",
                  "",
                  {4},
+                 true});
+    v.push_back({"HeldElsewhere",
+                 items({programItem(kThreeSteps)}),
+                 [](DeviceFaults& f) { f.heldElsewhere = true; },
+                 {},
+                 Operator::Start,
+                 "open: | 200:",
+                 "4",
+                 "p0",
+                 "",
+                 {10},
                  true});
     v.push_back({"NoConnectReply",
                  items({programItem(kThreeSteps)}),

@@ -301,11 +301,11 @@ TEST_P(QuestionCases, AskedStoppedAnsweredOrClosed) {
   {
     const size_t sent = rig.log.sent.size();
     const size_t updates = s.updates();
-    const unsigned changes = s.conversation->timerChanges();
+    const ConversationTimerData timer = timerDataOf(*s.conversation);
     s.clickEverything();
     EXPECT_EQ(rig.log.sent.size(), sent);
     EXPECT_EQ(s.updates(), updates);
-    EXPECT_EQ(s.conversation->timerChanges(), changes);
+    EXPECT_EQ(timerDataOf(*s.conversation), timer);
     EXPECT_EQ(s.conversation->question(), c.asked);
   }
   // An answer to a question not asked is dropped.

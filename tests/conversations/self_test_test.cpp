@@ -72,17 +72,45 @@ TEST(SelfTest, CancelLeavesEverythingUntouched) {
   EXPECT_EQ(values.startItem, 4);
 }
 
-TEST(SelfTest, ListEmptyAndNoStatusDialogAfterADownloadWithoutStart) {
-  ScriptedHost host;
-  DownloadValues values;
-  host.download = [&] { values.startPending = true; };  // refused, or closed before Start
-  ControlList list = test::listOf({programItem(3), pauseItem(20)});
-  list.selected = 2;
-  EXPECT_EQ(TestButtonClick(host, list, values, 12), SelfTestOutcome::NotStarted);
-  EXPECT_EQ(host.shown, (std::vector<std::string>{"warning", "download"}));
-  EXPECT_EQ(list.count, 0);
-  EXPECT_EQ(list.selected, 0);
-  EXPECT_EQ(values.downloadMode, 'X');
+// The composed list comes back whole after the test: at once when the download ended without a
+// start, after the status dialog when one followed. The download runs on the test item alone,
+// and the status dialog opens on an empty list, to read the device's list into it.
+TEST(SelfTest, TheComposedListComesBackWhateverTheOutcome) {
+  for (const bool started : {false, true}) {
+    SCOPED_TRACE(started ? "started" : "not started");
+    ScriptedHost host;
+    DownloadValues values;
+    ControlList atDownload, atStatus;
+    ControlList list = test::listOf({programItem(3), pauseItem(20)});
+    list.selected = 1;
+    const ControlList composed = list;
+    host.download = [&] {
+      atDownload = list;
+      values.startPending = !started;  // refused, or closed before Start
+    };
+    host.status = [&] {
+      atStatus = list;
+      list.count = 1;  // the context step puts the device's list in place
+      list.items[0] = programItem(13);
+      list.selected = 0;
+    };
+    EXPECT_EQ(TestButtonClick(host, list, values, 12),
+              started ? SelfTestOutcome::Watched : SelfTestOutcome::NotStarted);
+    const std::vector<std::string> shown =
+        started ? std::vector<std::string>{"warning", "download", "status"}
+                : std::vector<std::string>{"warning", "download"};
+    EXPECT_EQ(host.shown, shown);
+    EXPECT_EQ(atDownload.count, 1);
+    EXPECT_EQ(atDownload.items[0].program, 13);
+    if (started) {
+      EXPECT_EQ(atStatus.count, 0);
+      EXPECT_EQ(atStatus.selected, 0);
+    }
+    EXPECT_EQ(list.count, composed.count);
+    EXPECT_EQ(list.selected, composed.selected);
+    EXPECT_EQ(list.items, composed.items);
+    EXPECT_EQ(values.downloadMode, 'X');
+  }
 }
 
 }  // namespace

@@ -111,6 +111,38 @@ TEST(StatusConversation, NoDeviceNoticeOnceRetriedEverySecondUntilFound) {
   EXPECT_EQ(rig.view.list, (Lines{u"M4"}));
 }
 
+// A device another program holds has a notice of its own, shown once and asked again every
+// second as for a missing device; each change between the two shows the other notice, and the
+// device free again goes on as usual.
+TEST(StatusConversation, HeldDeviceNoticeOnceApartFromNoDevice) {
+  StatusRig rig;
+  rig.device.faults().heldElsewhere = true;
+  rig.open();
+  EXPECT_EQ(rig.view.list, (Lines{u"M10"}));
+  EXPECT_EQ(rig.monitor().baseNotice, BaseNotice::bnHeld);
+  EXPECT_EQ(rig.status->lastEvent(), StatusEvent::NoticeShown);
+  EXPECT_EQ(rig.step(), StatusStep::GetBaseState);
+  EXPECT_EQ(rig.interval(), 1000);
+  rig.tick();
+  EXPECT_EQ(rig.status->lastEvent(), StatusEvent::None);
+  EXPECT_EQ(rig.view.list, (Lines{u"M10"}));
+
+  rig.device.faults().noDevice = true;  // its holder went, and the device with it
+  rig.tick();
+  EXPECT_EQ(rig.view.list, (Lines{u"M4"}));
+  EXPECT_EQ(rig.monitor().baseNotice, BaseNotice::bnNoDevice);
+  rig.device.faults().noDevice = false;
+  rig.tick();
+  EXPECT_EQ(rig.view.list, (Lines{u"M10"}));
+  EXPECT_TRUE(rig.log.sent.empty());
+
+  rig.device.faults().heldElsewhere = false;
+  rig.tick();
+  EXPECT_EQ(rig.log.sent, (Kinds{K::QueryBaseState}));
+  rig.tick();
+  EXPECT_EQ(rig.view.list, idleLines());
+}
+
 TEST(StatusConversation, EmptyBaseStateWithTheLowPowerLineAfterPowerAtMost111) {
   struct Case {
     int earlierPower;  // -1: none since the application started
@@ -157,8 +189,9 @@ TEST(StatusConversation, BaseStateRepliesThatAreNotValidAreAskedForAgainEverySec
        {u"M5"}},
       // The display does not change.
       {"wrong first byte", [](DeviceFaults& f, bool on) { f.wrongHeader = on; }, {}},
-      // A reply that did not come is never taken for one.
-      {"no reply", [](DeviceFaults& f, bool on) { f.noReply = on; }, {}},
+      // A device that opened but gives no reply: the notice of a reply of the wrong form.
+      {"no reply", [](DeviceFaults& f, bool on) { f.noReply = on; }, {u"M5"}},
+      {"short reports", [](DeviceFaults& f, bool on) { f.shortPolls = on ? 1000 : 0; }, {u"M5"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -185,24 +218,27 @@ TEST(StatusConversation, BaseStateRepliesThatAreNotValidAreAskedForAgainEverySec
 // The link hands back the last report when none came; at the base state that can be a valid
 // base-state reply from before, which must not be drawn as the device's state now.
 TEST(StatusConversation, BaseStateNeverTakesAReplyThatDidNotComeForAValidOne) {
-  for (bool DeviceFaults::*fault : {&DeviceFaults::noReply}) {
-    StatusRig rig;
-    rig.open();
+  StatusRig rig;
+  rig.open();
+  rig.tick();
+  ASSERT_EQ(rig.view.list, idleLines());
+  EXPECT_EQ(rig.status->validBaseStates(), 1);
+  rig.status->FormClose();
+  rig.device.faults().noReply = true;
+  rig.open();
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_EQ(rig.step(), StatusStep::CheckBaseState);
+    EXPECT_TRUE(rig.status->askingBaseState());
     rig.tick();
-    ASSERT_EQ(rig.view.list, idleLines());
-    rig.status->FormClose();
-    rig.device.faults().*fault = true;
-    rig.open();
-    for (int round = 0; round < 3; ++round) {
-      ASSERT_EQ(rig.step(), StatusStep::CheckBaseState);
-      rig.tick();
-      EXPECT_NE(rig.status->lastEvent(), StatusEvent::IdleShown);
-      EXPECT_NE(rig.view.list, idleLines());
-      EXPECT_EQ(rig.step(), StatusStep::GetBaseState);
-      EXPECT_EQ(rig.interval(), 1000);
-      rig.tick();
-    }
+    EXPECT_EQ(rig.view.list, (Lines{u"M5"}));
+    EXPECT_EQ(rig.status->lastEvent(), round == 0 ? StatusEvent::NoticeShown : StatusEvent::None);
+    EXPECT_EQ(rig.monitor().baseNotice, BaseNotice::bnBadReply);
+    EXPECT_EQ(rig.step(), StatusStep::GetBaseState);
+    EXPECT_EQ(rig.interval(), 1000);
+    rig.tick();
   }
+  EXPECT_EQ(rig.status->validBaseStates(), 0);
+  EXPECT_TRUE(rig.sounds.played.empty());
 }
 
 TEST(StatusConversation, VersionBelowTheRequiredClosesTheDialogAfterTheVersionDialog) {
@@ -627,6 +663,8 @@ TEST(StatusConversation, ADeviceThatStopsAnsweringIsLostContactWithinThreeCycles
   }
   EXPECT_EQ(rig.status->runStatesShown(), shown);
   EXPECT_EQ(rig.sounds.played, (std::vector<std::string>{"bom.wav"}));
+  EXPECT_EQ(rig.view.list, (Lines{u"M5"}));  // the base state's notice of no reply
+  EXPECT_EQ(rig.step(), StatusStep::GetBaseState);
 }
 
 TEST(StatusConversation, RunStateWithAWrongFirstOrTypeByteIsAskedForAgain) {

@@ -160,6 +160,8 @@ class RequestLog : public HidBackend {
     ++closes;
     inner_.close();
   }
+  void releaseDevice() override { inner_.releaseDevice(); }
+  std::optional<std::string> heldElsewhere() const override { return inner_.heldElsewhere(); }
 
  private:
   HidBackend& inner_;

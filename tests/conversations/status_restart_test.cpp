@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "conversations/self_test.h"
 #include "conversations/status_conversation.h"
@@ -148,12 +149,62 @@ TEST(SelfTestDownload, TheTestItemIsProgram301Of300With240SecondsInModeX) {
   EXPECT_EQ(rig.view.box(StatusBox::ListBox4), u"   4:00");
   EXPECT_EQ(rig.view.list, (std::vector<std::u16string>{u"301 ???"}));
   EXPECT_EQ(host.listCountAfterStatus, 1);
-  EXPECT_EQ(rig.list.count, 0);
+  // The composed list is back; the device goes on holding the test item.
+  EXPECT_EQ(rig.list.count, 2);
+  EXPECT_EQ(rig.list.items[0].program, 1);
+  EXPECT_EQ(rig.list.items[1].kind, kKindPause);
   EXPECT_EQ(rig.list.selected, 0);
+  EXPECT_EQ(rig.device.itemCount(), 1);
+  EXPECT_EQ(rig.device.item(0).program, 301);
   EXPECT_EQ(rig.values.download.downloadMode, 'X');
 }
 
-TEST(SelfTestDownload, NoStatusDialogAndAnEmptyListWhenTheStartIsNotAcknowledged) {
+// An interrupted test, restarted from the status dialog of the self test: the restart downloads
+// the test item in mode 'X', as the device reported it; the composed list comes back only once
+// that status dialog has closed.
+TEST(SelfTestDownload, ARestartFromItsStatusDialogDownloadsTheTestItem) {
+  StatusRig rig;
+  rig.list = test::listOf({programItem(2), pauseItem(20), programItem(1)});
+  rig.list.selected = 3;
+  const ControlList composed = rig.list;
+  ControlList atRestart;
+  uint8_t modeAtRestart = 0;
+  struct Host final : DeviceSelfTestHost {
+    using DeviceSelfTestHost::DeviceSelfTestHost;
+    std::function<void()> onStatus;
+    void runStatusDialog() override {
+      shown.push_back("status");
+      onStatus();
+    }
+  } host(rig);
+  host.onStatus = [&] {
+    rig.open();
+    rig.runUntil([&] { return rig.status->lastEvent() == StatusEvent::RunStateShown; });
+    rig.abortRun();
+    rig.runUntil([] { return false; });
+    ASSERT_EQ(rig.monitor().buttonMode, ButtonMode::bmRestart);
+    rig.view.onDownload = [&] {
+      atRestart = rig.list;
+      modeAtRestart = rig.values.download.downloadMode;
+      EXPECT_TRUE(rig.runDownload().empty());
+      return true;
+    };
+    rig.wrcClick();
+    rig.status->FormClose();
+  };
+  EXPECT_EQ(TestButtonClick(host, rig.list, rig.values.download, 2), SelfTestOutcome::Watched);
+  EXPECT_EQ(atRestart.count, 1);
+  EXPECT_EQ(atRestart.items[0].program, 3);
+  EXPECT_EQ(modeAtRestart, 'X');
+  EXPECT_FALSE(rig.values.download.startPending);
+  EXPECT_EQ(rig.device.downloadMode(), 'X');
+  EXPECT_EQ(rig.device.itemCount(), 1);
+  EXPECT_EQ(rig.list.count, composed.count);
+  EXPECT_EQ(rig.list.selected, composed.selected);
+  EXPECT_EQ(rig.list.items, composed.items);
+}
+
+TEST(SelfTestDownload, NoStatusDialogAndTheComposedListBackWhenTheStartIsNotAcknowledged) {
   struct Case {
     const char* name;
     std::function<void(StatusRig&)> setUp;
@@ -176,8 +227,9 @@ TEST(SelfTestDownload, NoStatusDialogAndAnEmptyListWhenTheStartIsNotAcknowledged
     host.pressStart = c.pressStart;
     EXPECT_EQ(TestButtonClick(host, rig.list, rig.values.download, 2), SelfTestOutcome::NotStarted);
     EXPECT_EQ(host.shown, (std::vector<std::string>{"warning", "download"}));
-    EXPECT_EQ(rig.list.count, 0);
-    EXPECT_EQ(rig.list.selected, 0);
+    EXPECT_EQ(rig.list.count, 2);
+    EXPECT_EQ(rig.list.items[0].program, 1);
+    EXPECT_EQ(rig.list.selected, 2);
   }
 }
 

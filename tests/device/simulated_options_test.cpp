@@ -38,6 +38,7 @@ TEST(SimulatedOptions, FaultsByNameAndCount) {
   EXPECT_TRUE(applyDeviceFault("unplug=0", f));
   EXPECT_TRUE(applyDeviceFault("lost-start-ack", f));
   EXPECT_TRUE(applyDeviceFault("idle-run-state", f));
+  EXPECT_TRUE(applyDeviceFault("held", f));
   EXPECT_TRUE(f.busy);
   EXPECT_TRUE(f.wrongType);
   EXPECT_EQ(f.corruptTherapy, 3);
@@ -47,6 +48,7 @@ TEST(SimulatedOptions, FaultsByNameAndCount) {
   EXPECT_EQ(f.unplugAfter, 0);
   EXPECT_EQ(f.lostStartAcks, 1);
   EXPECT_TRUE(f.idleRunStates);
+  EXPECT_TRUE(f.heldElsewhere);
   for (const char* bad : {"", "loud", "busy=x", "silent-polls=-1", "state-length=256",
                           "state-length", "corrupt-index=", "Busy"}) {
     DeviceFaults g;

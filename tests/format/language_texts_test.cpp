@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "base/u16.h"
 #include "support/bytes_builder.h"
 
@@ -78,6 +80,31 @@ TEST(LanguageTexts, PlacesTheFileDoesNotFillKeepEarlierTexts) {
   EXPECT_EQ(texts.dialogTexts[42], u"Wait");
   EXPECT_EQ(texts.messages[5], u"old message");
   EXPECT_EQ(texts.messages[0], u"Error");
+}
+
+// The held-device message, which files made before it lack: until a file fills its place it
+// shows the built-in English text; once one did, a later file without it keeps that text, as
+// every place does. No other place starts with a text.
+TEST(LanguageTexts, TheHeldDeviceMessageIsEnglishUntilAFileFillsIt) {
+  LanguageTexts texts;
+  texts.reserveProgramNames(10);
+  EXPECT_EQ(texts.messages[kMessageDeviceHeld], kBuiltInDeviceHeldText);
+  for (size_t k = 0; k < texts.messages.size(); ++k) {
+    if (k != kMessageDeviceHeld) {
+      EXPECT_EQ(texts.messages[k], u"") << k;
+    }
+  }
+  applyLanguageFile(texts, parseLanguageFile(fileOf(fullFile({}, {})), 10));  // four messages
+  EXPECT_EQ(texts.messages[kMessageDeviceHeld], kBuiltInDeviceHeldText);
+
+  std::vector<std::u16string> lines = fullFile({}, {});
+  const auto list = std::find(lines.begin(), lines.end(), u"#L");
+  const std::vector<std::u16string> more{u"m4", u"m5", u"m6", u"m7", u"m8", u"m9", u"Belegt"};
+  lines.insert(list, more.begin(), more.end());
+  applyLanguageFile(texts, parseLanguageFile(fileOf(lines), 10));
+  EXPECT_EQ(texts.messages[kMessageDeviceHeld], u"Belegt");
+  applyLanguageFile(texts, parseLanguageFile(fileOf(fullFile({}, {})), 10));
+  EXPECT_EQ(texts.messages[kMessageDeviceHeld], u"Belegt");
 }
 
 TEST(LanguageTexts, AMissingSectionLetterStopsTheLaterSections) {

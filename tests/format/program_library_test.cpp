@@ -5,6 +5,7 @@
 #include <random>
 
 #include "support/bytes_builder.h"
+#include "support/data_files.h"
 
 namespace vamo {
 namespace {
@@ -142,6 +143,63 @@ TEST(ProgramLibrary, HashedSearchMatchesThePairwiseReference) {
   for (size_t i = 0; i < uHashed.size(); ++i) {
     EXPECT_TRUE(uHashed[i].sameStep(uPairwise[i]));
     EXPECT_EQ(uHashed[i].pad, uPairwise[i].pad);
+  }
+}
+
+// The reader takes the file a piece at a time, straight into the distinct-step search: from the
+// file and from memory it gives the tables of the search over the whole raw step table, for
+// libraries larger than one piece, with repeats, an end marker, more than 28000 steps, or cut
+// short.
+TEST(ProgramLibrary, ReadingThePiecesGivesTheTablesOfTheWholeTable) {
+  std::mt19937 rng(11);
+  struct Case {
+    const char* name;
+    size_t steps;
+    bool endMarker;
+    size_t cut;  // bytes taken off the end
+  };
+  const Case cases[] = {
+      {"several pieces with repeats", 5000, false, 0},
+      {"end marker", 2000, true, 0},
+      {"more than the limit", static_cast<size_t>(kMaxLibrarySteps) + 50, false, 0},
+      {"cut inside a step", 1500, false, 7},
+  };
+  for (const Case& c : cases) {
+    Bytes b = header(2, {{0, 10}, {400, 20}});
+    std::vector<LibraryStep> raw;
+    for (size_t k = 0; k < c.steps; ++k) {
+      const StepSpec spec{static_cast<int16_t>(rng() % 40), static_cast<uint8_t>(rng() % 3),
+                          static_cast<int32_t>(rng() % 50), 0, static_cast<uint8_t>(rng())};
+      addStep(b, spec);
+    }
+    if (c.endMarker) b.u16(0xFFFF).zeros(18 + 20 * 10);
+    b.data.resize(b.data.size() - c.cut);
+    const size_t stepsAt = 16 + 2 * 8;
+    for (size_t at = stepsAt; at + 20 <= b.data.size() && raw.size() < kMaxLibrarySteps; at += 20) {
+      if (b.data[at] == 0xFF && b.data[at + 1] == 0xFF) break;
+      raw.push_back(decodeLibraryStep(b.data.data() + at));
+    }
+    std::vector<LibraryStep> unique;
+    std::vector<int32_t> map;
+    findDistinctSteps(raw, unique, map);
+
+    test::TempDir dir;
+    test::writeFile(dir.path() / "vamo.mcb", b.data);
+    const auto fromFile = loadProgramLibrary(dir.path() / "vamo.mcb");
+    ASSERT_TRUE(fromFile) << c.name;
+    for (const ProgramLibrary& lib : {*fromFile, parseProgramLibrary(b.data)}) {
+      EXPECT_EQ(lib.totalSteps, static_cast<int>(raw.size())) << c.name;
+      EXPECT_EQ(lib.stepToUnique, map) << c.name;
+      ASSERT_EQ(lib.uniqueSteps.size(), unique.size()) << c.name;
+      for (size_t i = 0; i < unique.size(); ++i) {
+        EXPECT_TRUE(lib.uniqueSteps[i].sameStep(unique[i])) << c.name;
+        EXPECT_EQ(lib.uniqueSteps[i].pad, unique[i].pad) << c.name;
+      }
+      ASSERT_EQ(lib.programCount, 2);
+      EXPECT_EQ(lib.programs[1].firstStep, 20);
+      EXPECT_EQ(lib.programs[1].seconds, 20);
+      EXPECT_EQ(lib.programs[2].firstStep, lib.totalSteps);
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -13,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "device/device_link.h"
 #include "gui/conversation_dialog.h"
+#include "support/scripted_backend.h"
 #include "window_test_support.h"
 
 namespace vamo {
@@ -45,15 +48,14 @@ class Gate {
   bool waiting_ = false;
 };
 
-// A conversation that logs every call made into it; its steps are set by each test. Each tick
-// counts as a change of its timer; a test's call changes it only by bumping `changes`.
+// A conversation that logs every call made into it; its steps are set by each test.
 struct FakeConversation : Conversation {
   std::mutex m;
   std::vector<std::string> log;
   std::function<void(FakeConversation&)> step;  // each tick
   bool enabled = true;
   int interval = 200;
-  unsigned changes = 0;
+  int stepNumber = 0;
   Question waiting = Question::None;
   bool closeAsked = false;
   bool isClosed = false;
@@ -70,24 +72,21 @@ struct FakeConversation : Conversation {
   }
   void tick() override {
     note("tick");
-    ++changes;
     if (step) step(*this);
   }
   bool timerEnabled() const override { return enabled && !isClosed && waiting == Question::None; }
   int timerIntervalMs() const override { return interval; }
-  unsigned timerChanges() const override { return changes; }
+  int timerStep() const override { return stepNumber; }
   Question question() const override { return waiting; }
   void answer(Question asked, bool) override {
     if (isClosed || asked != waiting) return;
     note("answer");
     waiting = Question::None;
-    ++changes;
   }
   // The step stops at a question: the timer off until the answer.
   void ask(Question q) {
     note("asking");
     waiting = q;
-    ++changes;
   }
   bool closeRequested() const override { return closeAsked; }
   void FormClose() override {
@@ -151,6 +150,8 @@ int execDialog(QDialog& d) {
 class DeviceThreadTest : public ::testing::Test {
  protected:
   DeviceThreadTest() { test::application(); }
+  test::ScriptedBackend backend;
+  DeviceLink link{backend, kDefaultProductId};
   DeviceThread device{0.0};
 };
 
@@ -172,10 +173,37 @@ TEST_F(DeviceThreadTest, SilentDeviceKeepsTheWindowServing) {
     return true;
   });
   dialog.runConversation(
-      conversation, [] {}, execDialog);
+      conversation, [] {}, execDialog, link);
   EXPECT_GE(servedWhileWaiting, 20);
   EXPECT_EQ(conversation->entries(), (std::vector<std::string>{"tick", "FormClose"}));
   EXPECT_TRUE(conversation->onDeviceThread);
+}
+
+// The dialog holds the device from its opening to its close: the link's closes in between (a
+// time-out, the conversation's own close) keep it; it is let go once, after FormClose.
+TEST_F(DeviceThreadTest, TheDeviceIsHeldFromTheOpeningToTheClose) {
+  backend.plugIn(kDeviceVendorId, kDefaultProductId);
+  auto conversation = std::make_shared<FakeConversation>();
+  std::atomic<int> releasesDuring{-1};
+  conversation->step = [this, &releasesDuring](FakeConversation& c) {
+    link.send(std::vector<uint8_t>{1});
+    link.close();  // as a time-out does
+    link.send(std::vector<uint8_t>{2});
+    releasesDuring = backend.releases;
+    c.closeAsked = true;
+    c.enabled = false;
+  };
+  TestDialog dialog(device);
+  Driver driver([&] {
+    if (releasesDuring < 0) return false;
+    dialog.reject();
+    return true;
+  });
+  dialog.runConversation(
+      conversation, [] {}, execDialog, link);
+  EXPECT_EQ(releasesDuring, 0);
+  EXPECT_EQ(backend.releases, 1);
+  EXPECT_EQ(backend.count(test::ScriptedBackend::Call::Kind::Open), 2);
 }
 
 // The close box, the Close button and Escape, each during a step: the step finishes, FormClose
@@ -216,7 +244,7 @@ TEST_F(DeviceThreadTest, ClosingDuringAStepReturnsOnlyAfterFormClose) {
       return true;
     });
     dialog.runConversation(
-        conversation, [c = conversation.get()] { c->note("activate"); }, execDialog);
+        conversation, [c = conversation.get()] { c->note("activate"); }, execDialog, link);
     EXPECT_EQ(conversation->entries(),
               (std::vector<std::string>{"activate", "tick", "step done", "FormClose"}))
         << static_cast<int>(way);
@@ -246,7 +274,7 @@ TEST_F(DeviceThreadTest, CloseWhileAQuestionWaitsClosesOnceAndDropsTheAnswer) {
     return true;
   });
   dialog.runConversation(
-      conversation, [] {}, execDialog);
+      conversation, [] {}, execDialog, link);
   EXPECT_EQ(conversation->entries(),
             (std::vector<std::string>{"tick", "asking", "click", "FormClose"}));
 }
@@ -265,7 +293,7 @@ TEST_F(DeviceThreadTest, AnAnswerGoesOnWithTheSteps) {
     }
   };
   dialog.runConversation(
-      conversation, [] {}, execDialog);
+      conversation, [] {}, execDialog, link);
   EXPECT_EQ(conversation->entries(),
             (std::vector<std::string>{"tick", "asking", "answer", "tick", "FormClose"}));
 }
@@ -324,42 +352,6 @@ TEST_F(DeviceThreadTest, StopClosesEveryOpenConversationTopFirst) {
   }
 }
 
-// A call that leaves the timer's data as it was (a dropped click) leaves the armed timer running
-// to its due time; a call that changed it arms it anew from the call.
-TEST_F(DeviceThreadTest, OnlyACallThatChangedTheTimerArmsItAnew) {
-  // At a hundredth, so that the posted click surely comes before the timer's 20 ms.
-  DeviceThread scaled(0.01);
-  auto conversation = std::make_shared<FakeConversation>();
-  conversation->interval = 2000;
-  DeviceWorker& worker = scaled.worker();
-  FakeConversation* c = conversation.get();
-  std::vector<int64_t> tickedAt;
-  std::atomic<bool> closed{false};
-  c->step = [&](FakeConversation& self) {
-    tickedAt.push_back(scaled.clock().nowMs());
-    switch (tickedAt.size()) {
-      case 1:  // a click that changes nothing the worker is told of
-        scaled.post([&worker, c] { worker.call(*c, [c] { c->interval = 500; }); });
-        self.interval = 2000;
-        break;
-      case 2:  // a click that does change the timer
-        scaled.post([&worker, c] {
-          worker.call(*c, [c] {
-            c->interval = 500;
-            ++c->changes;
-          });
-        });
-        break;
-      default:
-        self.closeAsked = true;
-        break;
-    }
-  };
-  scaled.post([&worker, c, &closed] { worker.open(*c, [&closed] { closed = true; }); });
-  ASSERT_TRUE(pumpUntil([&] { return closed.load(); }));
-  EXPECT_EQ(tickedAt, (std::vector<int64_t>{2000, 4000, 4500}));
-}
-
 // On a scaled clock each tick moves the conversations' time by the interval asked for, however
 // fast the timers really run.
 TEST_F(DeviceThreadTest, ScaledClockMovesByTheIntervals) {
@@ -376,6 +368,67 @@ TEST_F(DeviceThreadTest, ScaledClockMovesByTheIntervals) {
   ASSERT_TRUE(pumpUntil([&] { return closed.load(); }));
   EXPECT_EQ(ticks, 5);
   EXPECT_EQ(device.clock().nowMs(), 200 + 200 + 200 + 800 + 200);
+}
+
+// A click the conversation drops leaves its timer data as it was, and the worker leaves the
+// timer running as it was: the due step is not made late. A call that changes the data arms
+// the timer anew, and one that turns it off stops it. The interval is long enough that the
+// timer never fires here, so nothing waits for it.
+TEST(DeviceWorkerTimer, ACallThatLeavesTheTimerDataLeavesTheTimerRunning) {
+  test::application();
+  DeviceThread device{1.0};
+  auto conversation = std::make_shared<FakeConversation>();
+  conversation->interval = 60000;
+  FakeConversation* c = conversation.get();
+  DeviceWorker& worker = device.worker();
+  struct Seen {
+    int armed = -1;
+    bool running = false;
+  };
+  // Runs fn on the device thread, then reads the worker's timer there.
+  auto onDevice = [&](std::function<void()> fn) {
+    std::atomic<bool> done{false};
+    Seen seen;
+    device.post([&, fn] {
+      if (fn) fn();
+      seen = {worker.timesArmed(*c), worker.timerRunning(*c)};
+      done = true;
+    });
+    EXPECT_TRUE(pumpUntil([&] { return done.load(); }));
+    return seen;
+  };
+  Seen s = onDevice([&] { worker.open(*c, [] {}); });
+  EXPECT_EQ(s.armed, 1);
+  EXPECT_TRUE(s.running);
+  for (int i = 0; i < 3; ++i) {
+    s = onDevice([&] { worker.call(*c, [c] { c->note("dropped click"); }); });
+    EXPECT_EQ(s.armed, 1);
+    EXPECT_TRUE(s.running);
+  }
+  // Changed and changed back within one call: the same due step, left as it was.
+  s = onDevice([&] {
+    worker.call(*c, [c] {
+      c->enabled = false;
+      c->interval = 200;
+      c->enabled = true;
+      c->interval = 60000;
+    });
+  });
+  EXPECT_EQ(s.armed, 1);
+  s = onDevice([&] { worker.call(*c, [c] { c->stepNumber = 3; }); });
+  EXPECT_EQ(s.armed, 2);
+  EXPECT_TRUE(s.running);
+  s = onDevice([&] { worker.call(*c, [c] { c->interval = 50000; }); });
+  EXPECT_EQ(s.armed, 3);
+  s = onDevice([&] { worker.call(*c, [c] { c->enabled = false; }); });
+  EXPECT_EQ(s.armed, 3);
+  EXPECT_FALSE(s.running);
+  s = onDevice([&] { worker.call(*c, [c] { c->enabled = true; }); });
+  EXPECT_EQ(s.armed, 4);
+  EXPECT_TRUE(s.running);
+  const std::vector<std::string> log = c->entries();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "tick"), 0);
+  device.stop();
 }
 
 }  // namespace

@@ -273,7 +273,8 @@ TEST_F(StatusWindowTest, RestartFromTheStatusButton) {
 }
 
 // The Test button: the warning confirmed, the test item downloaded and started, the status
-// dialog on the running test; the list is empty afterwards, and the window shows it so.
+// dialog on the running test; afterwards the window shows the composed list again, and the next
+// Download sends it.
 TEST_F(StatusWindowTest, SelfTestThroughBothDialogs) {
   TKTForm& f = open();
   f.shell().programDoubleClick(0);
@@ -289,10 +290,21 @@ TEST_F(StatusWindowTest, SelfTestThroughBothDialogs) {
   EXPECT_EQ(sim.downloadMode(), 'X');
   EXPECT_EQ(sim.itemCount(), 1);
   EXPECT_EQ(sim.item(0).program, world.library.programCount + 1);
-  EXPECT_EQ(world.controlList.count, 0);
-  EXPECT_EQ(world.controlList.selected, 0);
-  EXPECT_EQ(f.ControlLB->count(), 1);  // the end line alone
+  EXPECT_EQ(world.controlList.count, 1);
+  EXPECT_EQ(world.controlList.selected, 1);
+  EXPECT_EQ(f.ControlLB->count(), 2);  // the program and the end line
+  EXPECT_EQ(f.TimeLB->count(), 1);
   EXPECT_EQ(world.values.download.downloadMode, 'X');
+
+  const int32_t composed = world.controlList.items[0].program;
+  abortTheRun();  // else the download would ask whether to abort the running test
+  modals.dialogs.clear();
+  modals.watch = [](TStatForm&) { return true; };
+  QTest::mouseClick(f.DlButton, Qt::LeftButton);
+  EXPECT_EQ(modals.dialogs, (std::vector<QString>{"DlForm", "StatForm"}));
+  EXPECT_EQ(sim.downloadMode(), 'P');
+  EXPECT_EQ(sim.itemCount(), 1);
+  EXPECT_EQ(sim.item(0).program, composed);
 }
 
 // Escape is the close box: the polling stops and the link is closed, with the device running on.
@@ -312,6 +324,29 @@ TEST_F(StatusWindowTest, EscapeClosesTheWatchedRun) {
   const int requests = sim.requestCount();
   QTest::qWait(50);  // a hundredth of the cycle would have polled several times by now
   EXPECT_EQ(sim.requestCount(), requests);
+}
+
+// A device that is there but no longer answers: the notice of no reply, once, while the dialog
+// goes on asking for the base state.
+TEST_F(StatusWindowTest, ADeviceThatNeverAnswersGetsTheNoticeOfNoReply) {
+  TKTForm& f = open();
+  f.shell().addPause(5, 0);
+  QTest::mouseClick(f.DlButton, Qt::LeftButton);  // the status dialog closed at once
+  sim.faults().noReply = true;
+  const size_t sounded = sounds.copy().size();
+  int requestsAtNotice = -1;
+  modals.watch = [&](TStatForm& s) {
+    if (requestsAtNotice < 0 && s.ListBox1->count() > 0) requestsAtNotice = sim.requestCount();
+    // Three more rounds of the base state after the notice.
+    return requestsAtNotice >= 0 && sim.requestCount() >= requestsAtNotice + 6;
+  };
+  QTest::mouseClick(f.StatButton, Qt::LeftButton);
+  TStatForm& s = *f.statForm();
+  EXPECT_EQ(linesOf(s.ListBox1), QStringList{"The device did not answer as expected."});
+  EXPECT_FALSE(s.WRCButton->isEnabled());
+  EXPECT_EQ(sounds.copy().size(), sounded);  // nothing sounds for a device that never answered
+  EXPECT_GE(requestsAtNotice, 0);
+  EXPECT_FALSE(world.link().linkOpen());
 }
 
 // A device too old: the version dialog, then the status dialog closes by itself.

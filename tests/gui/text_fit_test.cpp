@@ -110,7 +110,7 @@ std::u16string programLine(const ProgramName& p, int width) {
 
 const MoreTexts kMoreTexts[] = {
     {DialogId::Download, "ListBox1", {4, 5, 6, 7, 8, 9}},
-    {DialogId::Status, "ListBox1", {1, 3, 10, 11, 12, 17}, {4, 5, 6}, {}, 45},
+    {DialogId::Status, "ListBox1", {1, 3, 10, 11, 12, 17}, {4, 5, 6, 10}, {}, 45},
     {DialogId::Status, "ListBox6", {0, 13, 14, 15, 16}},
     {DialogId::Status, "WRCButton", {}, {}, {42, 44, 46}},
 };

@@ -48,7 +48,8 @@ bool ScriptedBackend::open(int vendorId, int productId) {
   call.productId = productId;
   open_ = false;
   openPath_.clear();
-  for (const Device& d : devices) {
+  heldNow_ = heldBy;
+  for (const Device& d : heldBy ? std::vector<Device>{} : devices) {
     if (d.vendorId == vendorId && d.productId == productId && d.access == OpenCheck::Opened) {
       open_ = true;
       openPath_ = d.path;

@@ -3,6 +3,7 @@
 // open would meet), the replies its reads give in turn, and a record of every call made of it,
 // so that a test can check what the link or a conversation asked of the device, byte for byte.
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,9 +52,12 @@ class ScriptedBackend : public HidBackend {
   std::vector<Device> devices;
   std::deque<Reply> replies;
   bool failWrites = false;
+  // Another program holds the device with this lock: every open fails and names it.
+  std::optional<std::string> heldBy;
 
   // The record.
   std::vector<Call> calls;
+  int releases = 0;  // releaseDevice() calls
 
   void plugIn(int vendorId, int productId, std::string path = "/dev/hidraw0",
               OpenCheck access = OpenCheck::Opened, std::string product = {});
@@ -72,12 +76,15 @@ class ScriptedBackend : public HidBackend {
   bool write(const WireReport& report) override;
   bool read(DeviceReport& payload, int timeoutMs) override;
   void close() override;
+  void releaseDevice() override { ++releases; }
+  std::optional<std::string> heldElsewhere() const override { return heldNow_; }
   std::vector<HidDeviceInfo> enumerate(int vendorId) override;
   OpenCheck checkOpen(const std::string& path) override;
 
  private:
   bool open_ = false;
   std::string openPath_;
+  std::optional<std::string> heldNow_;
 };
 
 }  // namespace vamo::test
