@@ -322,11 +322,11 @@ void StatusRig::call(F f, bool tick) {
   if (due && before.step() == StatusStep::CheckRunState) {
     checkRunState(polled_);
   }
-  if (due && before.step == StatusStep::CheckBaseState && polled_ && reply_ && !fresh_ &&
+  if (due && before.step() == StatusStep::CheckBaseState && polled_ && reply_ && !fresh_ &&
       !conversation_.closeRequested()) {
     CONVERSATION_CHECK(m.baseNotice == BaseNotice::bnBadReply &&
-                           after.step == StatusStep::GetBaseState &&
-                           after.intervalMs == kStatusRetryMs && after.enabled,
+                           after.step() == StatusStep::GetBaseState &&
+                           after.intervalMs() == kStatusRetryMs && after.enabled(),
                        "a base state that did not come from a device that opened shows the "
                        "notice of no reply and is asked for again in a second");
   }
