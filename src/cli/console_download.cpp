@@ -37,7 +37,8 @@ void ConsoleDownloadView::show(const Update& u) {
 }
 
 void ConsoleDownloadView::addListLine(int textNumber, const std::u16string& text) {
-  if (quiet_) {
+  // "Press Start to begin." tells what to do only where Start is asked for.
+  if (quiet_ || (textNumber == kListStartOffered && !startAsked_)) {
     return;
   }
   endBar();
@@ -115,7 +116,8 @@ void ConsoleDownloadView::endBar() {
 DownloadDialogResult runDownloadDialog(DeviceLink& link, ControlList& list,
                                        const ProgramLibrary& library, const LanguageTexts& texts,
                                        DownloadValues& values, const DownloadDialogOptions& o) {
-  ConsoleDownloadView view(o.name, o.quiet, o.running, o.progressBar, o.terminal);
+  ConsoleDownloadView view(o.name, o.quiet, o.running, o.progressBar, o.terminal,
+                           !o.start && o.terminal);
   view.setLink(&link);
   DownloadConversation conversation(link, list, library, texts, values,
                                     [&view](Update u) { view.show(u); });

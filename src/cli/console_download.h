@@ -21,13 +21,15 @@ enum class RunningChoice { Ask, Abort, Continue };
 
 class ConsoleDownloadView {
  public:
+  // startAsked: Start is asked for on the terminal, so the line that offers it applies.
   ConsoleDownloadView(std::string name, bool quiet, RunningChoice running, bool progressBar,
-                      bool askOnTerminal)
+                      bool askOnTerminal, bool startAsked = true)
       : name_(std::move(name)),
         quiet_(quiet),
         running_(running),
         bar_(progressBar),
-        ask_(askOnTerminal) {}
+        ask_(askOnTerminal),
+        startAsked_(startAsked) {}
 
   // What the conversation shows, as the console shows it.
   void show(const Update& update);
@@ -55,6 +57,7 @@ class ConsoleDownloadView {
   RunningChoice running_;
   bool bar_;
   bool ask_;
+  bool startAsked_;
   bool barShown_ = false;
   bool aborted_ = false;
   std::optional<int> maximum_;

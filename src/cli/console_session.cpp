@@ -85,7 +85,8 @@ bool askYes(const std::string& question) {
 void addDeviceOptions(CLI::App& cmd, DeviceOptions& o) {
   cmd.add_option("--device", o.device, "hid, sim (simulated, in process) or unix:PATH")
       ->capture_default_str();
-  cmd.add_option("--speed", o.speed, "sim: device seconds per second")->check(CLI::Range(1, 3600));
+  cmd.add_option("--speed", o.speed, "sim: device seconds per second")
+      ->check(CLI::Range(1, kMaxDeviceSpeed));
   cmd.add_option("--version", o.version, "sim: firmware version A.B.C.D");
   cmd.add_option("--correction", o.correction, "sim: frequency correction")
       ->check(CLI::Range(0, 255));
@@ -122,6 +123,11 @@ OpenedDevice openDevice(const std::string& name, const DeviceOptions& o, int pro
     opened.exitCode = 2;
   } else if (o.device.rfind("unix:", 0) == 0 && o.device.size() > 5) {
 #ifdef VAMO_SOCKET_DEVICE
+    if (const auto problem = socketPathProblem(o.device.substr(5))) {
+      std::cerr << name << ": --device " << o.device << ": " << *problem << "\n";
+      opened.exitCode = 2;
+      return opened;
+    }
     opened.backend = std::make_unique<SocketBackend>(o.device.substr(5));
 #else
     std::cerr << name << ": this build has no unix sockets to reach a device on\n";

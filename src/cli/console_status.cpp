@@ -37,6 +37,34 @@ bool modeReached(PressMode press, ButtonMode mode) {
   return false;
 }
 
+const char* pressName(PressMode press) {
+  switch (press) {
+    case PressMode::Wait:
+      return "wait";
+    case PressMode::Continue:
+      return "continue";
+    case PressMode::Restart:
+      return "restart";
+    case PressMode::None:
+      break;
+  }
+  return "";
+}
+
+// Why the dialog stopped before its button came to the mode asked for.
+void explainPressNotReached(const std::string& name, PressMode press,
+                            const StatusConversation& status) {
+  const char* why =
+      status.lastEvent() == StatusEvent::RestartOffered
+          ? "the device is idle, and its interrupted list can be restarted"
+      : status.lastEvent() == StatusEvent::IdleShown
+          ? (press == PressMode::Restart ? "the device is idle, with no interrupted list to restart"
+                                         : "the device is idle: it runs no list")
+          : "the dialog stopped";
+  std::cerr << name << ": --press " << pressName(press)
+            << ": the run-control button never came to it; " << why << std::endl;
+}
+
 }  // namespace
 
 void nameMissingTexts(LanguageTexts& texts) {
@@ -108,7 +136,8 @@ void ConsoleStatusView::showVersionDialog(const DeviceVersion& required,
 }
 
 void ConsoleStatusView::runDownload() {
-  std::cout << "restart: downloading the list to start at item " << values_.download.startItem
+  // Items count from 1 on the console, as the device's current item does.
+  std::cout << "restart: downloading the list to start at item " << values_.download.startItem + 1
             << std::endl;
   const DownloadDialogResult result =
       runDownloadDialog(link_, controlList_, library_, texts_, values_.download, restart_);
@@ -122,6 +151,11 @@ std::string ConsoleStatusView::box(StatusBox b) const {
 }
 
 void ConsoleStatusView::print(const StatusConversation& status, ButtonMode modeBefore) {
+  // A reading is printed again only after something else was: a device that waits, or answers
+  // the same, would otherwise fill the screen with one line.
+  if (status.lastEvent() != StatusEvent::RunStateShown && status.lastEvent() != StatusEvent::None) {
+    lastReading_.reset();
+  }
   switch (status.lastEvent()) {
     case StatusEvent::NoticeShown: {
       // The held-device notice names the holder where it can.
@@ -152,13 +186,17 @@ void ConsoleStatusView::print(const StatusConversation& status, ButtonMode modeB
       }
       break;
     case StatusEvent::RunStateShown: {
-      std::cout << box(StatusBox::ListBox6) << "  item " << status.monitor().currentItem
-                << "  whole " << box(StatusBox::ListBox3) << " of " << box(StatusBox::ListBox2);
+      std::string reading = box(StatusBox::ListBox6) + "  item " +
+                            std::to_string(status.monitor().currentItem) + "  whole " +
+                            box(StatusBox::ListBox3) + " of " + box(StatusBox::ListBox2);
       if (boxes_[static_cast<size_t>(StatusBox::ListBox4)]) {
-        std::cout << "  this item " << box(StatusBox::ListBox5) << " of "
-                  << box(StatusBox::ListBox4);
+        reading += "  this item " + box(StatusBox::ListBox5) + " of " + box(StatusBox::ListBox4);
       }
-      std::cout << "  power " << power_ << "  progress " << progress_ << "\n";
+      reading += "  power " + std::to_string(power_) + "  progress " + std::to_string(progress_);
+      if (reading != lastReading_) {
+        std::cout << reading << "\n";
+        lastReading_ = std::move(reading);
+      }
       if (status.monitor().buttonMode == ButtonMode::bmContinue &&
           modeBefore != ButtonMode::bmContinue) {
         std::cout << "the device waits for the operator (" << toUtf8(caption_) << ")"
@@ -241,6 +279,7 @@ int runStatusDialog(DeviceLink& link, ControlList& list, const ProgramLibrary& l
         return DriverNext::deliver([&status] { status.WRCButtonClick(); });
       }
       if (status.stopped()) {
+        explainPressNotReached(o.restart.name, o.press, status);
         code = 1;
         return DriverNext::finish();
       }

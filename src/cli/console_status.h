@@ -1,9 +1,9 @@
 #pragma once
 // The status dialog on the console: its view keeps what the dialog would show and prints what
 // changed after every step (the notice or the idle display, the program list with the current
-// item marked, the restart offer, one line per run-state reply), and its conversation runs in
-// real time with the same 200/700/1000 ms ticks until it stops where the dialog's timer would
-// stay disabled, or as the options ask.
+// item marked, the restart offer, a line for each run-state reply that shows something new),
+// and its conversation runs in real time with the same 200/700/1000 ms ticks until it stops
+// where the dialog's timer would stay disabled, or as the options ask.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -63,6 +63,7 @@ class ConsoleStatusView {
   int power_ = 0;
   int progress_ = 0;
   std::u16string caption_;
+  std::optional<std::string> lastReading_;  // the run-state line printed last
 };
 
 // vamo-cli gives up on a device that has not given a valid base state for this long while it

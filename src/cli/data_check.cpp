@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <set>
@@ -418,6 +419,25 @@ std::vector<std::string> checkLanguageList(const std::filesystem::path& dir,
   return codes;
 }
 
+// The three sounds of the device dialogs. A folder may leave them out (the default sound plays);
+// one that is there but can't be read, or is no wave file, is a finding.
+void checkSounds(const std::filesystem::path& dir, Report& report) {
+  for (const char* name : {"up.wav", "down.wav", "bom.wav"}) {
+    const std::filesystem::path file = dir / name;
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec))) {
+      continue;
+    }
+    const auto head = readFileBytes(file, 12);
+    if (!head) {
+      report(name, "can't be read; the default sound is played in its place");
+    } else if (head->size() < 12 || std::memcmp(head->data(), "RIFF", 4) != 0 ||
+               std::memcmp(head->data() + 8, "WAVE", 4) != 0) {
+      report(name, "is not a wave file; the default sound is played in its place");
+    }
+  }
+}
+
 }  // namespace
 
 int checkDataDir(const std::filesystem::path& dir, std::ostream& out, std::ostream& err) {
@@ -436,6 +456,7 @@ int checkDataDir(const std::filesystem::path& dir, std::ostream& out, std::ostre
   std::set<std::string> done;
   for (const std::string& code : checkLanguageList(dir, startCode, report))
     if (done.insert(code).second) checkLanguage(dir, code, report, needs);
+  checkSounds(dir, report);
   if (report.findings == 0) {
     out << utf8FromPath(dir) << ": clean\n";
     return kExitClean;

@@ -223,7 +223,7 @@ void registerDeviceCommands(CLI::App& app, int& exitCode) {
       app.add_subcommand("simulate", "serve the simulated device on a unix socket until stopped");
   simulate->add_option("--socket", sim->socket, "socket path")->required();
   simulate->add_option("--speed", sim->speed, "device seconds per second")
-      ->check(CLI::Range(1, 3600));
+      ->check(CLI::Range(1, kMaxDeviceSpeed));
   simulate->add_option("--version", sim->version, "firmware version A.B.C.D");
   simulate->add_option("--correction", sim->correction, "frequency correction")
       ->check(CLI::Range(0, 255));

@@ -59,8 +59,9 @@ int runDownload(const DownloadOptions& o) {
     list.items[0] = ControlItem{kKindProgram, library->programCount + 1, 0, 0, 240};
     list.count = 1;
   } else {
-    if (o.items.size() > static_cast<size_t>(kMaxControlItems)) {
-      std::cerr << kName << ": give at most " << kMaxControlItems << " items\n";
+    // The window offers Download only for a list with an item in it.
+    if (o.items.empty() || o.items.size() > static_cast<size_t>(kMaxControlItems)) {
+      std::cerr << kName << ": give 1 to " << kMaxControlItems << " items (or --selftest)\n";
       return 2;
     }
     for (const std::string& text : o.items) {
@@ -151,7 +152,7 @@ void registerDownloadCommand(CLI::App& app, int& exitCode) {
   cmd->add_flag("--quiet", o->quiet, "only the messages and one outcome line");
   cmd->add_flag("--selftest", o->selftest, "the self test's one item");
   addDeviceOptions(*cmd, o->device);
-  cmd->add_option("items", o->items, "P<program>, T<seconds> or W, 0 to 20 of them");
+  cmd->add_option("items", o->items, "P<program>, T<seconds> or W, 1 to 20 of them");
   cmd->callback([o, &exitCode] { exitCode = runDownload(*o); });
 }
 

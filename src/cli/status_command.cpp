@@ -107,11 +107,13 @@ class ConsoleSelfTest final : public SelfTestHost {
     const auto text = [this](int k) {
       return toUtf8(s_.texts.dialogTexts[static_cast<size_t>(k)]);
     };
-    std::cerr << kName << ": " << text(17) << "\n" << kName << ": " << text(18) << std::endl;
+    std::cerr << kName << ": " << text(17) << std::endl;
     if (o_.yes) {
       return true;
     }
     if (isTerminal(0) && isTerminal(2)) {
+      // The warning's Start and Cancel, as the question below offers them.
+      std::cerr << kName << ": " << text(18) << std::endl;
       return askYes("Start the self test?");
     }
     std::cerr << kName << ": not confirmed (--yes confirms it)" << std::endl;

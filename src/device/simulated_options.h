@@ -8,6 +8,10 @@
 
 namespace vamo {
 
+// The fastest the simulated device runs, in device seconds per second, wherever it is offered:
+// an hour a second, so that a poll every 200 ms still sees each item of a list of short items.
+inline constexpr int kMaxDeviceSpeed = 3600;
+
 // "A.B.C.D", each 0 to 255.
 // A decimal number from low to high, digits only (at most 9 of them), as the options and the
 // command line's items write their numbers.

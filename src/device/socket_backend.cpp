@@ -46,6 +46,21 @@ bool again(int error) {
 
 }  // namespace
 
+size_t socketPathLimit() {
+  return sizeof(sockaddr_un::sun_path) - 1;  // and its terminating zero
+}
+
+std::optional<std::string> socketPathProblem(const std::string& path) {
+  if (path.empty()) {
+    return std::string("the socket path is empty");
+  }
+  if (path.size() > socketPathLimit()) {
+    return "the socket path is " + std::to_string(path.size()) + " bytes long; a unix socket " +
+           "takes at most " + std::to_string(socketPathLimit());
+  }
+  return std::nullopt;
+}
+
 bool writeAll(int fd, const uint8_t* bytes, size_t count, int timeoutMs, int stopFd) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   while (count > 0) {
@@ -102,7 +117,7 @@ bool SocketBackend::open(int /*vendorId*/, int /*productId*/) {
   close();
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  if (path_.empty() || path_.size() >= sizeof address.sun_path) {
+  if (socketPathProblem(path_)) {
     return false;
   }
   std::memcpy(address.sun_path, path_.c_str(), path_.size() + 1);

@@ -7,6 +7,8 @@
 // limit: a connect or a write that can't complete within it fails, and a report that doesn't
 // start with the report ID means the stream is out of step, so the link is closed rather than
 // misread.
+#include <cstddef>
+#include <optional>
 #include <string>
 
 #include "device/device_hold.h"
@@ -39,6 +41,11 @@ class SocketBackend : public HidBackend {
   int fd_ = -1;
   DeviceHold hold_;
 };
+
+// The longest path a unix socket address holds, in bytes.
+size_t socketPathLimit();
+// Why path can't name a unix socket (empty, or longer than the limit), for a usage error.
+std::optional<std::string> socketPathProblem(const std::string& path);
 
 // Writes all of the bytes within timeoutMs in all, going on after partial writes and
 // interruptions; false on failure or time-out. Never raises SIGPIPE. A readable stopFd ends

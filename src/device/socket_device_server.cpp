@@ -50,8 +50,8 @@ SocketDeviceServer::~SocketDeviceServer() {
 bool SocketDeviceServer::listen() {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  if (path_.empty() || path_.size() >= sizeof address.sun_path) {
-    error_ = "socket path too long: " + path_;
+  if (const auto problem = socketPathProblem(path_)) {
+    error_ = *problem;
     return false;
   }
   std::memcpy(address.sun_path, path_.c_str(), path_.size() + 1);

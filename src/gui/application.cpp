@@ -1,5 +1,9 @@
 #include "gui/application.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
@@ -14,11 +18,12 @@
 #include <utility>
 
 #include "app/user_data.h"
-#include "base/utf8_path.h"
 #include "gui/device_thread.h"
 #include "gui/image_plugins.h"
 #include "gui/main_window.h"
 #include "gui/modal_runner.h"
+#include "gui/qt_paths.h"
+#include "gui/quit_signals.h"
 #include "gui/sound_loader.h"
 
 namespace vamo {
@@ -35,8 +40,7 @@ constexpr const char* kTahomaFiles[] = {
 // the folder it was started in (scripts/run starts it in the build's data folder).
 std::filesystem::path workingDirectory() {
   std::error_code ec;
-  const std::filesystem::path exeDir =
-      pathFromUtf8(QCoreApplication::applicationDirPath().toStdString());
+  const std::filesystem::path exeDir = programFolder();
   const std::optional<std::filesystem::path> installed = installedDataDir(exeDir);
   const std::optional<std::filesystem::path> user = userDataDir();
   if (installed && user && prepareUserDataDir(*installed, *user)) {
@@ -92,6 +96,26 @@ void useDesignedFont(QApplication& app) {
   app.setFont(font);
 }
 
+void closeAsExit(QWidget& mainWindow, DeviceThread& device, ModalRunner& modals) {
+  modals.refuseFromNowOn();
+  device.stop();
+  // Each dialog's exec() returns in its own turn of the event loop: the main window closes once
+  // none is left, so that whatever ran a dialog has finished before the settings are written.
+  auto* closer = new QTimer(&mainWindow);
+  closer->setInterval(10);
+  QObject::connect(closer, &QTimer::timeout, &mainWindow, [&mainWindow, closer] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      // A conversation's dialog closes once its FormClose has come back; another at once.
+      modal->close();
+      return;
+    }
+    closer->stop();
+    closer->deleteLater();
+    mainWindow.close();
+  });
+  closer->start();
+}
+
 DeviceChoice hidDevice() {
   return {[] { return makeHidapiBackend(); }, {}, "vamo"};
 }
@@ -118,6 +142,7 @@ int runApplication(int argc, char** argv, const DeviceChoice& device, RunMode mo
   if (printVersionIfAsked(argc, argv, device.programName, device.versionTakesValue)) {
     return 0;
   }
+  QuitSignals::install();  // a signal from now on is kept until the window can close
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("vamo"));
   if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
@@ -151,7 +176,14 @@ int runApplication(int argc, char** argv, const DeviceChoice& device, RunMode mo
         sounds.startLoading();
       }
     });
+#ifdef __GLIBC__
+    // What start-up freed (the data files' buffers) goes back to the system before the window
+    // shows, instead of staying in the heap for good.
+    malloc_trim(0);
+#endif
     form.show();
+    const QuitSignals quitSignals(
+        [&form, &deviceThread, &modals] { closeAsExit(form, deviceThread, modals); });
     const int result = QApplication::exec();
     // Whatever still runs on the device ends before the windows it posts to go.
     deviceThread.stop();

@@ -8,8 +8,12 @@
 #include "app/world.h"
 
 class QApplication;
+class QWidget;
 
 namespace vamo {
+
+class DeviceThread;
+class ModalRunner;
 
 // Tahoma at 13 pixels; where the machine has none, a free font of the same metrics from its
 // file, else the system's sans font at that size.
@@ -32,6 +36,12 @@ DeviceChoice hidDevice();
 
 // --version without a value: prints "PROGRAM VERSION" and answers true.
 bool printVersionIfAsked(int argc, char** argv, const char* program, bool versionTakesValue);
+
+// Closes the program as Exit does, whatever is open: no box or dialog opens any more, every open
+// conversation ends as at shutdown (an unanswered question is neither answer, FormClose runs,
+// nothing more is sent), the dialogs close, then the main window closes and writes the settings.
+// SIGTERM and SIGHUP come here.
+void closeAsExit(QWidget& mainWindow, DeviceThread& device, ModalRunner& modals);
 
 // The program's exit code: 0 after a normal close, 1 when the start-up failed.
 int runApplication(int argc, char** argv, const DeviceChoice& device,

@@ -13,6 +13,7 @@
 #include "device/simulated_options.h"
 #include "device/socket_backend.h"
 #include "gui/application.h"
+#include "gui/command_line.h"
 
 namespace {
 
@@ -38,8 +39,7 @@ int runDemo(int argc, char** argv) {
   if (vamo::printVersionIfAsked(argc, argv, "vamo-demo", true)) {
     return 0;
   }
-  CLI::App cli{"vamo-demo: the companion program in front of a simulated device"};
-  cli.allow_extras();  // the window system's own options go on to Qt
+  CLI::App cli{"vamo-demo: the companion program in front of a simulated device", "vamo-demo"};
   int speed = 1;
   std::string version = "1.0.0.0";
   int correction = 0;
@@ -47,7 +47,7 @@ int runDemo(int argc, char** argv) {
   std::vector<std::string> faults;
   std::string socket;
   cli.add_option("--speed", speed, "device seconds per second")
-      ->check(CLI::Range(1, 100000))
+      ->check(CLI::Range(1, vamo::kMaxDeviceSpeed))
       ->capture_default_str();
   cli.add_option("--version", version,
                  "the simulated firmware's version A.B.C.D (alone: print this program's version)")
@@ -58,11 +58,8 @@ int runDemo(int argc, char** argv) {
   cli.add_option("--power", power, "power value")->check(CLI::Range(0, 255))->capture_default_str();
   cli.add_option("--fault", faults, std::string("faults to switch on: ") + vamo::kDeviceFaultHelp);
   cli.add_option("--socket", socket, "talk to the device served on this unix socket instead");
-  try {
-    cli.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
-    const int code = cli.exit(e);
-    return code == 0 ? 0 : 2;  // bad usage, as vamo-cli has it
+  if (const auto exitCode = vamo::parseProgramArguments(cli, argc, argv)) {
+    return *exitCode;  // bad usage is 2, as vamo-cli has it
   }
 
   vamo::SimulatedDeviceConfig config;
@@ -87,6 +84,10 @@ int runDemo(int argc, char** argv) {
   device.programName = "vamo-demo";
   device.versionTakesValue = true;
   if (!socket.empty()) {
+    if (const auto problem = vamo::socketPathProblem(socket)) {
+      std::cerr << "vamo-demo: --socket: " << *problem << "\n";
+      return 2;
+    }
     device.makeBackend = [socket] { return std::make_unique<vamo::SocketBackend>(socket); };
     device.titleNote =
         QStringLiteral(" \u2014 device on socket %1").arg(QString::fromStdString(socket));

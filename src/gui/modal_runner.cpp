@@ -9,11 +9,17 @@
 namespace vamo {
 
 void QtModalRunner::showError(QWidget* owner, const QString& text, const QString& caption) {
+  if (refusing_) {
+    return;
+  }
   QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, owner);
   box.exec();
 }
 
 int QtModalRunner::runDialog(QDialog& dialog) {
+  if (refusing_) {
+    return QDialog::Rejected;
+  }
   return dialog.exec();
 }
 

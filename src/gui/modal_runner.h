@@ -17,12 +17,18 @@ class ModalRunner {
   virtual void showError(QWidget* owner, const QString& text, const QString& caption) = 0;
   // Shows the dialog modally; returns its result code when it has closed.
   virtual int runDialog(QDialog& dialog) = 0;
+  // The program is closing: no box or dialog opens from now on (a dialog is rejected at once).
+  virtual void refuseFromNowOn() {}
 };
 
 class QtModalRunner final : public ModalRunner {
  public:
   void showError(QWidget* owner, const QString& text, const QString& caption) override;
   int runDialog(QDialog& dialog) override;
+  void refuseFromNowOn() override { refusing_ = true; }
+
+ private:
+  bool refusing_ = false;
 };
 
 // Show message for the core: the box is owned by the window that is active, else by fallback.

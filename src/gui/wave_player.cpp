@@ -10,6 +10,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "gui/qt_paths.h"
+
 namespace vamo {
 
 namespace {
@@ -37,12 +39,6 @@ bool hasAudioOutput() {
   return found;
 }
 
-QString fileName(const std::filesystem::path& file) {
-  const auto utf8 = file.u8string();
-  return QString::fromUtf8(reinterpret_cast<const char*>(utf8.data()),
-                           static_cast<qsizetype>(utf8.size()));
-}
-
 }  // namespace
 
 QtSoundPlayer::QtSoundPlayer(const std::filesystem::path& dir, std::function<void()> beep,
@@ -63,11 +59,12 @@ void QtSoundPlayer::load() {
   for (const char* name : kSoundFiles) {
     const std::filesystem::path file = dir_ / name;
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) {
-      continue;
+    const std::optional<QString> qtName = qtFileName(file);
+    if (!std::filesystem::is_regular_file(file, ec) || !qtName) {
+      continue;  // the default sound
     }
     auto* effect = new QSoundEffect(this);
-    effect->setSource(QUrl::fromLocalFile(fileName(file)));
+    effect->setSource(QUrl::fromLocalFile(*qtName));
     connect(effect, &QSoundEffect::statusChanged, this, [this, effect] {
       if (effect == pending_ && effect->status() == QSoundEffect::Error) {
         pending_ = nullptr;

@@ -14,14 +14,20 @@
 
 namespace vamo::test {
 
-// A vamo-cli child (VAMO_CLI_PATH) whose standard output and error are read with a time limit
-// on every wait, and that does not outlive the test.
+// A vamo-cli child (VAMO_CLI_PATH), or another program of ours, whose standard output and error
+// are read with a time limit on every wait, and that does not outlive the test.
 class Child {
  public:
   // Closed: the child starts with standard input, output and error closed.
   enum class Streams { Piped, Closed };
 
-  explicit Child(std::vector<std::string> args, Streams streams = Streams::Piped) {
+#ifdef VAMO_CLI_PATH
+  explicit Child(std::vector<std::string> args, Streams streams = Streams::Piped)
+      : Child(VAMO_CLI_PATH, std::move(args), {}, streams) {}
+#endif
+  // program with args, in this environment without the variables named in unset.
+  Child(std::string program, std::vector<std::string> args,
+        const std::vector<std::string>& unset = {}, Streams streams = Streams::Piped) {
     int outPipe[2] = {-1, -1}, errPipe[2] = {-1, -1};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -35,12 +41,21 @@ class Child {
       posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
       posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     }
-    args.insert(args.begin(), VAMO_CLI_PATH);
+    args.insert(args.begin(), std::move(program));
     std::vector<char*> argv;
     argv.reserve(args.size() + 1);
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    std::vector<char*> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+      bool keep = true;
+      for (const std::string& name : unset) {
+        keep = keep && !(std::string(*e).rfind(name + "=", 0) == 0);
+      }
+      if (keep) env.push_back(*e);
+    }
+    env.push_back(nullptr);
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), env.data()) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     if (streams == Streams::Closed) return;
     ::close(outPipe[1]);
@@ -59,9 +74,15 @@ class Child {
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
 
-  bool running() const { return pid_ > 0; }
-  pid_t pid() const { return pid_; }
-  void signal(int s) { ::kill(pid_, s); }
+  bool running() const {
+    return pid_ > 0;
+  }
+  pid_t pid() const {
+    return pid_;
+  }
+  void signal(int s) {
+    ::kill(pid_, s);
+  }
 
   // Waits for a line of standard output containing text; false after timeoutMs without it.
   bool waitFor(const std::string& text, int timeoutMs) {

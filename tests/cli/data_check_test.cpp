@@ -117,12 +117,13 @@ class DataCheck : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   // A fresh copy of the sample data folder to spoil one thing in.
-  fs::path sampleCopy() {
-    fs::path copy = dir_ / "sample";
+  fs::path sampleCopy(const fs::path& folder = "sample") {
+    fs::path copy = dir_ / folder;
     fs::remove_all(copy);
     fs::create_directories(copy);
-    for (const char* name : {"vamo.mcb", "ktprot2.spb", "language.def", "Eng.txt", "Deu.txt",
-                             "Rus.txt", "Eng_flag.bmp", "Deu_flag.bmp", "Rus_flag.bmp"})
+    for (const char* name :
+         {"vamo.mcb", "ktprot2.spb", "language.def", "Eng.txt", "Deu.txt", "Rus.txt",
+          "Eng_flag.bmp", "Deu_flag.bmp", "Rus_flag.bmp", "up.wav", "down.wav", "bom.wav"})
       fs::copy_file(kSampleData / name, copy / name);
     return copy;
   }
@@ -528,6 +529,16 @@ TEST_F(DataCheck, EveryFindingFiresAndAgreesWithWhatTheProgramReads) {
        }},
 
       // The flag pictures.
+      // The sounds.
+      {"sound that can't be read",
+       [](const fs::path& d) {
+         fs::remove(d / "down.wav");
+         fs::create_directory(d / "down.wav");
+       },
+       "down.wav: can't be read; the default sound is played in its place", nullptr},
+      {"sound no wave", [](const fs::path& d) { writeText(d / "bom.wav", "RIFF....AVI "); },
+       "bom.wav: is not a wave file; the default sound is played in its place", nullptr},
+
       {"flag missing", [](const fs::path& d) { fs::remove(d / "Deu_flag.bmp"); },
        "Deu_flag.bmp: can't be opened", nullptr},
       {"flag no BMP", [](const fs::path& d) { writeText(d / "Deu_flag.bmp", "GIF89a"); },
@@ -609,6 +620,25 @@ TEST_F(DataCheck, EveryFindingFiresAndAgreesWithWhatTheProgramReads) {
     EXPECT_NE(out.str().find(damage.finding), std::string::npos) << out.str().substr(0, 3000);
     if (damage.reads) damage.reads(copy);
   }
+}
+
+// The sample data is clean; so it is in a folder whose name is no UTF-8 where the platform's
+// names are bytes, and a file there that can't be read is found all the same.
+TEST_F(DataCheck, TheSampleIsCleanAndAFolderOfAnyNameIsReadWhole) {
+  std::ostringstream out, err;
+  EXPECT_EQ(checkDataDir(sampleCopy(), out, err), 0) << out.str();
+#ifndef _WIN32
+  const fs::path odd = sampleCopy("d\xE9mo \xFF");
+  std::ostringstream oddOut, oddErr;
+  EXPECT_EQ(checkDataDir(odd, oddOut, oddErr), 0) << oddOut.str();
+  EXPECT_EQ(oddOut.str(), odd.native() + ": clean\n");
+  fs::remove(odd / "Rus_flag.bmp");
+  fs::create_directory(odd / "Rus_flag.bmp");
+  std::ostringstream spoiled, spoiledErr;
+  EXPECT_EQ(checkDataDir(odd, spoiled, spoiledErr), 1);
+  EXPECT_NE(spoiled.str().find("Rus_flag.bmp: can't be opened"), std::string::npos)
+      << spoiled.str();
+#endif
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ std::string lastLine(const std::string& text) {
 struct Outcome {
   int exitCode = -1;
   std::string out;
+  std::string err;
 };
 
 Outcome runCli(std::vector<std::string> args) {
@@ -45,7 +46,7 @@ Outcome runCli(std::vector<std::string> args) {
   }
   std::cout.rdbuf(old);
   std::cerr.rdbuf(oldErr);
-  return {exitCode, captured.str()};
+  return {exitCode, captured.str(), errors.str()};
 }
 
 // How each ending is told, against the simulated device in process, in real time (the
@@ -87,14 +88,33 @@ TEST(DownloadCommand, ExitCodesAndOutcomes) {
   }
 }
 
+// A list the window would not download is a usage error, said before any device is asked.
+TEST(DownloadCommand, AnEmptyListIsAUsageError) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--device", "sim"},
+        std::vector<std::string>{"--device", "sim", "--start"}}) {
+    const Outcome r = runCli(args);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "vamo-cli download: give 1 to 20 items (or --selftest)\n");
+  }
+  EXPECT_EQ(runCli({"--device", "sim", "--quiet", "--selftest"}).out, "loaded\n");
+}
+
 // Without --quiet every list line comes in the data folder's language, and the progress as
-// lines on a pipe; with --quiet only the outcome line is left.
+// lines on a pipe; with --quiet only the outcome line is left. "Press Start to begin." only
+// where Start is asked for: never with --start, nor without a terminal to ask on.
 TEST(DownloadCommand, ListLinesAndProgress) {
   const Outcome loud = runCli({"--device", "sim", "T30"});
   ASSERT_EQ(loud.exitCode, 0) << loud.out;
   EXPECT_NE(loud.out.find("progress 0/1\nprogress 1/1\n"), std::string::npos) << loud.out;
   EXPECT_EQ(loud.out.find("(list text"), std::string::npos) << loud.out;
   EXPECT_GT(std::count(loud.out.begin(), loud.out.end(), '\n'), 6) << loud.out;
+  EXPECT_NE(loud.out.find("The device holds the control list.\n"), std::string::npos);
+  EXPECT_EQ(loud.out.find("Press Start to begin."), std::string::npos) << loud.out;
+  const Outcome started = runCli({"--device", "sim", "--start", "T30"});
+  ASSERT_EQ(started.exitCode, 0) << started.out;
+  EXPECT_EQ(started.out.find("Press Start to begin."), std::string::npos) << started.out;
   const Outcome quiet = runCli({"--device", "sim", "--quiet", "T30"});
   EXPECT_EQ(quiet.out, "loaded\n");
 }

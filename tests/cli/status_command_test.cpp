@@ -34,10 +34,13 @@ class SimulatedPeer {
     ready_ = device_->waitFor("serving on", 5000);
   }
   ~SimulatedPeer() {
+    device_->signal(SIGCONT);  // a stopped device would never take its SIGTERM
     device_->signal(SIGTERM);
     device_->finish(5000);
   }
   bool ready() const { return ready_; }
+  // The device process stops (and goes on): still attached, it takes requests but answers none.
+  void freeze() { device_->signal(SIGSTOP); }
   std::string device() const { return "unix:" + socket_.path(); }
   // The requests the device has seen (one line each), waiting up to timeoutMs for one.
   bool saw(const std::string& request, int timeoutMs = 5000) {
@@ -110,6 +113,22 @@ TEST(StatusCommand, ADeviceThatNeverAnswersEndsWithTheNotice) {
   }
 }
 
+// A device still attached that stops answering in the middle of a run: --watch says that contact
+// was lost, shows no reading after it, and ends with the notice of no reply.
+TEST(StatusCommand, WatchNoticesADeviceThatStopsAnswering) {
+  SimulatedPeer peer;
+  ASSERT_TRUE(peer.ready());
+  ASSERT_TRUE(peer.startList({"T600"}));
+  Child& watch = peer.run({"status", "--watch"});
+  ASSERT_TRUE(watch.waitFor("In a pause  item 1  whole ", 5000)) << watch.out;
+  peer.freeze();
+  EXPECT_EQ(watch.finish(kLong), 1) << watch.err;
+  const std::string lost = "contact with the device was lost\n";
+  const size_t at = watch.out.find(lost);
+  ASSERT_NE(at, std::string::npos) << watch.out;
+  EXPECT_EQ(watch.out.substr(at), lost + "The device did not answer as expected.\n");
+}
+
 // Without --watch: the program list and the first run-state reply. With it: the run to its end
 // and the idle display of the finished device.
 TEST(StatusCommand, WatchFollowsTheRunToItsEnd) {
@@ -158,11 +177,30 @@ TEST(StatusCommand, PressWaitThenContinue) {
   EXPECT_EQ(cont.out.rfind("In a pause  item 1"), cont.out.rfind('\n', cont.out.size() - 2) + 1)
       << cont.out;  // the last line: the first reply after the press
 
-  // The mode never comes: the idle device stops first.
+  // The mode never comes: the idle device stops first, and the command says so.
   SimulatedPeer idle;
   ASSERT_TRUE(idle.ready());
   Child& never = idle.run({"status", "--press", "continue"});
   EXPECT_EQ(never.finish(kLong), 1);
+  EXPECT_TRUE(has(never.err,
+                  "vamo-cli status: --press continue: the run-control button never came to it; "
+                  "the device is idle: it runs no list\n"))
+      << never.err;
+  Child& noRestart = idle.run({"status", "--press", "restart"});
+  EXPECT_EQ(noRestart.finish(kLong), 1);
+  EXPECT_TRUE(has(noRestart.err, "the device is idle, with no interrupted list to restart\n"))
+      << noRestart.err;
+
+  SimulatedPeer interrupted;
+  ASSERT_TRUE(interrupted.ready());
+  ASSERT_TRUE(interrupted.startList({"P1"}));
+  interrupted.abortRun();
+  Child& notWaiting = interrupted.run({"status", "--press", "wait"});
+  EXPECT_EQ(notWaiting.finish(kLong), 1);
+  EXPECT_TRUE(has(notWaiting.err,
+                  "--press wait: the run-control button never came to it; the "
+                  "device is idle, and its interrupted list can be restarted\n"))
+      << notWaiting.err;
 }
 
 TEST(StatusCommand, PressRestartDownloadsAndStartsAtTheInterruptedItem) {
@@ -175,8 +213,9 @@ TEST(StatusCommand, PressRestartDownloadsAndStartsAtTheInterruptedItem) {
   EXPECT_EQ(restart.finish(kLong), 0) << restart.out << restart.err;
   EXPECT_TRUE(has(restart.out, "The interrupted control list can be started again.\n"))
       << restart.out;
-  EXPECT_TRUE(has(restart.out, "restart: downloading the list to start at item 1\n"));
-  EXPECT_TRUE(has(restart.out, "Press Start to begin.\n"));
+  // The interrupted first item has no program: the program item, second from 1, is the start.
+  EXPECT_TRUE(has(restart.out, "restart: downloading the list to start at item 2\n"));
+  EXPECT_FALSE(has(restart.out, "Press Start to begin.")) << restart.out;  // pressed for it
   EXPECT_TRUE(has(restart.out, "Running a program  item 2")) << restart.out;
   EXPECT_TRUE(peer.saw("StartRun  C0 02 C2 01"));
 }
@@ -198,6 +237,27 @@ TEST(StatusCommand, BadUsage) {
   EXPECT_EQ(peer.run({"selftest", "--running", "maybe"}).finish(kLong), 2);
   Child noData({"status", "--data", "/nonexistent", "--device", "sim"});
   EXPECT_EQ(noData.finish(kLong), 2);
+  // A path no unix socket address holds is a mistake of the command line, not a missing device.
+  const std::string longPath = "/tmp/" + std::string(socketPathLimit() - 4, 'x');
+  for (const char* command : {"status", "selftest", "download"}) {
+    SCOPED_TRACE(command);
+    std::vector<std::string> args{command, "--data", kData, "--device", "unix:" + longPath};
+    if (std::string(command) == "selftest") args.push_back("--yes");
+    if (std::string(command) == "download") args.push_back("P1");
+    Child tooLong(args);
+    EXPECT_EQ(tooLong.finish(kLong), 2);
+    EXPECT_TRUE(has(tooLong.err, "the socket path is " + std::to_string(longPath.size()) +
+                                     " bytes long; a unix socket takes at most " +
+                                     std::to_string(socketPathLimit()) + "\n"))
+        << tooLong.err;
+    EXPECT_FALSE(has(tooLong.err, "No device found")) << tooLong.err;
+  }
+  Child serving({"simulate", "--socket", longPath});
+  EXPECT_EQ(serving.finish(kLong), 2);
+  EXPECT_TRUE(has(serving.err, "vamo-cli simulate: the socket path is ")) << serving.err;
+  Child longest({"status", "--data", kData, "--device",
+                 "unix:/tmp/" + std::string(socketPathLimit() - 5, 'x')});
+  EXPECT_EQ(longest.finish(kLong), 1);  // a path that fits: no device there
 }
 
 TEST(SelftestCommand, ConfirmedTestIsDownloadedInModeXAndWatched) {
@@ -206,6 +266,7 @@ TEST(SelftestCommand, ConfirmedTestIsDownloadedInModeXAndWatched) {
   Child& test = peer.run({"selftest", "--yes", "--watch"});
   EXPECT_EQ(test.finish(kLong), 0) << test.out << test.err;
   EXPECT_TRUE(has(test.err, "Insert the required accessories to the device.")) << test.err;
+  EXPECT_FALSE(has(test.err, "Cancel")) << test.err;      // --yes was the answer: nothing to press
   EXPECT_TRUE(has(test.out, "> 301 ???\n")) << test.out;  // the sample library has 300
   EXPECT_TRUE(has(test.out, "Running a program  item 1")) << test.out;
   EXPECT_TRUE(has(test.out, "the run has ended\n")) << test.out;

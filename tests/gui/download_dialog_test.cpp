@@ -14,6 +14,8 @@
 #include "conversations/sound_player.h"
 #include "device/simulated_backend.h"
 #include "device/simulated_device.h"
+#include "conversations/sound_player.h"
+#include "gui/application.h"
 #include "gui/device_thread.h"
 #include "gui/main_window.h"
 #include "gui/status_dialog.h"
@@ -264,6 +266,32 @@ TEST_F(DownloadWindowTest, StoppingWhileTheWarningWaitsSendsNothingMore) {
   EXPECT_FALSE(f.dlForm()->isVisible());
   std::lock_guard lock(sounds.m);
   EXPECT_EQ(sounds.played, (std::vector<std::string>{"bom.wav"}));
+}
+
+// SIGTERM or SIGHUP while the warning waits: as Exit at that moment would. The question is
+// neither answered, nothing more is sent, the dialogs close, then the main window closes and
+// writes the settings.
+TEST_F(DownloadWindowTest, ClosingAsExitWhileTheWarningWaitsEndsAllAndWritesTheSettings) {
+  sim.faults().busy = true;
+  modals.quitAtWarning = [this] {
+    requestsAtWarning = sim.requestCount();
+    closeAsExit(*form, *device, modals);
+  };
+  TKTForm& f = open();
+  fs::remove(dir.path() / kSettingsFileName);
+  f.shell().programDoubleClick(0);
+  QTest::mouseClick(f.DlButton, Qt::LeftButton);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (f.isVisible() && std::chrono::steady_clock::now() < deadline) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  EXPECT_FALSE(f.isVisible());
+  EXPECT_EQ(modals.dialogs, (std::vector<QString>{"DlForm", "WForm"}));  // no status dialog
+  EXPECT_EQ(sim.requestCount(), requestsAtWarning);
+  EXPECT_NE(sim.state(), kStateIdle);  // neither aborted
+  EXPECT_TRUE(world.values.download.startPending);
+  EXPECT_FALSE(world.link().linkOpen());
+  EXPECT_TRUE(fs::exists(dir.path() / kSettingsFileName));
 }
 
 // No device: the message box of the conversation, and the dialog closes by itself.

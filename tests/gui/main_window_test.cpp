@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "gui/download_dialog.h"
 #include "gui/language_dialog.h"
@@ -416,24 +417,34 @@ TEST_F(MainWindowTest, LanguageDialogWithNoEntrySelectedChoosesNothing) {
   EXPECT_EQ(f.ExitButton->text(), QStringLiteral("Eng 1"));
 }
 
+// Also in a folder whose name is no UTF-8 where names are bytes: the flag is read all the same.
 TEST(MainWindowOnSampleData, StartsWithoutAnyMessage) {
   test::application();
   const fs::path data = VAMO_SAMPLE_DATA_DIR;
-  test::TempDir dir;
-  for (const auto& entry : fs::directory_iterator(data)) {
-    if (entry.is_regular_file()) fs::copy_file(entry.path(), dir.path() / entry.path().filename());
+  std::vector<fs::path> folders{"plain"};
+#ifndef _WIN32
+  folders.emplace_back("d\xE9mo \xFF");
+#endif
+  for (const fs::path& folder : folders) {
+    SCOPED_TRACE(folder.native());
+    test::TempDir temp;
+    const fs::path dir = temp.path() / folder;
+    fs::create_directories(dir);
+    for (const auto& entry : fs::directory_iterator(data)) {
+      if (entry.is_regular_file()) fs::copy_file(entry.path(), dir / entry.path().filename());
+    }
+    World world;
+    world.dir = dir;
+    test::RecordingModals modals;
+    TKTForm form(world, modals);
+    form.show();
+    ASSERT_TRUE(form.started());
+    EXPECT_TRUE(modals.errors.empty());
+    EXPECT_GT(form.ProtocolTW->topLevelItemCount(), 0);
+    EXPECT_GT(form.ProgLB->count(), 0);
+    EXPECT_FALSE(form.FlagImage->pixmap().isNull());
+    EXPECT_GT(form.langForm()->LanguageBox->count(), 1);
   }
-  World world;
-  world.dir = dir.path();
-  test::RecordingModals modals;
-  TKTForm form(world, modals);
-  form.show();
-  ASSERT_TRUE(form.started());
-  EXPECT_TRUE(modals.errors.empty());
-  EXPECT_GT(form.ProtocolTW->topLevelItemCount(), 0);
-  EXPECT_GT(form.ProgLB->count(), 0);
-  EXPECT_FALSE(form.FlagImage->pixmap().isNull());
-  EXPECT_GT(form.langForm()->LanguageBox->count(), 1);
 }
 
 TEST_F(MainWindowTest, DialogTextsGoToTheirControlsByNumber) {

@@ -4,11 +4,14 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLibrary>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "gui/qt_paths.h"
 #include "gui/sound_loader.h"
 #include "support/data_files.h"
 #include "window_test_support.h"
@@ -95,6 +98,32 @@ TEST(DeferredSoundPlayer, ModulePath) {
   test::writeFile(dir.path() / "vamo-sound.so", std::vector<uint8_t>{});
   EXPECT_EQ(soundModulePath(program), program + QStringLiteral("/vamo-sound.so"));
 }
+
+#ifndef _WIN32
+// The program works in its data folder: there its files are named to Qt whatever the folder's
+// name, even one that is no UTF-8 (Qt can't name such a path whole, but it can name the file in
+// it from the working folder). Elsewhere such a file has no name Qt could open.
+TEST(QtFileName, AFileInAFolderWhoseNameIsNoUtf8) {
+  test::TempDir temp;
+  const std::filesystem::path dir = temp.path() / "d\xE9mo \xFF";
+  std::filesystem::create_directories(dir);
+  test::writeFile(dir / "bom.wav", std::vector<uint8_t>{'R', 'I', 'F', 'F'});
+  EXPECT_TRUE(qtFileName(temp.path() / "plain.wav").has_value());
+  EXPECT_FALSE(qtFileName(dir / "bom.wav").has_value());
+
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  const std::optional<QString> name = qtFileName(dir / "bom.wav");
+  QFile file(name.value_or(QString()));
+  const bool opened = file.open(QIODevice::ReadOnly);
+  const QByteArray bytes = opened ? file.readAll() : QByteArray();
+  std::filesystem::current_path(before);
+  ASSERT_TRUE(name.has_value());
+  EXPECT_EQ(*name, QStringLiteral("bom.wav"));
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(bytes, QByteArray("RIFF"));
+}
+#endif
 
 }  // namespace
 }  // namespace vamo
