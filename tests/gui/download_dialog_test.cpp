@@ -14,7 +14,6 @@
 #include "conversations/sound_player.h"
 #include "device/simulated_backend.h"
 #include "device/simulated_device.h"
-#include "conversations/sound_player.h"
 #include "gui/application.h"
 #include "gui/device_thread.h"
 #include "gui/main_window.h"
