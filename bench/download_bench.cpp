@@ -39,7 +39,7 @@ Run runOnce(const ProgramLibrary& library) {
   LanguageTexts texts;
   DownloadValues values;
   int failed = 0;
-  DownloadConversation conversation(link, list, library, texts, values, [&failed](Update u) {
+  DownloadConversation conversation(link, list, library, texts, values, [&failed](const Update& u) {
     if (u.kind == UpdateKind::AskMessage) failed = u.number;
     if (u.kind == UpdateKind::AskVersion) failed = -1;
   });

@@ -36,7 +36,8 @@ DownloadRig::DownloadRig(Input& input, ScriptedDevice& device, DeviceLink& link,
       link_(link),
       list_(list),
       values_(values),
-      conversation_(link, list, fuzzLibrary(), texts_, values, [this](Update u) { show(u); }),
+      conversation_(link, list, fuzzLibrary(), texts_, values,
+                    [this](const Update& u) { show(u); }),
       outerWrite_(device.onWrite),
       outerRead_(device.onRead) {
   device_.onWrite = [this](const WireReport& w) { written(w); };

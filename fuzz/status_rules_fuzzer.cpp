@@ -51,7 +51,8 @@ class StatusRig final {
       : in_(in),
         w_(world),
         list_(*world.list),
-        conversation_(world.link, list_, world.texts, world.values, [this](Update u) { show(u); }) {
+        conversation_(world.link, list_, world.texts, world.values,
+                      [this](const Update& u) { show(u); }) {
     w_.device.onWrite = [this](const WireReport& wire) { written(wire); };
     w_.device.onRead = [this](const DeviceReport& r, bool fresh) { handed(r, fresh); };
   }

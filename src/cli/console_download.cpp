@@ -120,7 +120,7 @@ DownloadDialogResult runDownloadDialog(DeviceLink& link, ControlList& list,
                            !o.start && o.terminal);
   view.setLink(&link);
   DownloadConversation conversation(link, list, library, texts, values,
-                                    [&view](Update u) { view.show(u); });
+                                    [&view](const Update& u) { view.show(u); });
   DownloadDialogResult result;
   RealTimeClock clock;
   ConversationDriver driver(conversation, clock);

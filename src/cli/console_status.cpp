@@ -234,7 +234,7 @@ bool BaseStateDeadline::expired(const StatusConversation& status, int64_t nowMs)
 int runStatusDialog(DeviceLink& link, ControlList& list, const ProgramLibrary& library,
                     const LanguageTexts& texts, ProcessValues& values, const StatusRunOptions& o) {
   ConsoleStatusView view(link, list, library, texts, values, o.restart, o.bell);
-  StatusConversation status(link, list, texts, values, [&view](Update u) { view.show(u); });
+  StatusConversation status(link, list, texts, values, [&view](const Update& u) { view.show(u); });
   RealTimeClock clock;
   ConversationDriver driver(status, clock);
   BaseStateDeadline deadline;

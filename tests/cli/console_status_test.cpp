@@ -108,7 +108,7 @@ TEST(ConsoleStatus, AReadingIsPrintedOnlyWhenWhatItShowsChanged) {
   cli::ConsoleStatusView view(rig.link, rig.list, rig.builder.library(), rig.texts, rig.values,
                               cli::DownloadDialogOptions{}, false);
   StatusConversation status(rig.link, rig.list, rig.texts, rig.values,
-                            [&view](Update u) { view.show(u); });
+                            [&view](const Update& u) { view.show(u); });
   const auto step = [&](int ticks) {
     for (int n = 0; n < ticks && status.timerEnabled(); ++n) {
       const ButtonMode before = rig.values.monitor.buttonMode;

@@ -41,7 +41,7 @@ class RecordingDownloadView {
   // The sink for the conversation; sounds go to `sounds`.
   UpdateSink sink(SoundPlayer& sounds) {
     sounds_ = &sounds;
-    return [this](Update u) { record(u); };
+    return [this](const Update& u) { record(u); };
   }
 
   void record(const Update& u) {

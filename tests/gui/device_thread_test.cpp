@@ -386,7 +386,7 @@ TEST(DeviceWorkerTimer, ACallThatLeavesTheTimerDataLeavesTheTimerRunning) {
     bool running = false;
   };
   // Runs fn on the device thread, then reads the worker's timer there.
-  auto onDevice = [&](std::function<void()> fn) {
+  auto onDevice = [&](const std::function<void()>& fn) {
     std::atomic<bool> done{false};
     Seen seen;
     device.post([&, fn] {
