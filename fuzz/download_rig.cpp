@@ -80,7 +80,7 @@ void DownloadRig::run() {
           underTheQuestion([this] { conversation_.CloseButtonClick(); });
           break;
         case 6:
-          underTheQuestion([this] { conversation_.tick(); });
+          underTheQuestion([this] { conversation_.tick(); });  // the timer is off
           break;
         default:
           answerQuestion(b);
@@ -109,7 +109,7 @@ void DownloadRig::run() {
         const bool due = conversation_.timerEnabled();
         const int writes = device_.writes();
         trace("tick %s%s\n", stepName(conversation_.step()), due ? "" : " (timer off)");
-        call([this] { conversation_.tick(); });
+        tick();
         CONVERSATION_CHECK(due || device_.writes() == writes,
                            "a tick while the timer is disabled sends nothing");
       }
@@ -122,7 +122,7 @@ void DownloadRig::run() {
       answerQuestion(std::nullopt);
     } else if (conversation_.timerEnabled()) {
       trace("silent tick %s\n", stepName(conversation_.step()));
-      call([this] { conversation_.tick(); });
+      tick();
     } else {
       break;
     }
@@ -136,7 +136,7 @@ void DownloadRig::run() {
 
   // Whatever comes late to a closed dialog is dropped.
   const int writes = device_.writes();
-  call([this] { conversation_.tick(); });
+  tick();
   call([this] {
     inStartClick_ = true;
     conversation_.StartButtonClick();
@@ -148,12 +148,37 @@ void DownloadRig::run() {
   trace("download ends: %s\n", acknowledgedEver_ ? "started" : "not started");
 }
 
+void DownloadRig::tick() {
+  call(
+      [this] {
+        if (conversation_.timerEnabled()) {
+          driver_.tickWhenDue();
+        } else {
+          conversation_.tick();
+        }
+      },
+      false, true);
+}
+
 template <typename F>
-void DownloadRig::call(F f, bool activation) {
+void DownloadRig::call(F f, bool activation, bool ticking) {
   const bool pendingBefore = values_.startPending;
   const ConversationTimer<DownloadStep> before = conversation_.timer();
   acknowledged_ = false;
-  f();
+  const ConversationTimerData timerBefore = timerDataOf(conversation_);
+  const int64_t dueBefore = driver_.dueMs();
+  if (ticking) {
+    f();
+  } else {
+    driver_.call(f);
+  }
+  if (!conversation_.closed() && conversation_.timerEnabled()) {
+    const bool changed = ticking || timerDataOf(conversation_) != timerBefore;
+    CONVERSATION_CHECK(changed ? driver_.dueMs() == nowMs_ + conversation_.timerIntervalMs()
+                               : driver_.dueMs() == dueBefore,
+                       "an interval counts from the call that set it (an answer too), and a "
+                       "call that changes nothing leaves the due step where it was");
+  }
   const ConversationTimer<DownloadStep>& timer = conversation_.timer();
   // A failure in the abort's wait (the device gone for QueryBaseState) closes at the interval
   // the timer has then: 800 ms.

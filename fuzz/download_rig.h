@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "compose/control_list.h"
+#include "conversations/conversation_driver.h"
 #include "conversations/download_conversation.h"
 #include "conversations/update.h"
 #include "device/device_link.h"
@@ -52,9 +53,13 @@ class DownloadRig final {
   template <typename F>
   void underTheQuestion(F f);
 
-  // Runs one call into the conversation and checks what it left behind.
+  // Runs one call into the conversation through the driver (a tick when it is due) and checks
+  // what it left behind.
   template <typename F>
-  void call(F f, bool activation = false);
+  void call(F f, bool activation = false, bool ticking = false);
+  // The timer fires: the driver's clock moves to the due time and the step runs; a tick while
+  // the timer is off (a late one) goes to the conversation itself.
+  void tick();
   void written(const WireReport& wire);
   void handed(const DeviceReport& report, bool fresh);
   // The frames of the sections a comparison marked, in the order they go.
@@ -67,6 +72,11 @@ class DownloadRig final {
   DownloadValues& values_;
   LanguageTexts texts_;
   DownloadConversation conversation_;
+  // The dialog's time: the driver arms the timer as the windows do, and moves the clock to each
+  // tick's due time.
+  int64_t nowMs_ = 0;
+  SteppedClock clock_{nowMs_};
+  ConversationDriver driver_{conversation_, clock_};
   decltype(ScriptedDevice::onWrite) outerWrite_;
   decltype(ScriptedDevice::onRead) outerRead_;
 

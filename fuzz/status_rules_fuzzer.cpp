@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/u16.h"
+#include "conversations/conversation_driver.h"
 #include "conversations/sound_player.h"
 #include "conversations/status_conversation.h"
 #include "conversations/version_check.h"
@@ -133,6 +134,8 @@ class StatusRig final {
 
  private:
   template <typename F>
+  // One call into the conversation through the driver: a tick when it is due (one while the
+  // timer is off goes to the conversation itself), else f, then what it left behind checked.
   void call(F f, bool tick = false);
   void written(const WireReport& wire);
   void handed(const DeviceReport& r, bool fresh);
@@ -143,6 +146,11 @@ class StatusRig final {
   World& w_;
   ControlList& list_;
   StatusConversation conversation_;
+  // The dialog's time: the driver arms the timer as the windows do, and moves the clock to each
+  // tick's due time.
+  int64_t nowMs_ = 0;
+  SteppedClock clock_{nowMs_};
+  ConversationDriver driver_{conversation_, clock_};
 
   RequestKind lastWrite_ = RequestKind::Unknown;
   RequestKind lastCommand_ = RequestKind::Unknown;
@@ -293,7 +301,22 @@ void StatusRig::call(F f, bool tick) {
   reply_.reset();
   fresh_ = false;
   sounds_.clear();
-  f();
+  const ConversationTimerData timerBefore = timerDataOf(conversation_);
+  const int64_t dueBefore = driver_.dueMs();
+  if (due) {
+    driver_.tickWhenDue();
+  } else if (tick) {
+    f();
+  } else {
+    driver_.call(f);
+  }
+  if (!conversation_.closed() && conversation_.timerEnabled()) {
+    const bool changed = due || timerDataOf(conversation_) != timerBefore;
+    CONVERSATION_CHECK(changed ? driver_.dueMs() == nowMs_ + conversation_.timerIntervalMs()
+                               : driver_.dueMs() == dueBefore,
+                       "an interval counts from the call that set it (an answer too), and a "
+                       "call that changes nothing leaves the due step where it was");
+  }
   const ConversationTimer<StatusStep>& after = conversation_.timer();
   const MonitorState& m = conversation_.monitor();
 
