@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "compose/control_list.h"
-#include "dialogs/run_events.h"
+#include "conversations/run_events.h"
 #include "format/language_texts.h"
 
 namespace vamo {

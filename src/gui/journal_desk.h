@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <memory>
 
-#include "dialogs/run_events.h"
+#include "conversations/run_events.h"
 #include "gui/journal_window.h"
 #include "gui/operator_calls.h"
 

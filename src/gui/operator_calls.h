@@ -8,7 +8,7 @@
 #include <QString>
 #include <memory>
 
-#include "dialogs/run_events.h"
+#include "conversations/run_events.h"
 
 class QSystemTrayIcon;
 class QTimer;
