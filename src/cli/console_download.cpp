@@ -121,6 +121,7 @@ DownloadDialogResult runDownloadDialog(DeviceLink& link, ControlList& list,
   view.setLink(&link);
   DownloadConversation conversation(link, list, library, texts, values,
                                     [&view](const Update& u) { view.show(u); });
+  conversation.setRunObserver(o.observer);
   DownloadDialogResult result;
   RealTimeClock clock;
   ConversationDriver driver(conversation, clock);

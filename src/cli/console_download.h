@@ -10,6 +10,7 @@
 
 #include "compose/control_list.h"
 #include "conversations/process_values.h"
+#include "conversations/run_events.h"
 #include "conversations/update.h"
 #include "device/device_link.h"
 #include "format/language_texts.h"
@@ -72,6 +73,7 @@ struct DownloadDialogOptions {
   bool start = false;     // Start is pressed once offered (else asked on a terminal)
   bool terminal = false;  // questions may be asked on the terminal
   bool progressBar = false;
+  RunObserver* observer = nullptr;  // hears the download's run events (the journal)
 };
 
 struct DownloadDialogResult {

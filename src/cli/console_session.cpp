@@ -171,6 +171,21 @@ LanguageTexts loadConsoleTexts(const std::string& name, const std::filesystem::p
   return texts;
 }
 
+ConsoleJournal::ConsoleJournal(std::string name, const LanguageTexts& texts)
+    : name_(std::move(name)), texts_(texts), journal_(journalPath()) {}
+
+ConsoleJournal::~ConsoleJournal() {
+  if (journal_.takeFailure()) {
+    std::u16string text = texts_.messages[static_cast<size_t>(kMessageJournalFailed)];
+    for (const BuiltInText& builtIn : kBuiltInMessages) {
+      if (text.empty() && builtIn.number == kMessageJournalFailed) {
+        text = builtIn.text;
+      }
+    }
+    std::cerr << name_ << ": " << toUtf8(text) << std::endl;
+  }
+}
+
 std::string fallbackMessage(int n) {
   switch (n) {
     case kMessageNotSent:

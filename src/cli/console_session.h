@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/journal.h"
 #include "device/device_link.h"
 #include "device/hid_backend.h"
 #include "device/simulated_device.h"
@@ -63,6 +64,23 @@ std::string deviceHolderNote(const DeviceLink& link);
 // The texts of the configured language; without a file the lines go by number.
 LanguageTexts loadConsoleTexts(const std::string& name, const std::filesystem::path& dir,
                                int programCount, bool quiet);
+
+// The run journal the device commands write, as the windows do. Once the command is over, a
+// journal that could not be written is said on standard error, once, in the language of the
+// texts; the command's outcome is the device's, whatever the journal did.
+class ConsoleJournal {
+ public:
+  ConsoleJournal(std::string name, const LanguageTexts& texts);
+  ~ConsoleJournal();
+  ConsoleJournal(const ConsoleJournal&) = delete;
+  ConsoleJournal& operator=(const ConsoleJournal&) = delete;
+  Journal& journal() { return journal_; }
+
+ private:
+  std::string name_;
+  const LanguageTexts& texts_;
+  Journal journal_;
+};
 
 // Each message box in English when the language file has no text for it.
 std::string fallbackMessage(int n);

@@ -235,6 +235,7 @@ int runStatusDialog(DeviceLink& link, ControlList& list, const ProgramLibrary& l
                     const LanguageTexts& texts, ProcessValues& values, const StatusRunOptions& o) {
   ConsoleStatusView view(link, list, library, texts, values, o.restart, o.bell);
   StatusConversation status(link, list, texts, values, [&view](const Update& u) { view.show(u); });
+  status.setRunObserver(o.observer);
   RealTimeClock clock;
   ConversationDriver driver(status, clock);
   BaseStateDeadline deadline;

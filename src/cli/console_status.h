@@ -89,6 +89,7 @@ struct StatusRunOptions {
   PressMode press = PressMode::None;
   bool bell = false;  // the terminal's bell when the device starts waiting
   DownloadDialogOptions restart;
+  RunObserver* observer = nullptr;  // hears the run's events (the journal)
 };
 
 // The status dialog from its opening to its close: 0 when it ended as asked, 1 on a notice (or

@@ -115,6 +115,8 @@ int runDownload(const DownloadOptions& o) {
   dialog.start = o.start;
   dialog.terminal = isTerminal(0) && isTerminal(2);
   dialog.progressBar = isTerminal(1);
+  ConsoleJournal journal(kName, texts);
+  dialog.observer = &journal.journal();
   DeviceLink link(*device.backend, productId);
   DownloadDialogResult result;
   {

@@ -92,16 +92,18 @@ int runStatus(const StatusOptions& o) {
   ProcessValues values;
   InterruptGuard interrupts;
   const DeviceHoldScope hold(link);  // the device is this command's until it ends
-  return runStatusDialog(link, list, *s.library, s.texts, values,
-                         statusRunOptions(name, o, o.watch));
+  ConsoleJournal journal(name, s.texts);
+  StatusRunOptions run = statusRunOptions(name, o, o.watch);
+  run.observer = run.restart.observer = &journal.journal();
+  return runStatusDialog(link, list, *s.library, s.texts, values, run);
 }
 
 // The self test's three dialogs on the console.
 class ConsoleSelfTest final : public SelfTestHost {
  public:
   ConsoleSelfTest(const StatusOptions& o, Session& s, DeviceLink& link, ControlList& list,
-                  ProcessValues& values)
-      : o_(o), s_(s), link_(link), list_(list), values_(values) {}
+                  ProcessValues& values, Journal& journal)
+      : o_(o), s_(s), link_(link), list_(list), values_(values), journal_(journal) {}
 
   bool showSelfTestWarning() override {
     const auto text = [this](int k) {
@@ -120,7 +122,8 @@ class ConsoleSelfTest final : public SelfTestHost {
     return false;
   }
   void runDownloadDialog() override {
-    const StatusRunOptions run = statusRunOptions(kName, o_, o_.watch);
+    StatusRunOptions run = statusRunOptions(kName, o_, o_.watch);
+    run.restart.observer = &journal_;
     const DownloadDialogResult result = vamo::cli::runDownloadDialog(
         link_, list_, *s_.library, s_.texts, values_.download, run.restart);
     interrupted_ = result.interrupted;
@@ -131,6 +134,7 @@ class ConsoleSelfTest final : public SelfTestHost {
     }
     StatusRunOptions run = statusRunOptions(kName, o_, o_.watch);
     run.press = PressMode::None;
+    run.observer = run.restart.observer = &journal_;
     statusCode = vamo::cli::runStatusDialog(link_, list_, *s_.library, s_.texts, values_, run);
   }
 
@@ -143,6 +147,7 @@ class ConsoleSelfTest final : public SelfTestHost {
   DeviceLink& link_;
   ControlList& list_;
   ProcessValues& values_;
+  Journal& journal_;
   bool interrupted_ = false;
 };
 
@@ -156,9 +161,10 @@ int runSelfTest(const StatusOptions& o) {
   ProcessValues values;
   InterruptGuard interrupts;
   const DeviceHoldScope hold(link);  // from the warning to the status's end
-  ConsoleSelfTest host(o, s, link, list, values);
+  ConsoleJournal journal(ConsoleSelfTest::kName, s.texts);
+  ConsoleSelfTest host(o, s, link, list, values, journal.journal());
   const SelfTestOutcome outcome =
-      TestButtonClick(host, list, values.download, s.library->programCount);
+      TestButtonClick(host, list, values.download, s.library->programCount, &journal.journal());
   if (interrupted()) {
     std::cout << "interrupted" << std::endl;
     return kInterrupted;

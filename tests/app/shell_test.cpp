@@ -260,7 +260,8 @@ TEST_F(ShellTest, AJournalThatCannotBeWrittenIsSaidOnceAfterTheDeviceDialogs) {
   shell.DlButtonClick();
   EXPECT_EQ(errorsDuringStatus, std::vector<size_t>{0});  // not while a device dialog is open
   ASSERT_EQ(view.errors.size(), 1u);
-  EXPECT_EQ(view.errors[0].first, kBuiltInMessages[std::size(kBuiltInMessages) - 4].text);
+  EXPECT_EQ(view.errors[0].first,
+            u"The run journal can't be written. The device goes on; its runs are not kept.");
   EXPECT_EQ(view.errors[0].first, world.texts.messages[kMessageJournalFailed]);
   EXPECT_EQ(view.errors[0].second, world.texts.messages[0]);
   shell.StatButtonClick();

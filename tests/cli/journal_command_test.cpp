@@ -13,17 +13,20 @@
 namespace vamo {
 namespace {
 
+namespace fs = std::filesystem;
+
 struct Outcome {
   int exitCode = -1;
   std::string out;
   std::string err;
 };
 
-Outcome runJournal(std::vector<std::string> args) {
+Outcome runCli(std::string command, std::vector<std::string> args) {
   CLI::App app;
   int exitCode = 0;
   cli::registerJournalCommand(app, exitCode);
-  args.insert(args.begin(), {"vamo-cli", "journal", "--data", VAMO_SAMPLE_DATA_DIR});
+  cli::registerDownloadCommand(app, exitCode);
+  args.insert(args.begin(), {"vamo-cli", command, "--data", VAMO_SAMPLE_DATA_DIR});
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   std::ostringstream out, err;
@@ -37,6 +40,10 @@ Outcome runJournal(std::vector<std::string> args) {
   std::cout.rdbuf(oldOut);
   std::cerr.rdbuf(oldErr);
   return {exitCode, out.str(), err.str()};
+}
+
+Outcome runJournal(std::vector<std::string> args) {
+  return runCli("journal", std::move(args));
 }
 
 class JournalCommand : public ::testing::Test {
@@ -115,6 +122,43 @@ TEST_F(JournalCommand, NoJournalYetPrintsNothing) {
   const Outcome none = runJournal({"--format", "json"});
   EXPECT_EQ(none.exitCode, 0);
   EXPECT_EQ(nlohmann::json::parse(none.out), nlohmann::json::array());
+}
+
+// vamo-cli download writes the journal the windows write: each moment of each download, in the
+// order they came.
+TEST_F(JournalCommand, TheDownloadCommandWritesTheSameJournal) {
+  const fs::path file = home_.path() / "vamo" / kJournalFileName;
+  std::filesystem::remove(file);
+  EXPECT_EQ(
+      runCli("download", {"--device", "sim", "--start", "--quiet", "P1", "T30", "W"}).exitCode, 0);
+  EXPECT_EQ(
+      runCli("download", {"--device", "sim", "--quiet", "--fault", "no-reply", "P1"}).exitCode, 1);
+  EXPECT_EQ(runCli("download", {"--device", "sim", "--quiet", "P999"}).exitCode, 1);
+  const JournalContents journal = readJournal(file);
+  EXPECT_EQ(journal.damagedLines, 0);
+  std::vector<std::pair<RunEventKind, int>> events;
+  for (const JournalEntry& e : journal.entries) events.emplace_back(e.kind, e.value);
+  EXPECT_EQ(events, (std::vector<std::pair<RunEventKind, int>>{
+                        {RunEventKind::DownloadStarted, 0},
+                        {RunEventKind::DownloadLoaded, 0},
+                        {RunEventKind::RunStarted, 1},
+                        {RunEventKind::DownloadStarted, 0},
+                        {RunEventKind::DownloadFailed, 5},
+                        {RunEventKind::DownloadRefused, 9},
+                    }));
+  ASSERT_FALSE(journal.entries.empty());
+  EXPECT_EQ(journal.entries[0].items, (std::vector<JournalItem>{{'P', 1}, {'T', 30}, {'W', 0}}));
+
+  // A journal that can't be written is said once, after the command's own outcome, which stays.
+  fs::create_directories(file.parent_path());
+  std::filesystem::remove(file);
+  fs::create_directories(file);
+  const Outcome blocked = runCli("download", {"--device", "sim", "--start", "--quiet", "P1"});
+  EXPECT_EQ(blocked.exitCode, 0);
+  EXPECT_EQ(blocked.out, "started\n");
+  EXPECT_EQ(blocked.err,
+            "vamo-cli download: The run journal can't be written. The device goes on; its runs "
+            "are not kept.\n");
 }
 
 }  // namespace
