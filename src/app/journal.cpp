@@ -348,6 +348,7 @@ JournalRow journalRow(const JournalEntry& entry, const LanguageTexts& texts) {
 
 std::vector<std::u16string> journalColumnCaptions(const LanguageTexts& texts) {
   std::vector<std::u16string> captions;
+  captions.reserve(5);
   for (int i = 0; i < 5; ++i) {
     captions.push_back(dialogText(texts, kJournalFirstColumnText + i));
   }

@@ -59,8 +59,8 @@ TEST(JournalLine, DamagedLinesAreRefused) {
       "2026-12-18 21:30:05\t4\t5\t630\tW3",              // a wait has no value
       "2026-12-18 21:30:05\t4\t5\t630\tP12  T30",        // an empty item
       "2026-12-18 21:30:05\t4\t5\t630\tP",               // a program without its number
-      "2026-12-18 21:30:05\t4\t5\t630\tP1 P1 P1 P1 P1 P1 P1 P1 P1 P1 P1 P1 P1 P1 P1 P1 P1 P1 P1 "
-      "P1 P1",  // 21 items
+      ("2026-12-18 21:30:05\t4\t5\t630\tP1 P1 P1 P1 P1 P1 P1 P1 P1 P1 P1 P1 P1 P1 P1 P1 P1 P1 P1 "
+       "P1 P1"),  // 21 items
   };
   for (const char* line : damaged) {
     SCOPED_TRACE(line);

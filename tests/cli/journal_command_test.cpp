@@ -21,13 +21,14 @@ struct Outcome {
   std::string err;
 };
 
-Outcome runCli(std::string command, std::vector<std::string> args) {
+Outcome runCli(const std::string& command, std::vector<std::string> args) {
   CLI::App app;
   int exitCode = 0;
   cli::registerJournalCommand(app, exitCode);
   cli::registerDownloadCommand(app, exitCode);
   args.insert(args.begin(), {"vamo-cli", command, "--data", VAMO_SAMPLE_DATA_DIR});
   std::vector<char*> argv;
+  argv.reserve(args.size());
   for (std::string& a : args) argv.push_back(a.data());
   std::ostringstream out, err;
   std::streambuf* oldOut = std::cout.rdbuf(out.rdbuf());
