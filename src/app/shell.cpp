@@ -152,8 +152,8 @@ void Shell::close(OuterSize outer, bool minimisedOrMaximised) {
 }
 
 void Shell::fillProgramList() {
-  programListFill_ = ProgramListFill{world_.settings.listOrder, programListWidth_,
-                                     world_.settings.charWidth};
+  programListFill_ =
+      ProgramListFill{world_.settings.listOrder, programListWidth_, world_.settings.charWidth};
   view_.showProgramList(views_.fillProgramList(world_.settings.listOrder, programListWidth_,
                                                world_.settings.charWidth));
 }
