@@ -339,9 +339,10 @@ void checkLanguageTexts(const std::string& name, std::span<const uint8_t> bytes,
   for (int n : kUsedMessages) {
     // As the file gives them: a place it leaves empty may still show a built-in text.
     const auto k = static_cast<size_t>(n);
-    if (k >= file.messages.size() || file.messages[k].empty())
+    if (k >= file.messages.size() || file.messages[k].empty()) {
       report(name, "message " + std::to_string(n) + " is empty" +
                        (n == kMessageDeviceHeld ? " (the built-in English text is shown)" : ""));
+    }
   }
   for (int n : kUsedListTexts) {
     if (texts.listTexts[static_cast<size_t>(n)].empty())

@@ -53,7 +53,7 @@ std::optional<std::string> SimulatedBackend::heldElsewhere() const {
   if (!device_.faults().heldElsewhere || !device_.present()) {
     return std::nullopt;
   }
-  return std::string(kSimulatedPath);
+  return std::string();  // a holder that no lock file names
 }
 
 OpenCheck SimulatedBackend::checkOpen(const std::string& path) {

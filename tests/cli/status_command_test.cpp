@@ -34,10 +34,13 @@ class SimulatedPeer {
     ready_ = device_->waitFor("serving on", 5000);
   }
   ~SimulatedPeer() {
+    device_->signal(SIGCONT);  // a stopped device would never take its SIGTERM
     device_->signal(SIGTERM);
     device_->finish(5000);
   }
   bool ready() const { return ready_; }
+  // The device process stops (and goes on): still attached, it takes requests but answers none.
+  void freeze() { device_->signal(SIGSTOP); }
   std::string device() const { return "unix:" + socket_.path(); }
   // The requests the device has seen (one line each), waiting up to timeoutMs for one.
   bool saw(const std::string& request, int timeoutMs = 5000) {
@@ -108,6 +111,22 @@ TEST(StatusCommand, ADeviceThatNeverAnswersEndsWithTheNotice) {
       EXPECT_EQ(status.out, "The device did not answer as expected.\n");
     }
   }
+}
+
+// A device still attached that stops answering in the middle of a run: --watch says that contact
+// was lost, shows no reading after it, and ends with the notice of no reply.
+TEST(StatusCommand, WatchNoticesADeviceThatStopsAnswering) {
+  SimulatedPeer peer;
+  ASSERT_TRUE(peer.ready());
+  ASSERT_TRUE(peer.startList({"T600"}));
+  Child& watch = peer.run({"status", "--watch"});
+  ASSERT_TRUE(watch.waitFor("In a pause  item 1  whole ", 5000)) << watch.out;
+  peer.freeze();
+  EXPECT_EQ(watch.finish(kLong), 1) << watch.err;
+  const std::string lost = "contact with the device was lost\n";
+  const size_t at = watch.out.find(lost);
+  ASSERT_NE(at, std::string::npos) << watch.out;
+  EXPECT_EQ(watch.out.substr(at), lost + "The device did not answer as expected.\n");
 }
 
 // Without --watch: the program list and the first run-state reply. With it: the run to its end

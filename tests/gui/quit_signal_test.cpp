@@ -69,6 +69,7 @@ TEST(QuitSignals, CloseTheProgramAsExitDoesAndWriteTheSettings) {
       if (std::string(*e).rfind("QT_QPA_PLATFORM=", 0) != 0) env.emplace_back(*e);
     }
     std::vector<char*> envp;
+    envp.reserve(env.size() + 1);
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
     std::string program = VAMO_DEMO_PATH;
