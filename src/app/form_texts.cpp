@@ -68,6 +68,48 @@ constexpr TextTarget kVersion[] = {
 // sets them (and the hint behind each) as it runs.
 constexpr int kRunControlCaptions[] = {kWRCWaitText, kWRCContinueText, kWRCRestartText};
 
+constexpr NameSource kMainWindowNames[] = {
+    {"ProtocolTW", "ProtocolGB", ""},
+    {"ProtocolProgLB", "ProtocolProgGB", ""},
+    {"ElectrodeALB", "ElectrodeGB", "LabelA"},
+    {"ElectrodeBLB", "ElectrodeGB", "LabelB"},
+    {"ElectrodeCLB", "ElectrodeGB", "LabelC"},
+    {"ProgLB", "ListGB", ""},
+    {"ControlLB", "ControlGB", ""},
+    {"TimeLB", "ControlGB", "TimeLabel"},
+    {"MinEdit", "", "MinLabel"},
+    {"SecEdit", "", "SecLabel"},
+    {"FlagImage", "", ""},
+};
+
+constexpr NameSource kDownloadNames[] = {
+    {"ListBox1", "", ""},
+    {"ProgressBar1", "", ""},
+};
+
+constexpr NameSource kStatusNames[] = {
+    {"ListBox1", "GroupBox1", ""},       {"ListBox2", "GroupBox2", "Label1"},
+    {"ListBox3", "GroupBox2", "Label2"}, {"ListBox4", "GroupBox3", "Label3"},
+    {"ListBox5", "GroupBox3", "Label4"}, {"ListBox6", "", "Label5"},
+    {"PowerProgressBar", "", "Label6"},  {"ProgProgressBar", "", "Label7"},
+};
+
+constexpr NameSource kVersionNames[] = {
+    {"ListBox1", "", "Label1"},
+    {"ListBox2", "", "Label2"},
+};
+
+constexpr NameSource kWarningNames[] = {
+    {"Image1", "", ""},  // the warning sign: the dialog's caption
+};
+
+constexpr std::string_view kMainWindowTabOrder[] = {
+    "ProtocolTW", "ElectrodeALB", "ElectrodeBLB", "ElectrodeCLB", "ProtocolProgLB", "ProgLB",
+    "ProgPCTabs", "ControlLB",    "TimeLB",       "ACButton",     "DelButton",      "APButton",
+    "MinEdit",    "SecEdit",      "AWButton",     "NewButton",    "TestButton",     "FlagImage",
+    "DlButton",   "OrderRGItem0", "OrderRGItem1", "StatButton",   "ExitButton",
+};
+
 void addShownTexts(std::span<const TextTarget> targets, std::vector<int>& numbers) {
   for (const TextTarget& t : targets) {
     if (isShownText(t.role)) numbers.push_back(t.number);
@@ -92,6 +134,30 @@ std::vector<int> dialogCaptionNumbers() {
   std::vector<int> numbers(std::begin(kRunControlCaptions), std::end(kRunControlCaptions));
   for (DialogId dialog : kAllDialogs) addShownTexts(dialogTextTargets(dialog), numbers);
   return sortedOnce(std::move(numbers));
+}
+
+std::span<const NameSource> mainWindowNameSources() {
+  return kMainWindowNames;
+}
+
+std::span<const NameSource> dialogNameSources(DialogId dialog) {
+  switch (dialog) {
+    case DialogId::Download:
+      return kDownloadNames;
+    case DialogId::Status:
+      return kStatusNames;
+    case DialogId::Version:
+      return kVersionNames;
+    case DialogId::Warning:
+      return kWarningNames;
+    case DialogId::SelfTest:
+      return {};  // buttons and labels only: their captions name them
+  }
+  return {};
+}
+
+std::span<const std::string_view> mainWindowTabOrder() {
+  return kMainWindowTabOrder;
 }
 
 std::span<const TextTarget> mainWindowTextTargets() {

@@ -19,6 +19,11 @@ struct TextTarget {
   TextRole role;
 };
 
+// The control list's context menu and its file dialogs (texts with a built-in English one).
+inline constexpr int kOpenListText = 53;
+inline constexpr int kSaveListText = 54;
+inline constexpr int kListFilterText = 55;
+
 enum class DialogId { Download, Warning, SelfTest, Status, Version };
 inline constexpr DialogId kAllDialogs[] = {DialogId::Download, DialogId::Warning,
                                            DialogId::SelfTest, DialogId::Status, DialogId::Version};
@@ -27,6 +32,20 @@ inline constexpr DialogId kAllDialogs[] = {DialogId::Download, DialogId::Warning
 std::span<const TextTarget> mainWindowTextTargets();
 // The run-control button of the status dialog (42 to 47) is set by that dialog as it runs.
 std::span<const TextTarget> dialogTextTargets(DialogId dialog);
+
+// A control with no caption of its own is named for assistive technology by its group box's
+// caption followed by its label's text ("Whole program Total time:"), either of them alone when
+// the other is absent, and by its hint when it has neither.
+struct NameSource {
+  std::string_view control;
+  std::string_view group;  // "" when none
+  std::string_view label;  // "" when none
+};
+std::span<const NameSource> mainWindowNameSources();
+std::span<const NameSource> dialogNameSources(DialogId dialog);
+// The main window's controls in the order Tab visits them: the library pages as they read (the
+// page tabs below them), then the right-hand column row by row.
+std::span<const std::string_view> mainWindowTabOrder();
 
 // What a form shows as its text, which a language must not leave empty (a hint may stay empty).
 constexpr bool isShownText(TextRole role) {

@@ -1,9 +1,11 @@
 #include "app/shell.h"
 
+#include <system_error>
 #include <utility>
 
 #include "base/u16.h"
 #include "base/utf8_path.h"
+#include "format/recent_lists.h"
 
 namespace vamo {
 
@@ -71,6 +73,7 @@ bool Shell::startUp() {
     releaseAndStop();
     return false;
   }
+  recentLists_ = loadRecentLists(world_.file(kRecentListsFileName));
   redisplayControlList();
   return true;
 }
@@ -216,6 +219,45 @@ void Shell::newProgram() {
 
 void Shell::controlSelect(std::optional<int> line) {
   view_.setDeleteEnabled(editor_.select(line));
+}
+
+void Shell::remember(const std::filesystem::path& file) {
+  std::error_code ec;
+  std::filesystem::path absolute = std::filesystem::absolute(file, ec);
+  rememberRecentList(recentLists_, ec ? file : absolute.lexically_normal());
+  saveRecentLists(world_.file(kRecentListsFileName), recentLists_);  // a failure keeps the old
+}
+
+void Shell::showListProblem(const ListFileProblem& problem, const std::filesystem::path& file) {
+  std::u16string caption(messageLine(world_.texts, 0));
+  if (caption.empty()) {
+    caption = kErrorCaption;
+  }
+  // The message says what is wrong; the file's name below it says with which file.
+  view_.showError(messageLine(world_.texts, static_cast<int>(problem.refusal)) + u"\n\n" +
+                      fromUtf8(utf8FromPath(file)),
+                  caption);
+}
+
+bool Shell::openList(const std::filesystem::path& file) {
+  const ListFileRead read = readListFile(file, world_.library);
+  if (read.problem) {
+    showListProblem(*read.problem, file);
+    return false;
+  }
+  view_.showControlList(editor_.replaceByItems(read.items));
+  remember(file);
+  return true;
+}
+
+bool Shell::saveList(const std::filesystem::path& file) {
+  if (const std::optional<ListFileProblem> problem =
+          writeListFile(file, listFileItems(world_.controlList), world_.texts)) {
+    showListProblem(*problem, file);
+    return false;
+  }
+  remember(file);
+  return true;
 }
 
 void Shell::DlButtonClick() {

@@ -95,6 +95,12 @@ class Shell {
   void deleteItem();
   void newProgram();
   void controlSelect(std::optional<int> line);
+  // Saved lists. Opening replaces the list as a variant's double click does; a refused file is
+  // said in a message box and changes nothing. Both put the file first among the recent lists.
+  bool openList(const std::filesystem::path& file);
+  bool saveList(const std::filesystem::path& file);
+  // The lists opened or saved last, newest first.
+  const std::vector<std::filesystem::path>& recentLists() const { return recentLists_; }
   // The Download button: a download from the first item, then the status dialog when the
   // device acknowledged the start.
   void DlButtonClick();
@@ -114,6 +120,8 @@ class Shell {
   void fillProgramList();
   void showProtocolDetails();
   void releaseAndStop();
+  void remember(const std::filesystem::path& file);
+  void showListProblem(const ListFileProblem& problem, const std::filesystem::path& file);
   // The status dialog, then the control list it may have replaced, its selection in range.
   void watchStatus();
 
@@ -131,6 +139,7 @@ class Shell {
     bool operator==(const ProgramListFill&) const = default;
   };
   std::optional<ProgramListFill> programListFill_;
+  std::vector<std::filesystem::path> recentLists_;
 };
 
 }  // namespace vamo

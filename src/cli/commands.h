@@ -8,6 +8,7 @@ namespace vamo::cli {
 void registerDataCommands(CLI::App& app, int& exitCode);
 void registerDeviceCommands(CLI::App& app, int& exitCode);
 void registerDownloadCommand(CLI::App& app, int& exitCode);
+void registerListCommand(CLI::App& app, int& exitCode);
 void registerStatusCommands(CLI::App& app, int& exitCode);
 
 }  // namespace vamo::cli

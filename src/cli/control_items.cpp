@@ -1,8 +1,12 @@
 #include "cli/control_items.h"
 
 #include <cctype>
+#include <iostream>
 
+#include "base/u16.h"
+#include "base/utf8_path.h"
 #include "device/simulated_options.h"
+#include "format/language_texts.h"
 
 namespace vamo::cli {
 
@@ -29,6 +33,38 @@ std::optional<ControlItem> parseItem(const std::string& text, const ProgramLibra
     }
   }
   return std::nullopt;
+}
+
+ControlItem controlItemOf(const ListFileItem& item, const ProgramLibrary& library) {
+  if (item.kind == kKindProgram) {
+    const ProgramEntry* entry = library.program(item.value);
+    return ControlItem{kKindProgram, item.value, 0, 0, entry ? entry->seconds : 0};
+  }
+  if (item.kind == kKindPause) {
+    return ControlItem{kKindPause, 0, 0, 0, item.value};
+  }
+  return ControlItem{kKindWait, 0, 0, 0, 0};
+}
+
+void reportListProblem(const std::string& name, const std::string& file,
+                       const ListFileProblem& problem, const LanguageTexts& texts) {
+  std::cerr << name << ": " << file << ": "
+            << toUtf8(messageLine(texts, static_cast<int>(problem.refusal))) << " ("
+            << problem.detail << ")\n";
+}
+
+std::optional<std::vector<ControlItem>> readListItems(const std::string& name,
+                                                      const std::string& file,
+                                                      const ProgramLibrary& library,
+                                                      const LanguageTexts& texts) {
+  const ListFileRead read = readListFile(pathFromUtf8(file), library);
+  if (read.problem) {
+    reportListProblem(name, file, *read.problem, texts);
+    return std::nullopt;
+  }
+  std::vector<ControlItem> items;
+  for (const ListFileItem& item : read.items) items.push_back(controlItemOf(item, library));
+  return items;
 }
 
 }  // namespace vamo::cli

@@ -25,7 +25,7 @@ namespace vamo::cli {
 
 namespace {
 
-constexpr int kUsedMessages[] = {0, 3, 4, 5, 6, 7, 8, 9, 10};
+constexpr int kUsedMessages[] = {0, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17};
 constexpr int kUsedListTexts[] = {0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17};
 
 struct Report {
@@ -320,6 +320,13 @@ void lintLanguageUnits(const std::string& name, std::u16string_view units, Repor
   }
 }
 
+// What a place left empty still shows.
+std::string builtInNote(std::span<const BuiltInText> table, int n) {
+  const bool builtIn =
+      std::any_of(table.begin(), table.end(), [n](const BuiltInText& t) { return t.number == n; });
+  return builtIn ? " (the built-in English text is shown)" : "";
+}
+
 // The texts the program shows, as it reads them, that the language leaves empty.
 void checkLanguageTexts(const std::string& name, std::span<const uint8_t> bytes, Report& report,
                         const Needs& needs) {
@@ -340,8 +347,15 @@ void checkLanguageTexts(const std::string& name, std::span<const uint8_t> bytes,
     // As the file gives them: a place it leaves empty may still show a built-in text.
     const auto k = static_cast<size_t>(n);
     if (k >= file.messages.size() || file.messages[k].empty()) {
-      report(name, "message " + std::to_string(n) + " is empty" +
-                       (n == kMessageDeviceHeld ? " (the built-in English text is shown)" : ""));
+      report(name, "message " + std::to_string(n) + " is empty" + builtInNote(kBuiltInMessages, n));
+    }
+  }
+  // The control list's menu, which no form's table holds.
+  for (const BuiltInText& t : kBuiltInDialogTexts) {
+    const auto k = static_cast<size_t>(t.number);
+    if (k >= file.dialogTexts.size() || file.dialogTexts[k].empty()) {
+      report(name, "dialog text " + std::to_string(t.number) + " (a caption) is empty" +
+                       builtInNote(kBuiltInDialogTexts, t.number));
     }
   }
   for (int n : kUsedListTexts) {

@@ -35,6 +35,7 @@ struct DownloadOptions {
   bool start = false;
   bool quiet = false;
   bool selftest = false;
+  std::string listFile;  // a saved list, in front of the items
   std::vector<std::string> items;
 };
 
@@ -52,17 +53,32 @@ int runDownload(const DownloadOptions& o) {
   }
   ControlList list;
   if (o.selftest) {
-    if (!o.items.empty()) {
+    if (!o.items.empty() || !o.listFile.empty()) {
       std::cerr << kName << ": --selftest takes no items\n";
       return 2;
     }
     list.items[0] = ControlItem{kKindProgram, library->programCount + 1, 0, 0, 240};
     list.count = 1;
   } else {
+    std::vector<ControlItem> saved;
+    if (!o.listFile.empty()) {
+      const LanguageTexts texts = loadConsoleTexts(kName, dir, library->programCount, true);
+      std::optional<std::vector<ControlItem>> read =
+          readListItems(kName, o.listFile, *library, texts);
+      if (!read) {
+        return 2;
+      }
+      saved = std::move(*read);
+    }
     // The window offers Download only for a list with an item in it.
-    if (o.items.empty() || o.items.size() > static_cast<size_t>(kMaxControlItems)) {
-      std::cerr << kName << ": give 1 to " << kMaxControlItems << " items (or --selftest)\n";
+    const size_t count = saved.size() + o.items.size();
+    if (count == 0 || count > static_cast<size_t>(kMaxControlItems)) {
+      std::cerr << kName << ": give 1 to " << kMaxControlItems << " items (or --selftest)"
+                << (o.listFile.empty() ? "" : ", the saved list's included") << "\n";
       return 2;
+    }
+    for (const ControlItem& item : saved) {
+      list.items[static_cast<size_t>(list.count++)] = item;
     }
     for (const std::string& text : o.items) {
       auto item = parseItem(text, *library);
@@ -151,8 +167,12 @@ void registerDownloadCommand(CLI::App& app, int& exitCode) {
   cmd->add_flag("--start", o->start, "press Start once the device holds the list");
   cmd->add_flag("--quiet", o->quiet, "only the messages and one outcome line");
   cmd->add_flag("--selftest", o->selftest, "the self test's one item");
+  cmd->add_option("--list", o->listFile,
+                  "a saved control list (vamo-cli list --save, or the window's Save list as); "
+                  "the items given after it are appended");
   addDeviceOptions(*cmd, o->device);
-  cmd->add_option("items", o->items, "P<program>, T<seconds> or W, 1 to 20 of them");
+  cmd->add_option("items", o->items,
+                  "P<program>, T<seconds> or W, 1 to 20 of them (with --list, 0 to 20 more)");
   cmd->callback([o, &exitCode] { exitCode = runDownload(*o); });
 }
 

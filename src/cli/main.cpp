@@ -64,6 +64,7 @@ int main(int argc, char** argv) {
     vamo::cli::registerDataCommands(app, exitCode);
     vamo::cli::registerDeviceCommands(app, exitCode);
     vamo::cli::registerDownloadCommand(app, exitCode);
+    vamo::cli::registerListCommand(app, exitCode);
     vamo::cli::registerStatusCommands(app, exitCode);
 #ifdef _WIN32
     const Utf8Console console;

@@ -29,6 +29,16 @@ ControlListView ControlEditor::replaceByPrograms(std::span<const int32_t> progra
   return view();
 }
 
+ControlListView ControlEditor::replaceByItems(std::span<const ListFileItem> items) {
+  emptyList(list_);
+  for (const ListFileItem& item : items) {
+    if (addItem(list_, library_, item.kind, item.value)) {
+      added();
+    }
+  }
+  return view();
+}
+
 ControlListView ControlEditor::addPause(int minutes, int seconds) {
   const PauseLength pause = pauseFromEditors(minutes, seconds);
   secondsEditor_ = pause.secondsEditor;

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "compose/control_list.h"
+#include "compose/list_file.h"
 
 namespace vamo {
 
@@ -20,6 +21,9 @@ class ControlEditor {
   ControlListView addProgram(int32_t number);
   // A variant's programs replace the whole list.
   ControlListView replaceByPrograms(std::span<const int32_t> programs);
+  // An opened list replaces the whole list the way a variant does: every item goes through the
+  // same add as a click, so times come from the library and the add buttons follow.
+  ControlListView replaceByItems(std::span<const ListFileItem> items);
   // "Add Pause" with the positions of MinUD and SecUD; secondsEditor() tells what SecUD shows.
   ControlListView addPause(int minutes, int seconds);
   ControlListView addWait();

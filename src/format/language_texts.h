@@ -32,6 +32,28 @@ inline constexpr size_t kMaxLanguageFileUnits = 65535;  // byte-order mark inclu
 inline constexpr int kMessageDeviceHeld = 10;
 inline constexpr char16_t kBuiltInDeviceHeldText[] = u"Another program is using the device.";
 
+// The same holds for the places of the saved lists: the control list's menu (dialogTexts 53 to
+// 55) and the refusals of a list file (messages 11 to 17). Every other place starts empty.
+struct BuiltInText {
+  int number;
+  std::u16string_view text;
+};
+inline constexpr BuiltInText kBuiltInDialogTexts[] = {
+    {53, u"Open list\u2026"},
+    {54, u"Save list as\u2026"},
+    {55, u"Control lists"},
+};
+inline constexpr BuiltInText kBuiltInMessages[] = {
+    {kMessageDeviceHeld, kBuiltInDeviceHeldText},
+    {11, u"The file can't be read."},
+    {12, u"The file is not a saved control list."},
+    {13, u"The saved control list is of a later version than this program reads."},
+    {14, u"The saved control list has more than 20 items."},
+    {15, u"The saved control list names a program that is not in the library."},
+    {16, u"The saved control list holds a pause outside 0:01 to 100:59."},
+    {17, u"The control list could not be saved."},
+};
+
 struct ProgramName {
   int32_t number = 0;
   std::u16string name;  // as stored: it begins with the separating space
@@ -48,10 +70,14 @@ struct LanguageTexts {
   std::vector<ProgramName> programNames;
   int programCapacity = 0;  // one place per library program
   std::array<int32_t, kMaxProgramNumber> nameIndexByNumber;
-
   LanguageTexts() {
     nameIndexByNumber.fill(-1);
-    messages[kMessageDeviceHeld] = kBuiltInDeviceHeldText;
+    for (const BuiltInText& t : kBuiltInDialogTexts) {
+      dialogTexts[static_cast<size_t>(t.number)] = t.text;
+    }
+    for (const BuiltInText& t : kBuiltInMessages) {
+      messages[static_cast<size_t>(t.number)] = t.text;
+    }
   }
 
   int programNameCount() const { return static_cast<int>(programNames.size()); }

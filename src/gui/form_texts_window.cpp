@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 
 #include "compose/control_list.h"
@@ -52,11 +53,49 @@ void applyText(QWidget& form, const TextTarget& target, const QString& text) {
   }
 }
 
+namespace {
+
+QWidget* childNamed(QWidget& form, std::string_view name) {
+  return name.empty() ? nullptr
+                      : form.findChild<QWidget*>(
+                            QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
+}
+
+}  // namespace
+
+void nameControls(QWidget& form, std::span<const NameSource> sources) {
+  for (const NameSource& source : sources) {
+    QWidget* control = childNamed(form, source.control);
+    if (control == nullptr) {
+      continue;
+    }
+    QStringList parts;
+    if (const auto* group = qobject_cast<QGroupBox*>(childNamed(form, source.group))) {
+      parts.append(group->title().trimmed());
+    }
+    if (const auto* label = qobject_cast<QLabel*>(childNamed(form, source.label))) {
+      parts.append(label->text().trimmed());
+    }
+    parts.removeAll(QString());
+    QString name = parts.join(QLatin1Char(' '));
+    if (name.isEmpty()) {
+      name = control->toolTip().trimmed();
+    }
+    if (name.isEmpty()) {
+      name = form.windowTitle().trimmed();
+    }
+    control->setAccessibleName(name);
+    // A spin box is read through its edit field.
+    for (QLineEdit* edit : control->findChildren<QLineEdit*>()) edit->setAccessibleName(name);
+  }
+}
+
 void applyDialogTexts(QWidget& dialog, DialogId id, const LanguageTexts& texts) {
   applyTexts(dialog, dialogTextTargets(id), [&texts](int number) -> std::u16string_view {
     return number >= 0 && number < kDialogTextCount ? texts.dialogTexts[static_cast<size_t>(number)]
                                                     : std::u16string_view();
   });
+  nameControls(dialog, dialogNameSources(id));
 }
 
 void addListText(QListWidget& list, const LanguageTexts& texts, int k) {

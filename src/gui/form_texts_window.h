@@ -24,6 +24,10 @@ template <typename TextOf>
 void applyTexts(QWidget& form, std::span<const TextTarget> targets, TextOf textOf);
 void applyText(QWidget& form, const TextTarget& target, const QString& text);
 
+// Gives each control of the sources its accessible name from the texts its form shows now; run
+// again after every change of language.
+void nameControls(QWidget& form, std::span<const NameSource> sources);
+
 // Each dialog calls this when it is created; the language switch calls it for all of them.
 void applyDialogTexts(QWidget& dialog, DialogId id, const LanguageTexts& texts);
 

@@ -2,18 +2,28 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QImage>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "base/file_bytes.h"
@@ -61,6 +71,32 @@ void fillList(QListWidget* list, const std::vector<std::u16string>& lines) {
   list->clear();
   list->addItems(items);
   list->setUpdatesEnabled(true);
+}
+
+// Paths stay in the platform's own form: bytes on POSIX, UTF-16 on Windows.
+std::filesystem::path pathFromQString(const QString& text) {
+#ifdef _WIN32
+  return std::filesystem::path(text.toStdWString());
+#else
+  return std::filesystem::path(QFile::encodeName(text).toStdString());
+#endif
+}
+
+QString qStringFromPath(const std::filesystem::path& path) {
+#ifdef _WIN32
+  return QString::fromStdWString(path.wstring());
+#else
+  return QFile::decodeName(QByteArray::fromStdString(path.string()));
+#endif
+}
+
+// The one local file a drag brings, or none.
+std::optional<QString> droppedFile(const QMimeData* data) {
+  if (data == nullptr || !data->hasUrls() || data->urls().size() != 1 ||
+      !data->urls().front().isLocalFile()) {
+    return std::nullopt;
+  }
+  return data->urls().front().toLocalFile();
 }
 
 }  // namespace
@@ -205,6 +241,28 @@ void TKTForm::createControls() {
   StatButton = button("StatButton", "Status");
   ExitButton = button("ExitButton", "Exit");
   ExitButton->setToolTip(QStringLiteral("Exits from the program."));
+
+  // Every control is reached by Tab in the order the window reads; the flag opens the language
+  // dialog with Space or Enter as it does with a click.
+  ProgPC->tabBar()->setObjectName(QStringLiteral("ProgPCTabs"));
+  FlagImage->setFocusPolicy(Qt::StrongFocus);
+  QWidget* previous = nullptr;
+  for (std::string_view name : mainWindowTabOrder()) {
+    QWidget* next =
+        findChild<QWidget*>(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
+    if (next == nullptr) {
+      continue;
+    }
+    if (previous != nullptr) {
+      setTabOrder(previous, next);
+    }
+    previous = next;
+  }
+  for (QWidget* keys : {static_cast<QWidget*>(ControlLB), static_cast<QWidget*>(ProgLB),
+                        static_cast<QWidget*>(ProtocolTW)}) {
+    keys->installEventFilter(this);
+  }
+  nameControls(*this, mainWindowNameSources());
 }
 
 void TKTForm::connectHandlers() {
@@ -243,6 +301,109 @@ void TKTForm::connectHandlers() {
   connect(StatButton, &QPushButton::clicked, this, [this] { shell_.StatButtonClick(); });
   connect(TestButton, &QPushButton::clicked, this, [this] { shell_.TestButtonClick(); });
   connect(ExitButton, &QPushButton::clicked, this, [this] { close(); });
+
+  // The saved lists: the context menu of the control list (right button and the menu key),
+  // Ctrl+O and Ctrl+S anywhere in the window, and a list file dropped on it.
+  ControlLB->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(ControlLB, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    if (QMenu* menu = controlListMenu()) {
+      menu->popup(ControlLB->viewport()->mapToGlobal(at));
+    }
+  });
+  connect(new QShortcut(QKeySequence::Open, this), &QShortcut::activated, this,
+          [this] { openListDialog(); });
+  connect(new QShortcut(QKeySequence::Save, this), &QShortcut::activated, this,
+          [this] { saveListDialog(); });
+  setAcceptDrops(true);
+}
+
+QMenu* TKTForm::controlListMenu() {
+  if (!started_) {
+    return nullptr;
+  }
+  delete listMenu_;
+  listMenu_ = new QMenu(this);
+  listMenu_->setObjectName(QStringLiteral("ControlListMenu"));
+  listMenu_->setAttribute(Qt::WA_DeleteOnClose);
+  QAction* open = listMenu_->addAction(toQString(world_.texts.dialogTexts[kOpenListText]), this,
+                                       [this] { openListDialog(); });
+  open->setObjectName(QStringLiteral("OpenListItem"));
+  open->setShortcut(QKeySequence::Open);
+  QAction* save = listMenu_->addAction(toQString(world_.texts.dialogTexts[kSaveListText]), this,
+                                       [this] { saveListDialog(); });
+  save->setObjectName(QStringLiteral("SaveListItem"));
+  save->setShortcut(QKeySequence::Save);
+  save->setEnabled(world_.controlList.count > 0);
+  const std::vector<std::filesystem::path>& recent = shell_.recentLists();
+  if (!recent.empty()) {
+    listMenu_->addSeparator();
+  }
+  int n = 0;
+  for (const std::filesystem::path& file : recent) {
+    QString shown = QDir::toNativeSeparators(qStringFromPath(file));
+    shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    QAction* entry = listMenu_->addAction(QStringLiteral("&%1 %2").arg(++n).arg(shown), this,
+                                          [this, file] { shell_.openList(file); });
+    entry->setObjectName(QStringLiteral("RecentList%1").arg(n));
+  }
+  return listMenu_;
+}
+
+QString TKTForm::listDialogFolder() const {
+  const std::vector<std::filesystem::path>& recent = shell_.recentLists();
+  return qStringFromPath(recent.empty() ? world_.dir : recent.front().parent_path());
+}
+
+QString TKTForm::listFilter() const {
+  QString name = toQString(world_.texts.dialogTexts[kListFilterText]);
+  name.remove(QLatin1Char('('));
+  name.remove(QLatin1Char(')'));
+  return name + QStringLiteral(" (*") + QString::fromLatin1(kListFileSuffix) + QLatin1Char(')');
+}
+
+void TKTForm::openListDialog() {
+  if (!started_) {
+    return;
+  }
+  const QString file = QFileDialog::getOpenFileName(
+      this, toQString(world_.texts.dialogTexts[kOpenListText]).remove(QChar(0x2026)),
+      listDialogFolder(), listFilter());
+  if (!file.isEmpty()) {
+    shell_.openList(pathFromQString(file));
+  }
+}
+
+void TKTForm::saveListDialog() {
+  if (!started_ || world_.controlList.count <= 0) {
+    return;
+  }
+  QFileDialog dialog(this, toQString(world_.texts.dialogTexts[kSaveListText]).remove(QChar(0x2026)),
+                     listDialogFolder(), listFilter());
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setDefaultSuffix(QString::fromLatin1(kListFileSuffix + 1));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    return;
+  }
+  shell_.saveList(pathFromQString(dialog.selectedFiles().front()));
+}
+
+void TKTForm::dragEnterEvent(QDragEnterEvent* event) {
+  if (started_ && droppedFile(event->mimeData())) {
+    event->acceptProposedAction();
+    return;
+  }
+  QWidget::dragEnterEvent(event);
+}
+
+void TKTForm::dropEvent(QDropEvent* event) {
+  const std::optional<QString> file = droppedFile(event->mimeData());
+  if (!started_ || !file) {
+    QWidget::dropEvent(event);
+    return;
+  }
+  event->acceptProposedAction();
+  // The drop ends first, so that the program the file came from isn't held by a refusal's box.
+  QTimer::singleShot(0, this, [this, path = pathFromQString(*file)] { shell_.openList(path); });
 }
 
 TVersionForm* TKTForm::versionForm() {
@@ -372,6 +533,37 @@ bool TKTForm::eventFilter(QObject* watched, QEvent* event) {
     shell_.switchLanguage();
     return true;
   }
+  if (event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (key->modifiers() & ~Qt::KeypadModifier) {
+      return QWidget::eventFilter(watched, event);
+    }
+    if (watched == FlagImage && (enter || key->key() == Qt::Key_Space)) {
+      shell_.switchLanguage();
+      return true;
+    }
+    // Delete removes the selected item as the Delete button does, when that is enabled.
+    if (watched == ControlLB && key->key() == Qt::Key_Delete) {
+      if (DelButton->isEnabled()) {
+        shell_.deleteItem();
+      }
+      return true;
+    }
+    // Enter on a program adds it as its double click does.
+    if (watched == ProgLB && enter) {
+      shell_.programDoubleClick(selectedRow(ProgLB));
+      return true;
+    }
+    // Enter in the tree only opens or closes a branch: its double click replaces the list,
+    // which no key may do by accident.
+    if (watched == ProtocolTW && enter) {
+      if (QTreeWidgetItem* item = ProtocolTW->currentItem(); item && item->childCount() > 0) {
+        item->setExpanded(!item->isExpanded());
+      }
+      return true;
+    }
+  }
   return QWidget::eventFilter(watched, event);
 }
 
@@ -413,6 +605,7 @@ void TKTForm::setMainTexts(const std::array<std::u16string, kMainWindowLines>& l
   applyTexts(*this, mainWindowTextTargets(), [&lines](int number) -> std::u16string_view {
     return lines[static_cast<size_t>(number)];
   });
+  nameControls(*this, mainWindowNameSources());
 }
 
 void TKTForm::setListOrder(ListOrder order) {

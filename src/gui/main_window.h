@@ -15,6 +15,7 @@
 
 class QGroupBox;
 class QLabel;
+class QMenu;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
@@ -104,14 +105,28 @@ class TKTForm : public QWidget, private ShellView {
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
+  QString listDialogFolder() const;
+  QString listFilter() const;
   void createControls();
   void connectHandlers();
   FrameSize measuredFrame() const;
   // Takes the window manager's frame once it is known, keeping the outer size.
   void syncFrame();
   void updateMinimumSize();
+
+ public:
+  // The control list's context menu: "Open list…", "Save list as…" and the recent lists. Built
+  // anew each time, in the language then current.
+  QMenu* controlListMenu();
+  // Ctrl+O and Ctrl+S: the file dialogs, then the shell.
+  void openListDialog();
+  void saveListDialog();
+
+ private:
   template <typename T>
   T* make(const char* name, QWidget* parent);
   // The library node a line of the protocol tree stands for.
@@ -159,6 +174,7 @@ class TKTForm : public QWidget, private ShellView {
   std::unique_ptr<TSTWForm> stwForm_;
   std::vector<std::pair<QPointer<QWidget>, DialogId>> dialogs_;  // a destroyed dialog drops out
   WindowFrame frame_;
+  QPointer<QMenu> listMenu_;
   bool started_ = false;
   bool closed_ = false;
 };

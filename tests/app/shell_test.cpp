@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -477,6 +478,61 @@ TEST_F(ShellTest, ResizingSnapsBackAndRefillsTheLists) {
   // The snapped-back size keeps the list's width and so its lines; the wider one refills it.
   EXPECT_EQ(view.programListFills, fills + 1);
   EXPECT_TRUE(view.details.hasVariant);  // the details are shown anew
+}
+
+TEST_F(ShellTest, ASavedListOpensAgainAfterARestartFromTheRecentLists) {
+  ASSERT_TRUE(shell.startUp());
+  shell.protocolDoubleClick(3);  // 2, 12, 5
+  shell.addPause(1, 30);
+  shell.addWait();
+  const ControlListView composed = view.control;
+  const fs::path file = dir.path() / "Daily.json";
+  ASSERT_TRUE(shell.saveList(file));
+  EXPECT_TRUE(view.errors.empty());
+  ASSERT_EQ(shell.recentLists().size(), 1u);
+  EXPECT_EQ(shell.recentLists().front(), file);
+  shell.close({807, 590}, false);
+  // The settings file stays the six lines it was.
+  const std::string settings = readAll(settingsFile());
+  EXPECT_EQ(std::count(settings.begin(), settings.end(), '\n'), 6);
+
+  World next;
+  next.dir = dir.path();
+  FakeView nextView;
+  Shell again(next, nextView);
+  ASSERT_TRUE(again.startUp());
+  ASSERT_EQ(again.recentLists(), std::vector<fs::path>{file});
+  ASSERT_TRUE(again.openList(again.recentLists().front()));
+  EXPECT_EQ(nextView.control.lines, composed.lines);
+  EXPECT_EQ(nextView.control.total, composed.total);
+  EXPECT_EQ(nextView.control.selectedLine, 5);
+  EXPECT_TRUE(nextView.control.downloadEnabled);
+}
+
+TEST_F(ShellTest, ARefusedListIsSaidWithItsFileAndChangesNothing) {
+  ASSERT_TRUE(shell.startUp());
+  shell.addWait();
+  const ControlListView before = view.control;
+  const int fills = view.controlFills;
+  const fs::path file = dir.path() / "other.json";
+  test::writeText(file,
+                  "{\"format\": \"vamo control list\", \"version\": 1, \"items\": "
+                  "[{\"kind\": \"program\", \"number\": 99}]}");
+  EXPECT_FALSE(shell.openList(file));
+  ASSERT_EQ(view.errors.size(), 1u);
+  // No sample language fills message 15: its built-in English shows, with the caption of
+  // messages 0.
+  EXPECT_EQ(view.errors[0].first,
+            u"The saved control list names a program that is not in the library.\n\n" +
+                fromUtf8(utf8FromPath(file)));
+  EXPECT_EQ(view.errors[0].second, world.texts.messages[0]);
+  EXPECT_EQ(view.controlFills, fills);
+  EXPECT_EQ(view.control.lines, before.lines);
+  EXPECT_EQ(world.controlList.count, 1);
+  EXPECT_TRUE(shell.recentLists().empty());  // a refused file is not remembered
+
+  EXPECT_FALSE(shell.saveList(dir.path() / "no folder" / "x.json"));
+  EXPECT_EQ(view.errors.back().first.substr(0, 35), u"The control list could not be saved");
 }
 
 TEST_F(ShellTest, CompositionThroughTheViews) {

@@ -499,14 +499,28 @@ TEST_F(DataCheck, EveryFindingFiresAndAgreesWithWhatTheProgramReads) {
        [](const fs::path& d) { EXPECT_EQ(englishTexts(d).messages[4], u""); }},
       {"held-device message missing, as in files made before it",
        [](const fs::path& d) {
+         // Those files end section M with message 9.
          editSource(d, [](Lines& l) {
-           l.erase(l.begin() + static_cast<std::ptrdiff_t>(lineOf(l, "#M", 10)));
+           l.erase(l.begin() + static_cast<std::ptrdiff_t>(lineOf(l, "#M", 10)),
+                   l.begin() + static_cast<std::ptrdiff_t>(lineOf(l, "#L", 0)) - 1);
          });
        },
        "Eng.txt: message 10 is empty (the built-in English text is shown)",
        [](const fs::path& d) {
          EXPECT_EQ(englishAsRead(d).messages.size(), 10u);
          EXPECT_EQ(englishTexts(d).messages[10], kBuiltInDeviceHeldText);
+       }},
+      {"saved-list menu missing, as in files made before it",
+       [](const fs::path& d) {
+         editSource(d, [](Lines& l) {
+           const auto first = static_cast<std::ptrdiff_t>(lineOf(l, "#C", 37 + 53));
+           l.erase(l.begin() + first, l.begin() + first + 3);
+         });
+       },
+       "Eng.txt: dialog text 54 (a caption) is empty (the built-in English text is shown)",
+       [](const fs::path& d) {
+         EXPECT_EQ(englishAsRead(d).dialogTexts.size(), 53u);
+         EXPECT_EQ(englishTexts(d).dialogTexts[54], u"Save list as\u2026");
        }},
       {"list text left empty",
        [](const fs::path& d) { editSource(d, [](Lines& l) { l[lineOf(l, "#L", 13)] = ""; }); },

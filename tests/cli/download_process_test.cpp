@@ -47,6 +47,46 @@ TEST(DownloadCommand, StartsTheDeviceServedBySimulate) {
   EXPECT_EQ(device.finish(5000), 0);
 }
 
+// The requests a device served by simulate saw for one download, from the connect to the start.
+std::vector<std::string> requestsOfDownload(const std::vector<std::string>& items) {
+  test::TempSocketPath temp;
+  Child device({"simulate", "--socket", temp.path()});
+  if (!device.waitFor("serving on", 5000)) return {"no device: " + device.err};
+  std::vector<std::string> args{"download", "--data", kData, "--device", "unix:" + temp.path(),
+                                "--start",  "--quiet"};
+  args.insert(args.end(), items.begin(), items.end());
+  Child download(args);
+  if (download.finish(10000) != 0) return {"download failed: " + download.out + download.err};
+  if (!device.waitFor("StartRun  ", 5000)) return {"not started: " + device.out};
+  device.signal(SIGTERM);
+  device.finish(5000);
+  std::vector<std::string> lines;
+  std::istringstream in(device.out);
+  for (std::string line; std::getline(in, line);) {
+    if (line.find("Load") != std::string::npos || line.find("StartRun") != std::string::npos) {
+      lines.push_back(line);
+    }
+  }
+  return lines;
+}
+
+// A saved list, with items given after it, goes into the device exactly as the same items given
+// one by one.
+TEST(DownloadCommand, ASavedListDownloadsAsItsItemsGivenOneByOne) {
+  char folder[] = "/tmp/vamo-list-XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  const std::string file = std::string(folder) + "/daily.json";
+  Child save({"list", "--data", kData, "--save", file, "P3", "T90", "W", "P1"});
+  ASSERT_EQ(save.finish(5000), 0) << save.err;
+
+  const std::vector<std::string> byHand = requestsOfDownload({"P3", "T90", "W", "P1", "P2"});
+  const std::vector<std::string> saved = requestsOfDownload({"--list", file, "P2"});
+  ::unlink(file.c_str());
+  ::rmdir(folder);
+  ASSERT_GT(byHand.size(), 3u) << (byHand.empty() ? "" : byHand.front());
+  EXPECT_EQ(saved, byHand);
+}
+
 // Started with its standard streams closed, vamo-cli still gives the device nothing but reports:
 // its console text goes to the null device, not into the socket or the lock it opens.
 TEST(DownloadCommand, ClosedStandardStreamsNeverReachTheDevice) {

@@ -84,13 +84,16 @@ TEST(LanguageTexts, PlacesTheFileDoesNotFillKeepEarlierTexts) {
 
 // The held-device message, which files made before it lack: until a file fills its place it
 // shows the built-in English text; once one did, a later file without it keeps that text, as
-// every place does. No other place starts with a text.
+// every place does. No place but the built-in ones starts with a text.
 TEST(LanguageTexts, TheHeldDeviceMessageIsEnglishUntilAFileFillsIt) {
   LanguageTexts texts;
   texts.reserveProgramNames(10);
   EXPECT_EQ(texts.messages[kMessageDeviceHeld], kBuiltInDeviceHeldText);
   for (size_t k = 0; k < texts.messages.size(); ++k) {
-    if (k != kMessageDeviceHeld) {
+    const bool builtIn =
+        std::any_of(std::begin(kBuiltInMessages), std::end(kBuiltInMessages),
+                    [k](const BuiltInText& b) { return b.number == static_cast<int>(k); });
+    if (!builtIn) {
       EXPECT_EQ(texts.messages[k], u"") << k;
     }
   }
@@ -105,6 +108,41 @@ TEST(LanguageTexts, TheHeldDeviceMessageIsEnglishUntilAFileFillsIt) {
   EXPECT_EQ(texts.messages[kMessageDeviceHeld], u"Belegt");
   applyLanguageFile(texts, parseLanguageFile(fileOf(fullFile({}, {})), 10));
   EXPECT_EQ(texts.messages[kMessageDeviceHeld], u"Belegt");
+}
+
+// The saved lists' menu and refusals are built in as the held-device message is: English until a
+// file fills their place, then what the files put there, an empty line included.
+TEST(LanguageTexts, TheSavedListTextsAreEnglishUntilAFileFillsThem) {
+  LanguageTexts texts;
+  texts.reserveProgramNames(10);
+  EXPECT_EQ(texts.messages[12], u"The file is not a saved control list.");
+  EXPECT_EQ(texts.dialogTexts[53], u"Open list\u2026");
+  for (const BuiltInText& t : kBuiltInMessages) {
+    EXPECT_FALSE(t.text.empty()) << t.number;
+    EXPECT_LE(t.text.size(), kMaxMessageUnits) << t.number;
+  }
+  for (size_t k = 0; k < texts.dialogTexts.size(); ++k) {
+    if (k < 53 || k > 55) {
+      EXPECT_EQ(texts.dialogTexts[k], u"") << k;
+    }
+  }
+  applyLanguageFile(texts, parseLanguageFile(fileOf(fullFile({}, {})), 10));  // four messages
+  EXPECT_EQ(texts.messages[12], u"The file is not a saved control list.");
+
+  std::vector<std::u16string> dialog(56, u"d");
+  dialog[53] = u"";
+  dialog[54] = u"Liste speichern";
+  std::vector<std::u16string> lines = fullFile(dialog, {});
+  const auto list = std::find(lines.begin(), lines.end(), u"#L");
+  std::vector<std::u16string> more;
+  for (int n = 4; n <= 17; ++n) more.push_back(u"M" + fromAscii(std::to_string(n)));
+  lines.insert(list, more.begin(), more.end());
+  applyLanguageFile(texts, parseLanguageFile(fileOf(lines), 10));
+  EXPECT_EQ(texts.dialogTexts[53], u"");
+  EXPECT_EQ(texts.dialogTexts[54], u"Liste speichern");
+  EXPECT_EQ(texts.messages[12], u"M12");
+  applyLanguageFile(texts, parseLanguageFile(fileOf(fullFile({}, {})), 10));
+  EXPECT_EQ(texts.messages[12], u"M12");
 }
 
 TEST(LanguageTexts, AMissingSectionLetterStopsTheLaterSections) {

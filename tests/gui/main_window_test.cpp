@@ -3,15 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTest>
 #include <QTreeWidget>
+#include <QUrl>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -239,6 +246,135 @@ TEST_F(MainWindowTest, CompositionThroughClicksAndDoubleClicks) {
   EXPECT_EQ(f.TimeLB->count(), 0);
   EXPECT_TRUE(f.AWButton->isEnabled());
   EXPECT_FALSE(f.DlButton->isEnabled());
+}
+
+// The keys do what the clicks do, and no key replaces the list by accident.
+TEST_F(MainWindowTest, KeysDeleteAddAndOpenBranches) {
+  TKTForm& f = open();
+  f.activateWindow();
+  QTreeWidgetItem* triple = f.ProtocolTW->topLevelItem(1);
+  clickNode(triple->child(1));  // its second variant, not added
+  triple->setExpanded(false);
+  f.ProtocolTW->setCurrentItem(triple);
+  f.ProtocolTW->setFocus();
+  QTest::keyClick(f.ProtocolTW, Qt::Key_Return);
+  EXPECT_TRUE(triple->isExpanded());
+  f.ProtocolTW->setCurrentItem(triple->child(1));
+  QTest::keyClick(f.ProtocolTW, Qt::Key_Enter, Qt::KeypadModifier);  // a leaf: nothing
+  EXPECT_EQ(world.controlList.count, 0);
+  f.ProtocolTW->setCurrentItem(triple);
+  QTest::keyClick(f.ProtocolTW, Qt::Key_Return);
+  EXPECT_FALSE(triple->isExpanded());
+  EXPECT_EQ(world.controlList.count, 0);
+
+  // Enter on a program adds it at the selected line, as its double click does.
+  f.ProgPC->setActivePageIndex(1);
+  clickLine(f.ProgLB, 2);  // program 3
+  QTest::keyClick(f.ProgLB, Qt::Key_Return);
+  QTest::keyClick(f.ProgLB, Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_EQ(linesOf(f.ControlLB), (QStringList{"  3  Three", "  3  Three", "--- end ---"}));
+
+  // Delete removes the selected item; on the end line it does nothing, as the button can't.
+  clickLine(f.ControlLB, 0);
+  QTest::keyClick(f.ControlLB, Qt::Key_Delete);
+  EXPECT_EQ(linesOf(f.ControlLB), (QStringList{"  3  Three", "--- end ---"}));
+  clickLine(f.ControlLB, 1);
+  ASSERT_FALSE(f.DelButton->isEnabled());
+  QTest::keyClick(f.ControlLB, Qt::Key_Delete);
+  EXPECT_EQ(world.controlList.count, 1);
+
+  // Space presses the focused button; Enter presses none of the main window's.
+  f.NewButton->setFocus();
+  QTest::keyClick(f.NewButton, Qt::Key_Space);
+  EXPECT_EQ(world.controlList.count, 0);
+  f.AWButton->setFocus();
+  QTest::keyClick(f.AWButton, Qt::Key_Space);
+  EXPECT_EQ(world.controlList.count, 1);
+}
+
+// Tab goes through the controls in the order the window reads, each library page in its turn.
+TEST_F(MainWindowTest, TabFollowsTheLayout) {
+  TKTForm& f = open();
+  const auto chain = [&f] {
+    QStringList names;
+    QWidget* w = f.nextInFocusChain();
+    for (int guard = 0; guard < 200 && w != &f; ++guard, w = w->nextInFocusChain()) {
+      if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(&f) && w->isEnabled() &&
+          !w->objectName().isEmpty() && !w->objectName().startsWith("qt_")) {
+        names.append(w->objectName());
+      }
+    }
+    return names;
+  };
+  const QStringList right{"ControlLB",    "TimeLB",     "ACButton",   "APButton",  "MinEdit",
+                          "SecEdit",      "AWButton",   "TestButton", "FlagImage", "OrderRGItem0",
+                          "OrderRGItem1", "StatButton", "ExitButton"};  // New, Delete and Download:
+                                                                        // disabled while empty
+  EXPECT_EQ(chain(), QStringList({"ProtocolTW", "ElectrodeALB", "ElectrodeBLB", "ElectrodeCLB",
+                                  "ProtocolProgLB", "ProgPCTabs"}) +
+                         right);
+  f.ProgPC->setActivePageIndex(1);
+  EXPECT_EQ(chain(), QStringList({"ProgLB", "ProgPCTabs"}) + right);
+}
+
+TEST_F(MainWindowTest, SavedListsThroughTheMenuAndADrop) {
+  TKTForm& f = open();
+  QMenu* menu = f.controlListMenu();
+  ASSERT_NE(menu, nullptr);
+  QStringList captions;
+  for (QAction* a : menu->actions()) captions.append(a->text());
+  // The sample world's languages don't have the menu's places: their built-in English shows.
+  EXPECT_EQ(captions, (QStringList{QString::fromUtf16(u"Open list\u2026"),
+                                   QString::fromUtf16(u"Save list as\u2026")}));
+  EXPECT_FALSE(menu->actions()[1]->isEnabled());  // nothing to save yet
+  // The menu key brings it up on the list, and Ctrl+O and Ctrl+S are the window's.
+  QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                        f.ControlLB->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(f.ControlLB, &key);
+  QMenu* shown = f.findChild<QMenu*>("ControlListMenu");
+  ASSERT_NE(shown, nullptr);
+  EXPECT_TRUE(shown->isVisible());
+  shown->close();
+  QStringList keys;
+  for (const QShortcut* shortcut : f.findChildren<QShortcut*>()) {
+    keys.append(shortcut->key().toString());
+  }
+  EXPECT_TRUE(keys.contains("Ctrl+O") && keys.contains("Ctrl+S")) << keys.join(" ").toStdString();
+
+  f.ProgPC->setActivePageIndex(1);
+  doubleClickLine(f.ProgLB, 0);
+  QTest::mouseClick(f.AWButton, Qt::LeftButton);
+  const QStringList composed = linesOf(f.ControlLB);
+  const fs::path file = dir.path() / "Daily & night.json";
+  ASSERT_TRUE(f.shell().saveList(file));
+  QTest::mouseClick(f.NewButton, Qt::LeftButton);
+
+  menu = f.controlListMenu();
+  ASSERT_EQ(menu->actions().size(), 4);  // open, save, a separator, the list saved
+  QAction* recent = menu->actions()[3];
+  EXPECT_EQ(recent->text(), "&1 " + QString::fromStdString(file.string()).replace("&", "&&"));
+  recent->trigger();
+  EXPECT_EQ(linesOf(f.ControlLB), composed);
+
+  // A file dropped on the window opens once the drop is over; a refused one leaves the list.
+  QTest::mouseClick(f.NewButton, Qt::LeftButton);
+  const auto drop = [&f](const fs::path& path) {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path.string()))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&f, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&f, &dropped);
+    QApplication::processEvents();
+  };
+  drop(file);
+  EXPECT_EQ(linesOf(f.ControlLB), composed);
+  test::writeText(dir.path() / "notes.json", "[]");
+  drop(dir.path() / "notes.json");
+  EXPECT_EQ(linesOf(f.ControlLB), composed);
+  ASSERT_EQ(modals.errors.size(), 1u);
+  EXPECT_TRUE(modals.errors[0].first.startsWith("The file is not a saved control list."));
 }
 
 // A click below the lines selects nothing new: the highlight stays where it was, and what is

@@ -1,6 +1,7 @@
 // Every caption of the main window and of the dialogs fits its control at the designed size in
 // each sample language, measured with the control's font (Tahoma metrics); so do the electrode
-// names in the electrode boxes and the lines the lists show.
+// names in the electrode boxes and the lines the lists show. CTest runs it again at 150 % and
+// 200 % (QT_SCALE_FACTOR).
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -261,6 +262,12 @@ TEST(TextFit, EveryTextFitsItsControlInEverySampleLanguage) {
     ASSERT_TRUE(form.started()) << code;
     ASSERT_EQ(world.settings.code(), code);
     ASSERT_EQ(form.outerSize(), (OuterSize{807, 590})) << code;
+
+    // The scale the test runs at (QT_SCALE_FACTOR, for 150 % and 200 %) is the window's.
+    const double scale = qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
+                             ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble()
+                             : 1.0;
+    EXPECT_DOUBLE_EQ(form.devicePixelRatioF(), scale) << code;
 
     Fit fit(code);
     measureMainWindow(form, world.texts, fit);
