@@ -13,42 +13,16 @@
 #include <memory>
 #include <thread>
 
+#include "conversations/download_conversation.h"
 #include "device/device_link.h"
 #include "device/simulated_backend.h"
 #include "device/simulated_device.h"
-#include "dialogs/download_conversation.h"
 #include "format/program_library.h"
 #include "gui/device_thread.h"
 #include "largest_download.h"
 
 namespace vamo {
 namespace {
-
-// Counts the ticks and presses Start from inside the step that offers it: the worker holds the
-// click back until that step has returned.
-class ClickingView final : public DownloadView {
- public:
-  DeviceWorker* worker = nullptr;
-  Conversation* opened = nullptr;  // what the worker knows the conversation as
-  DownloadConversation* conversation = nullptr;
-  int failed = 0;
-
-  void clearList() override {}
-  void addListLine(int, const std::u16string&) override {}
-  void setProgressMaximum(int) override {}
-  void setProgressPosition(int) override {}
-  void setStartEnabled(bool enabled) override {
-    if (enabled) {
-      DownloadConversation* c = conversation;
-      worker->call(*opened, [c] { c->StartButtonClick(); });
-    }
-  }
-  void setCloseEnabled(bool) override {}
-  void closeDialog() override {}
-  void showMessage(int n, const std::u16string&, const std::u16string&) override { failed = n; }
-  void showVersionDialog(const DeviceVersion&, const DeviceVersion&) override { failed = -1; }
-  WarningAnswer askWarning() override { return WarningAnswer::ContinueProcessing; }
-};
 
 // The conversation with a tick counter in front of it.
 class CountingConversation final : public Conversation {
@@ -61,6 +35,10 @@ class CountingConversation final : public Conversation {
   bool timerEnabled() const override { return inner_.timerEnabled(); }
   int timerIntervalMs() const override { return inner_.timerIntervalMs(); }
   int timerStep() const override { return inner_.timerStep(); }
+  Question question() const override { return inner_.question(); }
+  void answer(Question asked, bool continueProcessing) override {
+    inner_.answer(asked, continueProcessing);
+  }
   bool closeRequested() const override { return inner_.closeRequested(); }
   void FormClose() override { inner_.FormClose(); }
   bool closed() const override { return inner_.closed(); }
@@ -86,18 +64,26 @@ Run runOnce(const ProgramLibrary& library) {
   }
   LanguageTexts texts;
   DownloadValues values;
-  ClickingView view;
-  SilentSoundPlayer sound;
-  DownloadConversation download(link, list, library, texts, values, view, sound);
-  CountingConversation counting(download);
-
   DeviceThread thread;
-  view.worker = &thread.worker();
-  view.conversation = &download;
-  view.opened = &counting;
+  DeviceWorker& worker = thread.worker();
+  CountingConversation* opened = nullptr;  // what the worker knows the conversation as
+  int failed = 0;
+  // Start is pressed as a window would press it: a click posted to the thread's queue when the
+  // update that enables the button comes.
+  DownloadConversation download(link, list, library, texts, values, [&](const Update& u) {
+    if (u.kind == UpdateKind::StartEnabled && u.value != 0) {
+      thread.post([&worker, &opened, &download] {
+        worker.call(*opened, [&download] { download.StartButtonClick(); });
+      });
+    } else if (u.kind == UpdateKind::AskMessage || u.kind == UpdateKind::AskVersion) {
+      failed = u.kind == UpdateKind::AskMessage ? u.number : -1;
+      thread.post([&worker, &opened] { worker.requestClose(*opened); });
+    }
+  });
+  CountingConversation counting(download);
+  opened = &counting;
   std::atomic<bool> closed{false};
   const auto begin = std::chrono::steady_clock::now();
-  DeviceWorker& worker = thread.worker();
   thread.post([&] {
     worker.open(counting, [&closed] { closed = true; });
     worker.call(counting, [&download] { download.FormActivate(); });
@@ -109,7 +95,7 @@ Run runOnce(const ProgramLibrary& library) {
   run.wallMs =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
   run.ticks = counting.ticks;
-  run.started = !values.startPending && view.failed == 0;
+  run.started = !values.startPending && failed == 0;
   return run;
 }
 

@@ -9,31 +9,16 @@
 #include <cstdlib>
 #include <string>
 
+#include "conversations/conversation_driver.h"
+#include "conversations/download_conversation.h"
 #include "device/device_link.h"
 #include "device/simulated_backend.h"
 #include "device/simulated_device.h"
-#include "dialogs/download_conversation.h"
-#include "dialogs/real_time_timer.h"
 #include "format/program_library.h"
 #include "largest_download.h"
 
 namespace vamo {
 namespace {
-
-class NoView final : public DownloadView {
- public:
-  void clearList() override {}
-  void addListLine(int, const std::u16string&) override {}
-  void setProgressMaximum(int) override {}
-  void setProgressPosition(int) override {}
-  void setStartEnabled(bool) override {}
-  void setCloseEnabled(bool) override {}
-  void closeDialog() override {}
-  void showMessage(int n, const std::u16string&, const std::u16string&) override { failed = n; }
-  void showVersionDialog(const DeviceVersion&, const DeviceVersion&) override { failed = -1; }
-  WarningAnswer askWarning() override { return WarningAnswer::ContinueProcessing; }
-  int failed = 0;
-};
 
 struct Run {
   int ticks = 0;
@@ -53,34 +38,31 @@ Run runOnce(const ProgramLibrary& library) {
   }
   LanguageTexts texts;
   DownloadValues values;
-  NoView view;
-  SilentSoundPlayer sound;
-  DownloadConversation conversation(link, list, library, texts, values, view, sound);
+  int failed = 0;
+  DownloadConversation conversation(link, list, library, texts, values, [&failed](const Update& u) {
+    if (u.kind == UpdateKind::AskMessage) failed = u.number;
+    if (u.kind == UpdateKind::AskVersion) failed = -1;
+  });
 
   Run run;
-  RealTimeTimer timer;
+  RealTimeClock clock;
+  ConversationDriver driver(conversation, clock);
   const auto begin = std::chrono::steady_clock::now();
-  conversation.FormActivate();
-  timer.arm();
   bool pressed = false;
-  while (!conversation.closeRequested()) {
-    if (conversation.timerEnabled()) {
-      timer.sleepToDue(conversation.timerIntervalMs());
-      conversation.tick();
-      timer.arm();
-      ++run.ticks;
-    } else if (conversation.startEnabled() && !pressed) {
-      pressed = true;
-      conversation.StartButtonClick();
-      timer.arm();
-    } else {
-      break;
-    }
-  }
+  driver.run([&] { conversation.FormActivate(); },
+             [&]() -> DriverNext {
+               if (conversation.question() != Question::None) return DriverNext::finish();
+               if (!conversation.timerEnabled() && conversation.startEnabled() && !pressed) {
+                 pressed = true;
+                 return DriverNext::deliver([&] { conversation.StartButtonClick(); });
+               }
+               return {};
+             });
+  run.ticks = driver.ticks();
   conversation.FormClose();
   run.wallMs =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
-  run.started = !values.startPending && view.failed == 0;
+  run.started = !values.startPending && failed == 0;
   run.indexCount = conversation.image().indexCount();
   run.therapyCount = conversation.image().therapyCount();
   return run;

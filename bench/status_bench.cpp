@@ -11,32 +11,15 @@
 #include <cstdlib>
 #include <vector>
 
+#include "conversations/conversation_driver.h"
+#include "conversations/status_conversation.h"
 #include "device/device_link.h"
 #include "device/download_image.h"
 #include "device/simulated_backend.h"
 #include "device/simulated_device.h"
-#include "dialogs/real_time_timer.h"
-#include "dialogs/sound_player.h"
-#include "dialogs/status_conversation.h"
 
 namespace vamo {
 namespace {
-
-class NoView final : public StatusView {
- public:
-  void clearList() override {}
-  void addListLine(const std::u16string&) override {}
-  void selectListLine(int) override {}
-  void clearBox(StatusBox) override {}
-  void setBoxLine(StatusBox, const std::u16string&) override {}
-  void setPowerPosition(int) override {}
-  void setProgressPosition(int) override {}
-  void setWRCButtonText(const std::u16string&, const std::u16string&) override {}
-  void setWRCButtonEnabled(bool) override {}
-  void closeDialog() override {}
-  void showVersionDialog(const DeviceVersion&, const DeviceVersion&) override {}
-  bool runDownload() override { return true; }
-};
 
 using Clock = std::chrono::steady_clock;
 
@@ -75,25 +58,27 @@ int main(int argc, char** argv) {
   ControlList list;
   LanguageTexts texts;
   ProcessValues values;
-  NoView view;
-  SilentSoundPlayer sounds;
-  StatusConversation status(link, list, texts, values, view, sounds);
-  RealTimeTimer timer;
+  StatusConversation status(link, list, texts, values, [](const Update&) {});
+  RealTimeClock clock;
+  ConversationDriver driver(status, clock);
   std::vector<Clock::time_point> replies;
-  status.FormActivate();
-  timer.arm();
-  while (status.timerEnabled() && static_cast<int>(replies.size()) <= cycles) {
-    timer.sleepToDue(status.timerIntervalMs());
-    status.tick();
-    timer.arm();
-    if (status.lastEvent() == StatusEvent::RunStateShown) {
-      replies.push_back(Clock::now());
-    } else if (!replies.empty() && status.lastEvent() != StatusEvent::None) {
-      std::fprintf(stderr, "the cycle left the run-state steps\n");
-      return 1;
-    }
-  }
+  bool left = false;
+  driver.run([&] { status.FormActivate(); },
+             [&]() -> DriverNext {
+               if (status.lastEvent() == StatusEvent::RunStateShown) {
+                 replies.push_back(Clock::now());
+               } else if (!replies.empty() && status.lastEvent() != StatusEvent::None) {
+                 left = true;
+               }
+               const bool done = left || status.question() != Question::None ||
+                                 static_cast<int>(replies.size()) > cycles;
+               return done ? DriverNext::finish() : DriverNext{};
+             });
   status.FormClose();
+  if (left) {
+    std::fprintf(stderr, "the cycle left the run-state steps\n");
+    return 1;
+  }
   if (static_cast<int>(replies.size()) <= cycles) {
     std::fprintf(stderr, "the run ended before %d cycles\n", cycles);
     return 1;

@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "gui/application_window.h"
+#include "gui/application.h"
 #include "gui/main_window.h"
-#include "gui/modal_runner_window.h"
+#include "gui/modal_runner.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {

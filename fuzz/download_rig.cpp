@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dialogs/version_check.h"
+#include "conversations/version_check.h"
 #include "fuzz_library.h"
 
 namespace vamo::fuzz {
@@ -18,10 +18,6 @@ constexpr int kSilentAborts = 3;
 
 uint16_t word(const DeviceReport& r, size_t at) {
   return static_cast<uint16_t>(r[at] | (r[at + 1] << 8));
-}
-
-bool isIdle(uint8_t state) {
-  return state == 0 || state == 15;
 }
 
 const char* stepName(DownloadStep s) {
@@ -40,7 +36,8 @@ DownloadRig::DownloadRig(Input& input, ScriptedDevice& device, DeviceLink& link,
       link_(link),
       list_(list),
       values_(values),
-      conversation_(link, list, fuzzLibrary(), texts_, values, *this, *this),
+      conversation_(link, list, fuzzLibrary(), texts_, values,
+                    [this](const Update& u) { show(u); }),
       outerWrite_(device.onWrite),
       outerRead_(device.onRead) {
   device_.onWrite = [this](const WireReport& w) { written(w); };
@@ -65,6 +62,32 @@ void DownloadRig::run() {
   CONVERSATION_CHECK(values_.startPending, "startPending is set when the dialog opens");
 
   for (int n = 0; n < kMaxActions && !conversation_.closed() && !in_.empty(); ++n) {
+    if (conversation_.question() != Question::None) {
+      const uint8_t b = in_.byte();
+      switch (b % 8) {
+        case 3:  // the application quits while the question waits
+          trace("close box under the question\n");
+          call([this] { conversation_.FormClose(); });
+          break;
+        case 4:
+          underTheQuestion([this] {
+            inStartClick_ = true;
+            conversation_.StartButtonClick();
+            inStartClick_ = false;
+          });
+          break;
+        case 5:
+          underTheQuestion([this] { conversation_.CloseButtonClick(); });
+          break;
+        case 6:
+          underTheQuestion([this] { conversation_.tick(); });  // the timer is off
+          break;
+        default:
+          answerQuestion(b);
+          break;
+      }
+      continue;
+    }
     switch (in_.byte() % 16) {
       case 11:
         trace("Start\n");
@@ -86,18 +109,23 @@ void DownloadRig::run() {
         const bool due = conversation_.timerEnabled();
         const int writes = device_.writes();
         trace("tick %s%s\n", stepName(conversation_.step()), due ? "" : " (timer off)");
-        call([this] { conversation_.tick(); });
+        tick();
         CONVERSATION_CHECK(due || device_.writes() == writes,
                            "a tick while the timer is disabled sends nothing");
       }
     }
   }
 
-  // The device has stopped answering and the operator waits.
-  for (int t = 0; t < kSilentTicks && !conversation_.closed() && conversation_.timerEnabled();
-       ++t) {
-    trace("silent tick %s\n", stepName(conversation_.step()));
-    call([this] { conversation_.tick(); });
+  // The device has stopped answering; the operator answers what is asked and waits.
+  for (int t = 0; t < kSilentTicks && !conversation_.closed(); ++t) {
+    if (conversation_.question() != Question::None) {
+      answerQuestion(std::nullopt);
+    } else if (conversation_.timerEnabled()) {
+      trace("silent tick %s\n", stepName(conversation_.step()));
+      tick();
+    } else {
+      break;
+    }
   }
   CONVERSATION_CHECK(conversation_.closed() || !conversation_.timerEnabled(),
                      "the conversation ends within a bounded number of ticks once the device "
@@ -108,7 +136,7 @@ void DownloadRig::run() {
 
   // Whatever comes late to a closed dialog is dropped.
   const int writes = device_.writes();
-  call([this] { conversation_.tick(); });
+  tick();
   call([this] {
     inStartClick_ = true;
     conversation_.StartButtonClick();
@@ -120,23 +148,53 @@ void DownloadRig::run() {
   trace("download ends: %s\n", acknowledgedEver_ ? "started" : "not started");
 }
 
+void DownloadRig::tick() {
+  call(
+      [this] {
+        if (conversation_.timerEnabled()) {
+          driver_.tickWhenDue();
+        } else {
+          conversation_.tick();
+        }
+      },
+      false, true);
+}
+
 template <typename F>
-void DownloadRig::call(F f, bool activation) {
+void DownloadRig::call(F f, bool activation, bool ticking) {
   const bool pendingBefore = values_.startPending;
   const ConversationTimer<DownloadStep> before = conversation_.timer();
   acknowledged_ = false;
-  f();
+  const ConversationTimerData timerBefore = timerDataOf(conversation_);
+  const int64_t dueBefore = driver_.dueMs();
+  if (ticking) {
+    f();
+  } else {
+    driver_.call(f);
+  }
+  if (!conversation_.closed() && conversation_.timerEnabled()) {
+    const bool changed = ticking || timerDataOf(conversation_) != timerBefore;
+    CONVERSATION_CHECK(changed ? driver_.dueMs() == nowMs_ + conversation_.timerIntervalMs()
+                               : driver_.dueMs() == dueBefore,
+                       "an interval counts from the call that set it (an answer too), and a "
+                       "call that changes nothing leaves the due step where it was");
+  }
   const ConversationTimer<DownloadStep>& timer = conversation_.timer();
   // A failure in the abort's wait (the device gone for QueryBaseState) closes at the interval
   // the timer has then: 800 ms.
   const bool abortWaitsClose =
-      timer.step == DownloadStep::Close && before.intervalMs == kAbortWaitMs &&
-      (before.step == DownloadStep::ReStart || before.step == DownloadStep::Close);
-  CONVERSATION_CHECK(timer.intervalMs == kDownloadIntervalMs ||
-                         (timer.intervalMs == kAbortWaitMs &&
-                          (timer.step == DownloadStep::ReStart || abortWaitsClose)),
+      timer.step() == DownloadStep::Close && before.intervalMs() == kAbortWaitMs &&
+      (before.step() == DownloadStep::ReStart || before.step() == DownloadStep::Close);
+  CONVERSATION_CHECK(timer.intervalMs() == kDownloadIntervalMs ||
+                         (timer.intervalMs() == kAbortWaitMs &&
+                          (timer.step() == DownloadStep::ReStart || abortWaitsClose)),
                      "the interval is 200 ms, or 800 ms before the base state is read again or "
                      "before the close of a failure in that wait");
+  CONVERSATION_CHECK(conversation_.question() == Question::None || !conversation_.timerEnabled(),
+                     "while a question waits, the timer is off");
+  CONVERSATION_CHECK(conversation_.question() == asked_ || conversation_.closed() ||
+                         conversation_.question() == Question::None,
+                     "the question that waits is the one handed over");
   if (acknowledged_) {
     CONVERSATION_CHECK(!values_.startPending, "the start acknowledgement clears startPending");
     CONVERSATION_CHECK(conversation_.closeRequested(), "an acknowledged start closes the dialog");
@@ -241,7 +299,7 @@ void DownloadRig::handed(const DeviceReport& r, bool /*fresh*/) {
         versionDue_ = true;
         break;
       }
-      if (!isIdle(r[5])) {
+      if (!runsNothing(r[5])) {
         warningDue_ = true;
         break;
       }
@@ -307,7 +365,76 @@ void DownloadRig::expectSections(bool infoHead, bool control, bool indexes, bool
   loading_ = true;
 }
 
-void DownloadRig::addListLine(int textNumber, const std::u16string& /*text*/) {
+void DownloadRig::show(const Update& u) {
+  switch (u.kind) {
+    case UpdateKind::AddLine:
+      addListLine(u.number);
+      break;
+    case UpdateKind::ProgressMaximum:
+      setProgressMaximum(u.value);
+      break;
+    case UpdateKind::ProgressPosition:
+      setProgressPosition(u.value);
+      break;
+    case UpdateKind::CloseDialog:
+      closeDialog();
+      break;
+    case UpdateKind::Sound:
+      PlayWave(u.sound);
+      break;
+    case UpdateKind::AskMessage:
+      asked_ = Question::Message;
+      showMessage(u.number);
+      break;
+    case UpdateKind::AskVersion:
+      asked_ = Question::Version;
+      showVersionDialog(u.required, u.device);
+      break;
+    case UpdateKind::AskWarning:
+      asked_ = Question::Warning;
+      askWarning();
+      break;
+    case UpdateKind::ClearList:
+    case UpdateKind::StartEnabled:
+    case UpdateKind::CloseEnabled:
+      break;
+    default:
+      CONVERSATION_CHECK(false, "the download hands over only the updates of its dialog");
+  }
+}
+
+template <typename F>
+void DownloadRig::underTheQuestion(F f) {
+  const Question waiting = conversation_.question();
+  const int writes = device_.writes();
+  trace("click or tick under the question\n");
+  call(f);
+  CONVERSATION_CHECK(device_.writes() == writes && conversation_.question() == waiting &&
+                         !conversation_.closeRequested(),
+                     "while a question waits, clicks and ticks are dropped");
+}
+
+void DownloadRig::answerQuestion(std::optional<uint8_t> byte) {
+  const Question q = conversation_.question();
+  if (q != Question::Warning) {
+    trace("  dismissed\n");
+    call([this, q] { conversation_.answer(q); });
+    return;
+  }
+  bool continueProcessing = false;
+  if (!byte) {
+    continueProcessing = ++silentWarnings_ > kSilentAborts;
+  } else {
+    continueProcessing = *byte % 8 == 2;
+  }
+  abortAnswered_ = !continueProcessing;
+  trace("  warning: %s\n", continueProcessing ? "Continue" : "Abort");
+  call([this, continueProcessing] { conversation_.answer(Question::Warning, continueProcessing); });
+  CONVERSATION_CHECK(!continueProcessing || (conversation_.closed() && values_.continueProcessing),
+                     "Continue processing closes the dialog with continueProcessing set");
+}
+
+void DownloadRig::addListLine(int textNumber) {
   CONVERSATION_CHECK(textNumber >= kListCalling && textNumber <= kListNotStarted,
                      "the download's list lines are listTexts 4 to 9");
 }
@@ -328,8 +455,7 @@ void DownloadRig::closeDialog() {
   CONVERSATION_CHECK(closeDialogs_ == 1, "the dialog is asked to close once");
 }
 
-void DownloadRig::showMessage(int messageNumber, const std::u16string& /*text*/,
-                              const std::u16string& /*caption*/) {
+void DownloadRig::showMessage(int messageNumber) {
   CONVERSATION_CHECK(messageNumber >= kMessageNotSent && messageNumber <= 9,
                      "failDownload shows messages 4 to 9");
   CONVERSATION_CHECK(!messageDue_ || messageNumber == kMessageCompared,
@@ -345,29 +471,10 @@ void DownloadRig::showVersionDialog(const DeviceVersion& required, const DeviceV
   trace("  version dialog\n");
 }
 
-WarningAnswer DownloadRig::askWarning() {
+void DownloadRig::askWarning() {
   CONVERSATION_CHECK(warningDue_, "the warning dialog only for a device that runs a process");
   warningDue_ = false;
-  WarningAnswer answer = WarningAnswer::Abort;
-  if (in_.empty()) {
-    if (++silentWarnings_ > kSilentAborts) answer = WarningAnswer::ContinueProcessing;
-  } else {
-    switch (in_.byte() % 4) {
-      case 2:
-        answer = WarningAnswer::ContinueProcessing;
-        break;
-      case 3:
-        answer = WarningAnswer::Unanswered;
-        break;
-      default:
-        break;
-    }
-  }
-  abortAnswered_ = answer == WarningAnswer::Abort;
-  trace("  warning: %s\n", answer == WarningAnswer::Abort                ? "Abort"
-                           : answer == WarningAnswer::ContinueProcessing ? "Continue"
-                                                                         : "unanswered");
-  return answer;
+  CONVERSATION_CHECK(!values_.continueProcessing, "the warning clears continueProcessing");
 }
 
 void DownloadRig::PlayWave(const std::string& fileName) {

@@ -1,28 +1,31 @@
 #pragma once
 // One opening of the download dialog, driven by the fuzzer's bytes and watched by the rules the
 // conversation must keep with any device and any operator. The operator's clicks (Start, Close,
-// the close box) and answers (the warning dialog) come from the bytes as well; once they have
-// run out the device stops answering and the dialog is ticked until the conversation ends, which
-// it must within a bounded number of ticks. Used alone by the download fuzzer, and by the status
+// the close box) and answers to the questions (the warning, the message box, the version
+// dialog) come from the bytes as well; once they have run out the device stops answering and the
+// dialog is ticked and answered until the conversation ends, which it must within a bounded
+// number of ticks. Used alone by the download fuzzer, and by the status
 // fuzzer for the restart's download.
 #include <optional>
 #include <vector>
 
 #include "compose/control_list.h"
+#include "conversations/conversation_driver.h"
+#include "conversations/download_conversation.h"
+#include "conversations/update.h"
 #include "device/device_link.h"
 #include "device/download_image.h"
-#include "dialogs/download_conversation.h"
 #include "format/language_texts.h"
 #include "scripted_device.h"
 
 namespace vamo::fuzz {
 
-class DownloadRig final : public DownloadView, public SoundPlayer {
+class DownloadRig final {
  public:
   // The rig watches device until it is destroyed and then gives its watchers back.
   DownloadRig(Input& input, ScriptedDevice& device, DeviceLink& link, ControlList& list,
               DownloadValues& values);
-  ~DownloadRig() override;
+  ~DownloadRig();
   DownloadRig(const DownloadRig&) = delete;
   DownloadRig& operator=(const DownloadRig&) = delete;
 
@@ -32,26 +35,31 @@ class DownloadRig final : public DownloadView, public SoundPlayer {
   // What the opening came to, for the status fuzzer's restart.
   bool startAcknowledged() const { return acknowledgedEver_; }
 
-  // DownloadView
-  void clearList() override {}
-  void addListLine(int textNumber, const std::u16string& text) override;
-  void setProgressMaximum(int maximum) override;
-  void setProgressPosition(int position) override;
-  void setStartEnabled(bool) override {}
-  void setCloseEnabled(bool) override {}
-  void closeDialog() override;
-  void showMessage(int messageNumber, const std::u16string& text,
-                   const std::u16string& caption) override;
-  void showVersionDialog(const DeviceVersion& required, const DeviceVersion& device) override;
-  WarningAnswer askWarning() override;
-
-  // SoundPlayer
-  void PlayWave(const std::string& fileName) override;
-
  private:
-  // Runs one call into the conversation and checks what it left behind.
+  // Each update the conversation hands over, checked.
+  void show(const Update& update);
+  void addListLine(int textNumber);
+  void setProgressMaximum(int maximum);
+  void setProgressPosition(int position);
+  void closeDialog();
+  void showMessage(int messageNumber);
+  void showVersionDialog(const DeviceVersion& required, const DeviceVersion& device);
+  void askWarning();
+  void PlayWave(const std::string& fileName);
+  // The operator's answer to the question that waits: the warning's from the byte given (or
+  // Abort the first few times once the bytes are out, then Continue), the others dismissed.
+  void answerQuestion(std::optional<uint8_t> byte);
+  // A click or a tick while a question waits: nothing is sent and the question stays.
   template <typename F>
-  void call(F f, bool activation = false);
+  void underTheQuestion(F f);
+
+  // Runs one call into the conversation through the driver (a tick when it is due) and checks
+  // what it left behind.
+  template <typename F>
+  void call(F f, bool activation = false, bool ticking = false);
+  // The timer fires: the driver's clock moves to the due time and the step runs; a tick while
+  // the timer is off (a late one) goes to the conversation itself.
+  void tick();
   void written(const WireReport& wire);
   void handed(const DeviceReport& report, bool fresh);
   // The frames of the sections a comparison marked, in the order they go.
@@ -64,6 +72,11 @@ class DownloadRig final : public DownloadView, public SoundPlayer {
   DownloadValues& values_;
   LanguageTexts texts_;
   DownloadConversation conversation_;
+  // The dialog's time: the driver arms the timer as the windows do, and moves the clock to each
+  // tick's due time.
+  int64_t nowMs_ = 0;
+  SteppedClock clock_{nowMs_};
+  ConversationDriver driver_{conversation_, clock_};
   decltype(ScriptedDevice::onWrite) outerWrite_;
   decltype(ScriptedDevice::onRead) outerRead_;
 
@@ -86,9 +99,10 @@ class DownloadRig final : public DownloadView, public SoundPlayer {
   int progressMaximum_ = 0;
   int closeDialogs_ = 0;
   int silentWarnings_ = 0;
-  bool versionDue_ = false;  // the base state handed over names a version that is too old
-  bool messageDue_ = false;  // the third comparison differed: message 7 must follow
-  bool warningDue_ = false;  // the base state handed over names a running process
+  Question asked_ = Question::None;  // the question the conversation handed over last
+  bool versionDue_ = false;          // the base state handed over names a version that is too old
+  bool messageDue_ = false;          // the third comparison differed: message 7 must follow
+  bool warningDue_ = false;          // the base state handed over names a running process
 };
 
 }  // namespace vamo::fuzz

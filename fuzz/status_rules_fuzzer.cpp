@@ -11,9 +11,11 @@
 #include <string>
 
 #include "base/u16.h"
+#include "conversations/conversation_driver.h"
+#include "conversations/sound_player.h"
+#include "conversations/status_conversation.h"
+#include "conversations/version_check.h"
 #include "device/device_link.h"
-#include "dialogs/status_conversation.h"
-#include "dialogs/version_check.h"
 #include "download_rig.h"
 #include "fuzz_library.h"
 #include "scripted_device.h"
@@ -32,10 +34,6 @@ const char* stepName(StatusStep s) {
   return kNames[static_cast<size_t>(s)];
 }
 
-bool notRunning(int state) {
-  return state == 0 || state == 15;
-}
-
 // What lasts from one opening of the dialog to the next, as in the application.
 struct World {
   explicit World(Input& in, bool plugged) : device(in, plugged), link(device, kDefaultProductId) {}
@@ -48,17 +46,18 @@ struct World {
   bool storedRun = false;  // what the idle base states handed over said, as the dialog keeps it
 };
 
-class StatusRig final : public StatusView, public SoundPlayer {
+class StatusRig final {
  public:
   StatusRig(Input& in, World& world)
       : in_(in),
         w_(world),
         list_(*world.list),
-        conversation_(world.link, list_, world.texts, world.values, *this, *this) {
+        conversation_(world.link, list_, world.texts, world.values,
+                      [this](const Update& u) { show(u); }) {
     w_.device.onWrite = [this](const WireReport& wire) { written(wire); };
     w_.device.onRead = [this](const DeviceReport& r, bool fresh) { handed(r, fresh); };
   }
-  ~StatusRig() override {
+  ~StatusRig() {
     w_.device.onWrite = nullptr;
     w_.device.onRead = nullptr;
   }
@@ -67,46 +66,76 @@ class StatusRig final : public StatusView, public SoundPlayer {
 
   void run();
 
-  // StatusView
-  void clearList() override { lines_ = 0; }
-  void addListLine(const std::u16string&) override {
-    // A line for each of at most 20 items, or the idle display and the restart offer (7).
-    CONVERSATION_CHECK(++lines_ <= kMaxControlItems, "ListBox1 holds at most 20 lines");
+  // Each update the conversation hands over, checked.
+  void show(const Update& u) {
+    switch (u.kind) {
+      case UpdateKind::ClearList:
+        lines_ = 0;
+        break;
+      case UpdateKind::AddLine:
+        // A line for each of at most 20 items, or the idle display and the restart offer (7).
+        CONVERSATION_CHECK(++lines_ <= kMaxControlItems, "ListBox1 holds at most 20 lines");
+        break;
+      case UpdateKind::ClearBox:
+      case UpdateKind::SetBoxLine:
+        CONVERSATION_CHECK(u.number >= 2 && u.number <= 6, "the one-line boxes are 2 to 6");
+        break;
+      case UpdateKind::PowerPosition:
+        CONVERSATION_CHECK(u.value >= 0 && u.value <= 100,
+                           "PowerProgressBar stays within 0 to 100");
+        break;
+      case UpdateKind::ProgressPosition:
+        CONVERSATION_CHECK(u.value >= 0 && u.value <= 100, "ProgProgressBar stays within 0 to 100");
+        break;
+      case UpdateKind::WRCText:
+        caption_ = u.text;
+        break;
+      case UpdateKind::CloseDialog:
+        ++closeDialogs_;
+        CONVERSATION_CHECK(closeDialogs_ == 1, "the dialog is asked to close once");
+        break;
+      case UpdateKind::AskVersion:
+        CONVERSATION_CHECK(
+            versionDue_ && !VersionSufficient(u.device) && u.required == requiredVersion,
+            "the version dialog only for a device that is too old");
+        versionDue_ = false;
+        trace("  version dialog\n");
+        break;
+      case UpdateKind::AskDownload:
+        askDownload();
+        break;
+      case UpdateKind::Sound:
+        CONVERSATION_CHECK(u.sound == kSoundUp || u.sound == kSoundDown || u.sound == kSoundBom,
+                           "the dialog plays up.wav, down.wav and bom.wav");
+        sounds_ += u.sound.substr(0, u.sound.find('.')) + " ";
+        break;
+      case UpdateKind::SelectLine:
+      case UpdateKind::WRCEnabled:
+        break;
+      default:
+        CONVERSATION_CHECK(false, "the status hands over only the updates of its dialog");
+    }
   }
-  void selectListLine(int) override {}
-  void clearBox(StatusBox) override {}
-  void setBoxLine(StatusBox, const std::u16string&) override {}
-  void setPowerPosition(int position) override {
-    CONVERSATION_CHECK(position >= 0 && position <= 100, "PowerProgressBar stays within 0 to 100");
-  }
-  void setProgressPosition(int position) override {
-    CONVERSATION_CHECK(position >= 0 && position <= 100, "ProgProgressBar stays within 0 to 100");
-  }
-  void setWRCButtonText(const std::u16string& caption, const std::u16string&) override {
-    caption_ = caption;
-  }
-  void setWRCButtonEnabled(bool) override {}
-  void closeDialog() override {
-    ++closeDialogs_;
-    CONVERSATION_CHECK(closeDialogs_ == 1, "the dialog is asked to close once");
-  }
-  void showVersionDialog(const DeviceVersion& required, const DeviceVersion& device) override {
-    CONVERSATION_CHECK(versionDue_ && !VersionSufficient(device) && required == requiredVersion,
-                       "the version dialog only for a device that is too old");
-    versionDue_ = false;
-    trace("  version dialog\n");
-  }
-  bool runDownload() override;
-
-  // SoundPlayer
-  void PlayWave(const std::string& fileName) override {
-    CONVERSATION_CHECK(fileName == "up.wav" || fileName == "down.wav" || fileName == "bom.wav",
-                       "the dialog plays up.wav, down.wav and bom.wav");
-    sounds_ += fileName.substr(0, fileName.find('.')) + " ";
+  void askDownload();
+  // The restart's download, run for real above the dialog, then its end handed back (or the
+  // application quits meanwhile).
+  void runRestart();
+  // A click or a tick while a question waits: nothing is sent and the question stays.
+  template <typename F>
+  void underTheQuestion(F f) {
+    const Question waiting = conversation_.question();
+    const int writes = w_.device.writes();
+    trace("click or tick under the question\n");
+    call(f);
+    CONVERSATION_CHECK(w_.device.writes() == writes && conversation_.question() == waiting &&
+                           !conversation_.closeRequested(),
+                       "while a question waits, clicks and ticks are dropped");
   }
 
  private:
   template <typename F>
+  // One call into the conversation through the driver: a tick when it is due (one while the
+  // timer is off goes to the conversation itself), else f, then what it left behind checked.
   void call(F f, bool tick = false);
   void written(const WireReport& wire);
   void handed(const DeviceReport& r, bool fresh);
@@ -117,6 +146,11 @@ class StatusRig final : public StatusView, public SoundPlayer {
   World& w_;
   ControlList& list_;
   StatusConversation conversation_;
+  // The dialog's time: the driver arms the timer as the windows do, and moves the clock to each
+  // tick's due time.
+  int64_t nowMs_ = 0;
+  SteppedClock clock_{nowMs_};
+  ConversationDriver driver_{conversation_, clock_};
 
   RequestKind lastWrite_ = RequestKind::Unknown;
   RequestKind lastCommand_ = RequestKind::Unknown;
@@ -144,6 +178,32 @@ void StatusRig::run() {
         w_.values.monitor.lastPower);
   call([this] { conversation_.FormActivate(); });
   for (int n = 0; n < kMaxActions && !conversation_.closed() && !in_.empty(); ++n) {
+    if (conversation_.question() != Question::None) {
+      switch (in_.byte() % 8) {
+        case 3:  // the application quits while the question waits
+          trace("close box under the question\n");
+          call([this] { conversation_.FormClose(); });
+          break;
+        case 4:
+          underTheQuestion([this] { conversation_.WRCButtonClick(); });
+          break;
+        case 5:
+          underTheQuestion([this] { conversation_.CloseButtonClick(); });
+          break;
+        case 6:
+          underTheQuestion([this] { conversation_.tick(); });
+          break;
+        default: {
+          const Question q = conversation_.question();
+          trace("  dismissed\n");
+          call([this, q] { conversation_.answer(q); });
+          CONVERSATION_CHECK(
+              conversation_.step() == StatusStep::Close && conversation_.timerEnabled(),
+              "the version dialog's close is followed by Timer1Close");
+        }
+      }
+      continue;
+    }
     switch (in_.byte() % 16) {
       case 11: {
         const bool enabled = conversation_.wrcEnabled();
@@ -156,31 +216,34 @@ void StatusRig::run() {
           conversation_.WRCButtonClick();
           inWRCClick_ = false;
         });
+        if (conversation_.question() == Question::Download) {
+          runRestart();
+        }
         const ConversationTimer<StatusStep>& after = conversation_.timer();
         if (!enabled) {
-          CONVERSATION_CHECK(w_.device.writes() == writes && after.step == before.step &&
-                                 after.enabled == before.enabled,
+          CONVERSATION_CHECK(w_.device.writes() == writes && after.step() == before.step() &&
+                                 after.enabled() == before.enabled(),
                              "a click on a disabled WRCButton does nothing");
-        } else if (!conversation_.closed() && !conversation_.closeRequested() && after.enabled) {
-          CONVERSATION_CHECK(after.intervalMs == kStatusIntervalMs,
+        } else if (!conversation_.closed() && !conversation_.closeRequested() && after.enabled()) {
+          CONVERSATION_CHECK(after.intervalMs() == kStatusIntervalMs,
                              "after WRCButton the interval is 200 ms");
           const bool sent = w_.device.writes() > writes;
           switch (mode) {
             case ButtonMode::bmWait:
             case ButtonMode::bmContinue:
               CONVERSATION_CHECK(
-                  after.step == (sent ? StatusStep::GetRunState : StatusStep::GetBaseState),
+                  after.step() == (sent ? StatusStep::GetRunState : StatusStep::GetBaseState),
                   "a run control sent goes on with the run state, else with the "
                   "base state");
               CONVERSATION_CHECK(sounds_ == (mode == ButtonMode::bmContinue ? "up " : ""),
                                  "continuing plays up.wav");
               break;
             case ButtonMode::bmRestart:
-              CONVERSATION_CHECK(after.step == StatusStep::GetBaseState,
+              CONVERSATION_CHECK(after.step() == StatusStep::GetBaseState,
                                  "after the restart's download the base state is read again");
               break;
             case ButtonMode::bmNone:
-              CONVERSATION_CHECK(after.step == before.step && !sent,
+              CONVERSATION_CHECK(after.step() == before.step() && !sent,
                                  "WRCButton in bmNone leaves the step that was due");
               break;
           }
@@ -205,10 +268,16 @@ void StatusRig::run() {
       }
     }
   }
-  for (int t = 0; t < kSilentTicks && !conversation_.closed() && conversation_.timerEnabled();
-       ++t) {
-    trace("silent tick %s\n", stepName(conversation_.step()));
-    call([this] { conversation_.tick(); }, true);
+  for (int t = 0; t < kSilentTicks && !conversation_.closed(); ++t) {
+    if (conversation_.question() != Question::None) {
+      const Question q = conversation_.question();
+      call([this, q] { conversation_.answer(q); });  // the operator dismisses it
+    } else if (conversation_.timerEnabled()) {
+      trace("silent tick %s\n", stepName(conversation_.step()));
+      call([this] { conversation_.tick(); }, true);
+    } else {
+      break;
+    }
   }
   if (!conversation_.closed()) {
     call([this] { conversation_.FormClose(); });
@@ -232,23 +301,38 @@ void StatusRig::call(F f, bool tick) {
   reply_.reset();
   fresh_ = false;
   sounds_.clear();
-  f();
+  const ConversationTimerData timerBefore = timerDataOf(conversation_);
+  const int64_t dueBefore = driver_.dueMs();
+  if (due) {
+    driver_.tickWhenDue();
+  } else if (tick) {
+    f();
+  } else {
+    driver_.call(f);
+  }
+  if (!conversation_.closed() && conversation_.timerEnabled()) {
+    const bool changed = due || timerDataOf(conversation_) != timerBefore;
+    CONVERSATION_CHECK(changed ? driver_.dueMs() == nowMs_ + conversation_.timerIntervalMs()
+                               : driver_.dueMs() == dueBefore,
+                       "an interval counts from the call that set it (an answer too), and a "
+                       "call that changes nothing leaves the due step where it was");
+  }
   const ConversationTimer<StatusStep>& after = conversation_.timer();
   const MonitorState& m = conversation_.monitor();
 
   CONVERSATION_CHECK(list_.count >= 0 && list_.count <= kMaxControlItems,
                      "the context read-back never fills more than 20 items");
-  if (due && before.step == StatusStep::GetContext) {
+  if (due && before.step() == StatusStep::GetContext) {
     checkContext(baseline_);
   } else {
     CONVERSATION_CHECK(list_.count == baseline_.count && list_.selected == baseline_.selected &&
                            list_.items == baseline_.items,
                        "only the context step changes the control list");
   }
-  CONVERSATION_CHECK(after.intervalMs == kStatusIntervalMs || after.intervalMs == kStatusRetryMs ||
-                         after.intervalMs == kRunStatePauseMs ||
-                         after.intervalMs == before.intervalMs,
-                     "the interval is 200, 700 or 1000 ms, or stays as it was");
+  CONVERSATION_CHECK(
+      after.intervalMs() == kStatusIntervalMs || after.intervalMs() == kStatusRetryMs ||
+          after.intervalMs() == kRunStatePauseMs || after.intervalMs() == before.intervalMs(),
+      "the interval is 200, 700 or 1000 ms, or stays as it was");
   CONVERSATION_CHECK(w_.values.download.downloadMode == mode,
                      "the status dialog leaves downloadMode as it was");
   CONVERSATION_CHECK(!versionDue_, "a device that is too old gets the version dialog");
@@ -257,14 +341,16 @@ void StatusRig::call(F f, bool tick) {
                                                                           : u"42";
   CONVERSATION_CHECK(caption_.empty() || caption_ == expected,
                      "WRCButton's caption belongs to its mode");
-  if (due && before.step == StatusStep::CheckRunState) {
+  CONVERSATION_CHECK(conversation_.question() == Question::None || !conversation_.timerEnabled(),
+                     "while a question waits, the timer is off");
+  if (due && before.step() == StatusStep::CheckRunState) {
     checkRunState(polled_);
   }
-  if (due && before.step == StatusStep::CheckBaseState && polled_ && reply_ && !fresh_ &&
+  if (due && before.step() == StatusStep::CheckBaseState && polled_ && reply_ && !fresh_ &&
       !conversation_.closeRequested()) {
     CONVERSATION_CHECK(m.baseNotice == BaseNotice::bnBadReply &&
-                           after.step == StatusStep::GetBaseState &&
-                           after.intervalMs == kStatusRetryMs && after.enabled,
+                           after.step() == StatusStep::GetBaseState &&
+                           after.intervalMs() == kStatusRetryMs && after.enabled(),
                        "a base state that did not come from a device that opened shows the "
                        "notice of no reply and is asked for again in a second");
   }
@@ -281,51 +367,51 @@ void StatusRig::call(F f, bool tick) {
 void StatusRig::checkRunState(bool polled) {
   const ConversationTimer<StatusStep>& t = conversation_.timer();
   if (conversation_.closeRequested() || conversation_.closed()) return;
-  CONVERSATION_CHECK(t.enabled, "the run-state cycle goes on after every reply");
+  CONVERSATION_CHECK(t.enabled(), "the run-state cycle goes on after every reply");
   if (!polled || !reply_) {
-    CONVERSATION_CHECK(t.step == StatusStep::GetBaseState && sounds_ == "bom ",
+    CONVERSATION_CHECK(t.step() == StatusStep::GetBaseState && sounds_ == "bom ",
                        "a poll that found no device is lost contact");
     return;
   }
   const DeviceReport& r = *reply_;
   // The report handed back when none came is an old one, never judged: it counts as empty.
   if (fresh_ && r[0] != kPollReplyByte) {
-    CONVERSATION_CHECK(t.step == StatusStep::GetRunState && sounds_.empty(),
+    CONVERSATION_CHECK(t.step() == StatusStep::GetRunState && sounds_.empty(),
                        "a run-state reply with a wrong first byte is asked for again");
     return;
   }
   if (!fresh_ || r[1] == 0) {
     ++empties_;
     if (empties_ >= 3) {
-      CONVERSATION_CHECK(t.step == StatusStep::GetBaseState && sounds_ == "bom ",
+      CONVERSATION_CHECK(t.step() == StatusStep::GetBaseState && sounds_ == "bom ",
                          "the third empty or missing run-state reply since the last valid one, "
                          "and every further one, returns to the base state");
     } else {
-      CONVERSATION_CHECK(t.step == StatusStep::GetRunState && sounds_.empty(),
+      CONVERSATION_CHECK(t.step() == StatusStep::GetRunState && sounds_.empty(),
                          "the first and second empty or missing run-state replies are tolerated");
     }
     return;
   }
   if (r[4] != kRunStateType) {
-    CONVERSATION_CHECK(t.step == StatusStep::GetRunState && sounds_.empty(),
+    CONVERSATION_CHECK(t.step() == StatusStep::GetRunState && sounds_.empty(),
                        "a run-state reply of the wrong type is asked for again");
     return;
   }
   empties_ = 0;
-  if (notRunning(r[5])) {
-    CONVERSATION_CHECK(t.step == StatusStep::GetBaseState && sounds_ == "down bom " &&
+  if (runsNothing(r[5])) {
+    CONVERSATION_CHECK(t.step() == StatusStep::GetBaseState && sounds_ == "down bom " &&
                            conversation_.monitor().buttonMode == ButtonMode::bmNone &&
                            !conversation_.wrcEnabled(),
                        "the end of the run turns the button off and returns to the base state");
     return;
   }
-  CONVERSATION_CHECK(t.step == StatusStep::GetRunState && t.intervalMs == kRunStatePauseMs,
+  CONVERSATION_CHECK(t.step() == StatusStep::GetRunState && t.intervalMs() == kRunStatePauseMs,
                      "a running or waiting device is asked again in 700 ms");
   CONVERSATION_CHECK(conversation_.wrcEnabled(), "a running or waiting device can be told");
   const ButtonMode mode = conversation_.monitor().buttonMode;
-  if (r[5] != kDeviceWaits) {
+  if (r[5] != kStateWaiting) {
     CONVERSATION_CHECK(mode == ButtonMode::bmWait, "WRCButton makes a running device wait");
-  } else if (lastRunState_ != kDeviceWaits) {
+  } else if (lastRunState_ != kStateWaiting) {
     CONVERSATION_CHECK(mode == ButtonMode::bmContinue && sounds_ == "bom ",
                        "a device that starts waiting can be told to continue");
   }
@@ -424,13 +510,13 @@ void StatusRig::handed(const DeviceReport& r, bool fresh) {
     for (size_t i = 0; i < v.size(); ++i) tooOld = tooOld || v[i] < requiredVersion[i];
     if (tooOld) {
       versionDue_ = true;
-    } else if (notRunning(r[5])) {
+    } else if (runsNothing(r[5])) {
       w_.storedRun = r[10] != 0;
     }
   }
 }
 
-bool StatusRig::runDownload() {
+void StatusRig::askDownload() {
   const DownloadValues& d = w_.values.download;
   const MonitorState& m = conversation_.monitor();
   int first = -1;
@@ -441,9 +527,14 @@ bool StatusRig::runDownload() {
                      "the download runs only from WRCButton in bmRestart");
   CONVERSATION_CHECK(d.startItem == first && first >= 0,
                      "a restart starts at the first program item at or after the current one");
+}
+
+void StatusRig::runRestart() {
+  const DownloadValues& d = w_.values.download;
   if (in_.byte() == 0xFF) {
     trace("restart dropped: the application quits\n");
-    return false;
+    call([this] { conversation_.FormClose(); });
+    return;
   }
   trace("restart at item %d\n", d.startItem);
   {
@@ -457,7 +548,7 @@ bool StatusRig::runDownload() {
   baseline_ = list_;
   lastWrite_ = RequestKind::Unknown;
   lastCommand_ = RequestKind::Unknown;
-  return true;
+  call([this] { conversation_.answer(Question::Download); });
 }
 
 }  // namespace

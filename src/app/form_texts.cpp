@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "dialogs/status_conversation.h"
+#include "conversations/status_conversation.h"
 
 namespace vamo {
 

@@ -15,7 +15,7 @@
 #include "app/world.h"
 #include "compose/control_editor.h"
 #include "compose/library_views.h"
-#include "dialogs/self_test.h"
+#include "conversations/self_test.h"
 
 namespace vamo {
 

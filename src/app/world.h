@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "compose/control_list.h"
+#include "conversations/process_values.h"
 #include "device/device_link.h"
 #include "device/hid_backend.h"
-#include "dialogs/process_values.h"
 #include "format/language_texts.h"
 #include "format/program_library.h"
 #include "format/protocol_table.h"

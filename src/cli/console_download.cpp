@@ -4,12 +4,37 @@
 
 #include "base/u16.h"
 #include "cli/console_session.h"
-#include "dialogs/download_conversation.h"
-#include "dialogs/real_time_timer.h"
-#include "dialogs/sound_player.h"
-#include "dialogs/version_check.h"
+#include "conversations/conversation_driver.h"
+#include "conversations/download_conversation.h"
+#include "conversations/version_check.h"
 
 namespace vamo::cli {
+
+void ConsoleDownloadView::show(const Update& u) {
+  switch (u.kind) {
+    case UpdateKind::AddLine:
+      addListLine(u.number, u.text);
+      break;
+    case UpdateKind::ProgressMaximum:
+      setProgressMaximum(u.value);
+      break;
+    case UpdateKind::ProgressPosition:
+      setProgressPosition(u.value);
+      break;
+    case UpdateKind::AskMessage:
+      showMessage(u.number, u.text);
+      break;
+    case UpdateKind::AskVersion:
+      showVersionDialog(u.required, u.device);
+      break;
+    case UpdateKind::AskWarning:
+      endBar();
+      std::cerr << name_ << ": the device is running a process" << std::endl;
+      break;
+    default:
+      break;  // a console has no buttons to enable and no sounds to play
+  }
+}
 
 void ConsoleDownloadView::addListLine(int textNumber, const std::u16string& text) {
   // "Press Start to begin." tells what to do only where Start is asked for.
@@ -45,8 +70,7 @@ void ConsoleDownloadView::setProgressPosition(int position) {
   }
 }
 
-void ConsoleDownloadView::showMessage(int messageNumber, const std::u16string& text,
-                                      const std::u16string&) {
+void ConsoleDownloadView::showMessage(int messageNumber, const std::u16string& text) {
   endBar();
   message = messageNumber;
   std::cerr << name_ << ": " << (text.empty() ? fallbackMessage(messageNumber) : toUtf8(text))
@@ -63,26 +87,23 @@ void ConsoleDownloadView::showVersionDialog(const DeviceVersion& required,
             << "  device version:   " << toUtf8(FormatVersion(device)) << std::endl;
 }
 
-WarningAnswer ConsoleDownloadView::askWarning() {
-  endBar();
-  std::cerr << name_ << ": the device is running a process" << std::endl;
-  WarningAnswer answer = WarningAnswer::ContinueProcessing;
+std::optional<bool> ConsoleDownloadView::answerWarning() {
+  bool continueProcessing = true;
   if (running_ == RunningChoice::Abort && !aborted_) {
-    answer = WarningAnswer::Abort;  // once: still running after it, it is left running
+    continueProcessing = false;  // once: still running after it, it is left running
   } else if (running_ == RunningChoice::Ask && ask_ && !aborted_) {
-    answer = askYes("Abort the process running in the device?") ? WarningAnswer::Abort
-                                                                : WarningAnswer::ContinueProcessing;
+    continueProcessing = !askYes("Abort the process running in the device?");
     if (interrupted()) {
-      answer = WarningAnswer::Unanswered;  // the close box: neither abort nor continue
+      return std::nullopt;  // the close box: neither abort nor continue
     }
   }
-  if (answer == WarningAnswer::Abort) {
+  if (!continueProcessing) {
     aborted_ = true;
     std::cerr << name_ << ": aborting it" << std::endl;
-  } else if (answer == WarningAnswer::ContinueProcessing) {
+  } else {
     std::cerr << name_ << ": it goes on; nothing was loaded" << std::endl;
   }
-  return answer;
+  return continueProcessing;
 }
 
 void ConsoleDownloadView::endBar() {
@@ -98,40 +119,58 @@ DownloadDialogResult runDownloadDialog(DeviceLink& link, ControlList& list,
   ConsoleDownloadView view(o.name, o.quiet, o.running, o.progressBar, o.terminal,
                            !o.start && o.terminal);
   view.setLink(&link);
-  SilentSoundPlayer sounds;  // a console has no sounds to play
-  DownloadConversation conversation(link, list, library, texts, values, view, sounds);
+  DownloadConversation conversation(link, list, library, texts, values,
+                                    [&view](const Update& u) { view.show(u); });
   DownloadDialogResult result;
+  RealTimeClock clock;
+  ConversationDriver driver(conversation, clock);
 
-  // The dialog's timer: armed after every tick, and after every other call that changed the
-  // conversation's timer data, from the conversation's interval, as a single-shot timer would be.
-  conversation.FormActivate();
-  RealTimeTimer timer;
-  timer.arm();
-  while (!conversation.closeRequested() && !interrupted()) {
-    if (conversation.timerEnabled()) {
-      if (!timer.sleepToDue(conversation.timerIntervalMs(), interrupted)) {
-        break;
+  // After every call: the question's answer, or the operator's press once nothing is due.
+  auto after = [&]() -> DriverNext {
+    if (interrupted()) {
+      return DriverNext::finish();
+    }
+    switch (conversation.question()) {
+      case Question::Warning: {
+        const std::optional<bool> answer = view.answerWarning();
+        if (!answer) {
+          return DriverNext::finish();
+        }
+        return DriverNext::deliver(
+            [&conversation, cont = *answer] { conversation.answer(Question::Warning, cont); });
       }
-      timer.tick(conversation);
-    } else if (conversation.startEnabled() && !result.startAsked) {
+      case Question::Message:
+      case Question::Version: {
+        const Question q = conversation.question();
+        return DriverNext::deliver(
+            [&conversation, q] { conversation.answer(q); });  // shown: dismissed
+      }
+      default:
+        break;
+    }
+    if (conversation.closeRequested() || conversation.timerEnabled()) {
+      return {};
+    }
+    if (conversation.startEnabled() && !result.startAsked) {
       result.startAsked = true;
       view.endBar();
       const bool press = o.start || (o.terminal && askYes("Start the device?"));
       if (interrupted()) {
-        break;
+        return DriverNext::finish();
       }
       if (press) {
-        timer.call(conversation, [&] { conversation.StartButtonClick(); });
-      } else {
-        result.startDeclined = true;
-        conversation.CloseButtonClick();
+        return DriverNext::deliver([&conversation] { conversation.StartButtonClick(); });
       }
-    } else if (conversation.closeEnabled()) {
-      conversation.CloseButtonClick();  // the start was not acknowledged: only Close is left
-    } else {
-      break;  // nothing more can happen
+      result.startDeclined = true;
+      return DriverNext::deliver([&conversation] { conversation.CloseButtonClick(); });
     }
-  }
+    if (conversation.closeEnabled()) {
+      // The start was not acknowledged: only Close is left.
+      return DriverNext::deliver([&conversation] { conversation.CloseButtonClick(); });
+    }
+    return {};  // nothing more can happen
+  };
+  driver.run([&conversation] { conversation.FormActivate(); }, after, interrupted);
   conversation.FormClose();
   view.endBar();
   result.interrupted = interrupted();

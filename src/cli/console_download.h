@@ -1,16 +1,17 @@
 #pragma once
 // The download dialog on the console: its view (list lines and progress on standard output, the
 // message boxes and the version dialog on standard error, the warning dialog answered as told)
-// and its conversation run in real time to its close, Start pressed as the operator asked.
+// and its conversation run by the driver in real time to its close, Start pressed as the
+// operator asked.
 // vamo-cli download runs it alone; the status's restart and the self test run it as the dialogs
 // do.
 #include <optional>
 #include <string>
 
 #include "compose/control_list.h"
+#include "conversations/process_values.h"
+#include "conversations/update.h"
 #include "device/device_link.h"
-#include "dialogs/download_view.h"
-#include "dialogs/process_values.h"
 #include "format/language_texts.h"
 #include "format/program_library.h"
 
@@ -18,7 +19,7 @@ namespace vamo::cli {
 
 enum class RunningChoice { Ask, Abort, Continue };
 
-class ConsoleDownloadView : public DownloadView {
+class ConsoleDownloadView {
  public:
   // startAsked: Start is asked for on the terminal, so the line that offers it applies.
   ConsoleDownloadView(std::string name, bool quiet, RunningChoice running, bool progressBar,
@@ -30,16 +31,11 @@ class ConsoleDownloadView : public DownloadView {
         ask_(askOnTerminal),
         startAsked_(startAsked) {}
 
-  void clearList() override {}
-  void addListLine(int textNumber, const std::u16string& text) override;
-  void setProgressMaximum(int maximum) override;
-  void setProgressPosition(int position) override;
-  void setStartEnabled(bool) override {}
-  void setCloseEnabled(bool) override {}
-  void closeDialog() override {}
-  void showMessage(int messageNumber, const std::u16string& text, const std::u16string&) override;
-  void showVersionDialog(const DeviceVersion& required, const DeviceVersion& device) override;
-  WarningAnswer askWarning() override;
+  // What the conversation shows, as the console shows it.
+  void show(const Update& update);
+  // The warning's answer as the options or the terminal give it: continueProcessing, or
+  // nothing after Ctrl-C (the close box: neither abort nor continue).
+  std::optional<bool> answerWarning();
 
   // Ends a progress bar drawn on the terminal with its line end.
   void endBar();
@@ -50,6 +46,12 @@ class ConsoleDownloadView : public DownloadView {
   bool versionRefused = false;
 
  private:
+  void addListLine(int textNumber, const std::u16string& text);
+  void setProgressMaximum(int maximum);
+  void setProgressPosition(int position);
+  void showMessage(int messageNumber, const std::u16string& text);
+  void showVersionDialog(const DeviceVersion& required, const DeviceVersion& device);
+
   std::string name_;
   bool quiet_;
   RunningChoice running_;

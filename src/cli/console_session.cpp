@@ -17,7 +17,7 @@
 #ifdef VAMO_SOCKET_DEVICE
 #include "device/socket_backend.h"
 #endif
-#include "dialogs/download_conversation.h"
+#include "conversations/download_conversation.h"
 #include "format/settings.h"
 
 namespace vamo::cli {

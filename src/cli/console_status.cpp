@@ -1,13 +1,13 @@
 #include "cli/console_status.h"
 
+#include <algorithm>
 #include <functional>
 #include <iostream>
 
 #include "base/u16.h"
 #include "cli/console_session.h"
-#include "dialogs/real_time_timer.h"
-#include "dialogs/sound_player.h"
-#include "dialogs/version_check.h"
+#include "conversations/conversation_driver.h"
+#include "conversations/version_check.h"
 
 namespace vamo::cli {
 namespace {
@@ -91,6 +91,43 @@ ConsoleStatusView::ConsoleStatusView(DeviceLink& link, ControlList& list,
       restart_(std::move(restart)),
       bell_(bell) {}
 
+void ConsoleStatusView::show(const Update& u) {
+  auto boxOf = [this](int number) -> std::optional<std::u16string>& {
+    return boxes_[static_cast<size_t>(std::clamp(number, 0, static_cast<int>(boxes_.size()) - 1))];
+  };
+  switch (u.kind) {
+    case UpdateKind::ClearList:
+      list_.clear();
+      break;
+    case UpdateKind::AddLine:
+      list_.push_back(u.text);
+      break;
+    case UpdateKind::SelectLine:
+      selected_ = u.value;
+      break;
+    case UpdateKind::ClearBox:
+      boxOf(u.number).reset();
+      break;
+    case UpdateKind::SetBoxLine:
+      boxOf(u.number) = u.text;
+      break;
+    case UpdateKind::PowerPosition:
+      power_ = u.value;
+      break;
+    case UpdateKind::ProgressPosition:
+      progress_ = u.value;
+      break;
+    case UpdateKind::WRCText:
+      caption_ = u.text;
+      break;
+    case UpdateKind::AskVersion:
+      showVersionDialog(u.required, u.device);
+      break;
+    default:
+      break;  // the bell stands for the one sound a console needs
+  }
+}
+
 void ConsoleStatusView::showVersionDialog(const DeviceVersion& required,
                                           const DeviceVersion& device) {
   std::cerr << restart_.name << ": the device's version is too low\n"
@@ -98,7 +135,7 @@ void ConsoleStatusView::showVersionDialog(const DeviceVersion& required,
             << "  device version:   " << toUtf8(FormatVersion(device)) << std::endl;
 }
 
-bool ConsoleStatusView::runDownload() {
+void ConsoleStatusView::runDownload() {
   // Items count from 1 on the console, as the device's current item does.
   std::cout << "restart: downloading the list to start at item " << values_.download.startItem + 1
             << std::endl;
@@ -106,7 +143,6 @@ bool ConsoleStatusView::runDownload() {
       runDownloadDialog(link_, controlList_, library_, texts_, values_.download, restart_);
   restartStarted = !values_.download.startPending;
   restartInterrupted = result.interrupted;
-  return !result.interrupted;
 }
 
 std::string ConsoleStatusView::box(StatusBox b) const {
@@ -197,77 +233,91 @@ bool BaseStateDeadline::expired(const StatusConversation& status, int64_t nowMs)
 
 int runStatusDialog(DeviceLink& link, ControlList& list, const ProgramLibrary& library,
                     const LanguageTexts& texts, ProcessValues& values, const StatusRunOptions& o) {
-  SilentSoundPlayer sounds;  // the bell stands for the one sound a console needs
   ConsoleStatusView view(link, list, library, texts, values, o.restart, o.bell);
-  StatusConversation status(link, list, texts, values, view, sounds);
-  RealTimeTimer timer;
+  StatusConversation status(link, list, texts, values, [&view](const Update& u) { view.show(u); });
+  RealTimeClock clock;
+  ConversationDriver driver(status, clock);
   BaseStateDeadline deadline;
   bool pressPending = o.press != PressMode::None;
   int shownAtPress = 0;
+  std::optional<int> code;
+  ButtonMode before = values.monitor.buttonMode;  // as the call that just ran found it
 
-  // After every call into the conversation: what it showed, and whether the command ends.
-  std::function<std::optional<int>(ButtonMode)> after =
-      [&](ButtonMode before) -> std::optional<int> {
+  // After every call into the conversation: its question answered, what it showed, and whether
+  // the command ends.
+  auto decide = [&]() -> DriverNext {
+    if (status.question() == Question::Download) {
+      view.runDownload();  // whatever its outcome, its end goes back to the conversation
+      return DriverNext::deliver([&status] { status.answer(Question::Download); });
+    }
+    if (status.question() == Question::Version) {
+      return DriverNext::deliver(
+          [&status] { status.answer(Question::Version); });  // shown: dismissed
+    }
     view.print(status, before);
     if (interrupted() || view.restartInterrupted) {
-      return kInterrupted;
+      code = kInterrupted;
+      return DriverNext::finish();
     }
     if (status.lastEvent() == StatusEvent::NoticeShown || status.closeRequested()) {
-      return 1;  // a base notice, or the version too low
+      code = 1;  // a base notice, or the version too low
+      return DriverNext::finish();
     }
-    if (deadline.expired(status, timer.elapsedMs())) {
+    if (deadline.expired(status, clock.nowMs())) {
       std::cout << toUtf8(messageLine(texts, kStatusMessageBadReply)) << std::endl;
-      return 1;  // no valid base state for too long, for whatever reason
+      code = 1;  // no valid base state for too long, for whatever reason
+      return DriverNext::finish();
     }
     if (view.restartStarted && !*view.restartStarted) {
-      return 1;  // the restart's download failed or was not started
+      code = 1;  // the restart's download failed or was not started
+      return DriverNext::finish();
     }
     if (pressPending) {
       if (modeReached(o.press, values.monitor.buttonMode) && status.wrcEnabled()) {
         pressPending = false;
         shownAtPress = status.runStatesShown();
-        const ButtonMode mode = values.monitor.buttonMode;
-        timer.call(status, [&] { status.WRCButtonClick(); });
-        return after(mode);
+        return DriverNext::deliver([&status] { status.WRCButtonClick(); });
       }
       if (status.stopped()) {
         explainPressNotReached(o.restart.name, o.press, status);
-        return 1;
+        code = 1;
+        return DriverNext::finish();
       }
-      return std::nullopt;
+      return {};
     }
     // Without --watch the end of a run ends the command too: the dialog would go back to the
     // base state, and a device whose base state still says running would bring it here again.
     const bool runEnded = !o.watch && status.lastEvent() == StatusEvent::RunEnded;
     if (o.press != PressMode::None) {
       if (status.runStatesShown() > shownAtPress || status.stopped() || runEnded) {
-        return 0;
+        code = 0;
+        return DriverNext::finish();
       }
-      return std::nullopt;
+      return {};
     }
     if (status.stopped() || runEnded ||
         (!o.watch && status.lastEvent() == StatusEvent::RunStateShown)) {
-      return 0;
+      code = 0;
+      return DriverNext::finish();
     }
-    return std::nullopt;
+    return {};
+  };
+  auto after = [&]() -> DriverNext {
+    DriverNext next = decide();
+    before = values.monitor.buttonMode;
+    return next;
   };
 
-  ButtonMode before = values.monitor.buttonMode;
-  status.FormActivate();
-  timer.arm();
-  std::optional<int> code = after(before);
-  while (!code) {
-    if (!status.timerEnabled()) {
-      code = 1;  // nothing more can happen
+  switch (driver.run([&status] { status.FormActivate(); }, after, interrupted)) {
+    case DriverEnd::Ended:
       break;
-    }
-    if (!timer.sleepToDue(status.timerIntervalMs(), interrupted)) {
+    case DriverEnd::Stopped:
       code = kInterrupted;
       break;
-    }
-    before = values.monitor.buttonMode;
-    timer.tick(status);
-    code = after(before);
+    case DriverEnd::Closing:
+    case DriverEnd::Idle:
+      code = 1;  // nothing more can happen
+      break;
   }
   status.FormClose();
   return *code;

@@ -12,10 +12,10 @@
 
 #include "cli/console_download.h"
 #include "compose/control_list.h"
+#include "conversations/process_values.h"
+#include "conversations/status_conversation.h"
+#include "conversations/update.h"
 #include "device/device_link.h"
-#include "dialogs/process_values.h"
-#include "dialogs/status_conversation.h"
-#include "dialogs/status_view.h"
 #include "format/language_texts.h"
 #include "format/program_library.h"
 
@@ -25,7 +25,7 @@ namespace vamo::cli {
 // "(dialog text N)", so that a console without a language file still tells what it shows.
 void nameMissingTexts(LanguageTexts& texts);
 
-class ConsoleStatusView : public StatusView {
+class ConsoleStatusView {
  public:
   // restart: how the restart's download dialog runs (Start pressed: the press was the
   // operator's request).
@@ -33,22 +33,10 @@ class ConsoleStatusView : public StatusView {
                     const LanguageTexts& texts, ProcessValues& values,
                     DownloadDialogOptions restart, bool bell);
 
-  void clearList() override { list_.clear(); }
-  void addListLine(const std::u16string& text) override { list_.push_back(text); }
-  void selectListLine(int line) override { selected_ = line; }
-  void clearBox(StatusBox box) override { boxes_[static_cast<size_t>(box)].reset(); }
-  void setBoxLine(StatusBox box, const std::u16string& text) override {
-    boxes_[static_cast<size_t>(box)] = text;
-  }
-  void setPowerPosition(int position) override { power_ = position; }
-  void setProgressPosition(int position) override { progress_ = position; }
-  void setWRCButtonText(const std::u16string& caption, const std::u16string&) override {
-    caption_ = caption;
-  }
-  void setWRCButtonEnabled(bool) override {}
-  void closeDialog() override {}
-  void showVersionDialog(const DeviceVersion& required, const DeviceVersion& device) override;
-  bool runDownload() override;
+  // Keeps what the dialog would show; the version dialog goes to standard error.
+  void show(const Update& update);
+  // The restart's download dialog, run to its end.
+  void runDownload();
 
   // Prints what the last call into the conversation showed.
   void print(const StatusConversation& conversation, ButtonMode modeBefore);
@@ -59,6 +47,7 @@ class ConsoleStatusView : public StatusView {
 
  private:
   std::string box(StatusBox b) const;
+  void showVersionDialog(const DeviceVersion& required, const DeviceVersion& device);
 
   DeviceLink& link_;
   ControlList& controlList_;

@@ -14,6 +14,7 @@
 #include "base/utf8_path.h"
 #include "cli/data_commands.h"
 #include "cli/data_files.h"
+#include "format/bitmap_reader.h"
 #include "format/language_list.h"
 #include "format/language_texts.h"
 #include "format/name_order.h"
@@ -44,56 +45,6 @@ struct Needs {
   int variantNames = 0;          // child rows of protocols with several variants
   std::set<int32_t> electrodes;  // electrode numbers in use, within 1 to 30
 };
-
-// What a BMP loader needs of a picture: the file header, an info header it knows, and a colour
-// table and pixel data that lie inside the file for the width, height and bit depth given.
-// Puts the picture's size into width and height.
-std::optional<std::string> bitmapDamage(const std::vector<uint8_t>& b, uint64_t fileSize,
-                                        int64_t& width, int64_t& height) {
-  const auto u16 = [&b](size_t at) { return static_cast<uint32_t>(b[at] | b[at + 1] << 8); };
-  const auto u32 = [&b](size_t at) { return static_cast<uint32_t>(readInt32Le(&b[at])); };
-  if (b.size() < 18 || b[0] != 'B' || b[1] != 'M') return "is not a BMP picture";
-  const uint32_t infoSize = u32(14);
-  const bool core = infoSize == 12;
-  if (!core && infoSize != 40 && infoSize != 52 && infoSize != 56 && infoSize != 108 &&
-      infoSize != 124)
-    return "has an info header of " + std::to_string(infoSize) + " bytes, which no loader reads";
-  if (b.size() < 14 + infoSize) return std::string("ends inside its info header");
-  width = core ? static_cast<int16_t>(u16(18)) : readInt32Le(&b[18]);
-  height = core ? static_cast<int16_t>(u16(20)) : readInt32Le(&b[22]);
-  const uint32_t planes = u16(core ? 22 : 26);
-  const uint32_t bits = u16(core ? 24 : 28);
-  const uint32_t compression = core ? 0 : u32(30);
-  const std::string shape = std::to_string(bits) + " bits per pixel, compression " +
-                            std::to_string(compression) + ", " + std::to_string(planes) + " planes";
-  const bool rle = (compression == 1 && bits == 8) || (compression == 2 && bits == 4);
-  const bool fields = compression == 3 && (bits == 16 || bits == 32);
-  if (planes != 1 ||
-      (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) ||
-      !(compression == 0 || rle || fields))
-    return shape + ": not a picture a BMP loader reads";
-  if (width <= 0 || height == 0 || height == INT32_MIN)
-    return "is " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
-  const uint64_t colours = bits > 8 ? 0 : (!core && u32(46) != 0 ? u32(46) : 1u << bits);
-  const uint64_t tableEnd =
-      14 + infoSize + (fields && infoSize == 40 ? 12 : 0) + colours * (core ? 3 : 4);
-  if (colours > 256 || tableEnd > fileSize)
-    return "its colour table of " + std::to_string(colours) + " colours runs past the file's end";
-  const uint64_t offset = u32(10);
-  if (offset < 14 + infoSize || offset >= fileSize) {
-    return "its pixel data offset " + std::to_string(offset) + " lies in its headers or past " +
-           "the file's end at " + std::to_string(fileSize);
-  }
-  if (rle) return std::nullopt;  // compressed rows have no fixed size
-  const uint64_t stride = (static_cast<uint64_t>(width) * bits + 31) / 32 * 4;
-  const uint64_t rows = static_cast<uint64_t>(height < 0 ? -height : height);
-  if (stride > (fileSize - offset) / rows) {
-    return "its pixel data of " + std::to_string(rows) + " rows of " + std::to_string(stride) +
-           " bytes from offset " + std::to_string(offset) + " runs past the file's end at " +
-           std::to_string(fileSize);
-  }
-  return std::nullopt;
-}
 
 // A window size no screen holds: the settings would start the program in a window it can't draw.
 // A product value that gives no USB product id: the program talks to the default device instead.

@@ -27,10 +27,11 @@ std::optional<std::vector<uint8_t>> readDataFile(const std::filesystem::path& fi
 
 std::optional<std::string> libraryDamage(std::span<const uint8_t> bytes) {
   const size_t size = bytes.size();
-  if (size < static_cast<size_t>(kLibraryHeaderSize))
+  const LibraryHeader header = readLibraryHeader(bytes);
+  if (!header.complete)
     return "header: the file ends at byte " + std::to_string(size) + ", inside the 16-byte header";
-  const size_t programCount = bytes[6] | static_cast<size_t>(bytes[7]) << 8;
-  const size_t tableStart = kLibraryHeaderSize + kProgramRecordSize * programCount;
+  const size_t programCount = static_cast<size_t>(header.programCount);
+  const size_t tableStart = header.stepTableAt();
   if (size < tableStart) {
     return "programs: the file ends at byte " + std::to_string(size) + ", inside the records of " +
            std::to_string(programCount) + " programs";

@@ -12,10 +12,10 @@
 #include "cli/console_download.h"
 #include "cli/console_session.h"
 #include "cli/control_items.h"
+#include "conversations/download_conversation.h"
+#include "conversations/process_values.h"
 #include "device/device_link.h"
 #include "device/download_image.h"
-#include "dialogs/download_conversation.h"
-#include "dialogs/process_values.h"
 #include "format/program_library.h"
 #include "format/settings.h"
 

@@ -13,10 +13,10 @@
 #include "cli/console_download.h"
 #include "cli/console_session.h"
 #include "cli/console_status.h"
+#include "conversations/download_conversation.h"
+#include "conversations/process_values.h"
+#include "conversations/self_test.h"
 #include "device/device_link.h"
-#include "dialogs/download_conversation.h"
-#include "dialogs/process_values.h"
-#include "dialogs/self_test.h"
 #include "format/program_library.h"
 #include "format/settings.h"
 

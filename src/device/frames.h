@@ -8,6 +8,7 @@
 
 #include "compose/control_list.h"
 #include "device/device_report.h"
+#include "device/device_states.h"
 
 namespace vamo {
 
@@ -98,8 +99,6 @@ ReplyCheck checkBaseStateReply(const DeviceReport& report);
 ReplyCheck checkRunStateReply(const DeviceReport& report);
 bool isContextReply(const DeviceReport& report);
 bool isStartAcknowledgement(const DeviceReport& report);
-
-using DeviceVersion = std::array<uint8_t, 4>;
 
 struct BaseStateReply {
   uint8_t state = 0;  // 0 and 15 idle

@@ -7,16 +7,10 @@
 #include <optional>
 
 #include "device/device_report.h"
+#include "device/device_states.h"
 #include "device/frames.h"
 
 namespace vamo {
-
-// Device states as the replies report them.
-inline constexpr uint8_t kStateIdle = 0;
-inline constexpr uint8_t kStateFinished = 15;
-inline constexpr uint8_t kStateProgram = 17;
-inline constexpr uint8_t kStatePause = 18;
-inline constexpr uint8_t kStateWaiting = 20;
 
 inline constexpr int kDeviceItemCapacity = static_cast<int>(kMaxContextItems);
 inline constexpr int kDeviceIndexCapacity = 1024;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace vamo {
@@ -20,5 +21,12 @@ inline constexpr int kMaxBitmapSide = 4096;
 // nullopt for anything else (compressed, bit fields, cut short, too large): such a file is left
 // to the window system's own readers.
 std::optional<Bitmap> decodeBitmap(std::span<const uint8_t> bytes);
+
+// What any BMP loader needs of a picture (check's rule for the flags, wider than this reader):
+// the file header, an info header it knows, and a colour table and pixel data that lie inside
+// the file of fileSize bytes (bytes may be its beginning only) for the width, height and bit
+// depth given. Puts the picture's size into width and height; nullopt when a loader reads it.
+std::optional<std::string> bitmapDamage(std::span<const uint8_t> bytes, uint64_t fileSize,
+                                        int64_t& width, int64_t& height);
 
 }  // namespace vamo

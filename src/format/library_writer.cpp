@@ -68,7 +68,7 @@ std::vector<uint8_t> encodeProgramLibrary(const LibrarySource& source) {
   const bool marker = total < static_cast<size_t>(kMaxLibrarySteps);
   std::vector<uint8_t> bytes(kLibraryHeaderSize + kProgramRecordSize * programCount +
                              kLibraryStepSize * (total + (marker ? 1 : 0)));
-  put16(bytes.data() + 6, static_cast<uint16_t>(programCount));
+  put16(bytes.data() + kLibraryProgramCountAt, static_cast<uint16_t>(programCount));
   uint8_t* record = bytes.data() + kLibraryHeaderSize;
   uint8_t* step = record + kProgramRecordSize * programCount;
   size_t index = 0;
@@ -90,10 +90,11 @@ std::optional<std::string> decodeLibrarySource(std::span<const uint8_t> bytes,
                                                LibrarySource& source) {
   source = {};
   const size_t size = bytes.size();
-  if (size < static_cast<size_t>(kLibraryHeaderSize))
+  const LibraryHeader header = readLibraryHeader(bytes);
+  if (!header.complete)
     return "header: the file ends at byte " + std::to_string(size) + ", inside the 16-byte header";
-  const size_t programCount = bytes[6] | static_cast<size_t>(bytes[7]) << 8;
-  const size_t tableStart = kLibraryHeaderSize + kProgramRecordSize * programCount;
+  const size_t programCount = static_cast<size_t>(header.programCount);
+  const size_t tableStart = header.stepTableAt();
   if (size < tableStart) {
     return "programs: the file ends at byte " + std::to_string(size) + ", inside the records of " +
            std::to_string(programCount) + " programs";

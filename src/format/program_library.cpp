@@ -169,6 +169,20 @@ class DistinctSteps {
   std::vector<uint16_t> slots_;
 };
 
+}  // namespace
+
+LibraryHeader readLibraryHeader(std::span<const uint8_t> bytes) {
+  uint8_t header[kLibraryHeaderSize] = {};
+  const size_t got = std::min(bytes.size(), static_cast<size_t>(kLibraryHeaderSize));
+  if (got > 0) std::memcpy(header, bytes.data(), got);
+  LibraryHeader h;
+  h.programCount = header[kLibraryProgramCountAt] | (header[kLibraryProgramCountAt + 1] << 8);
+  h.complete = got == static_cast<size_t>(kLibraryHeaderSize);
+  return h;
+}
+
+namespace {
+
 // Reads a piece of the source; what the source lacks reads as 0.
 size_t readPadded(ByteSource& in, uint8_t* out, size_t n) {
   const size_t got = in.read(out, n);
@@ -182,7 +196,7 @@ ProgramLibrary parseLibrary(ByteSource& in, size_t sizeHint) {
   // Header: missing bytes read as 0.
   uint8_t header[kLibraryHeaderSize];
   bool more = readPadded(in, header, kLibraryHeaderSize) == kLibraryHeaderSize;
-  lib.programCount = header[6] | (header[7] << 8);
+  lib.programCount = readLibraryHeader(header).programCount;
 
   // A piece of the file at a time: a whole number of program records and of steps.
   constexpr size_t kPiece = size_t{kLibraryStepSize} * kProgramRecordSize * 100;

@@ -15,6 +15,20 @@ inline constexpr int kLibraryHeaderSize = 16;
 inline constexpr int kProgramRecordSize = 8;
 inline constexpr int kLibraryStepSize = 20;
 inline constexpr const char* kLibraryFileName = "vamo.mcb";
+inline constexpr int kLibraryProgramCountAt = 6;  // the header's one field, 16 bits
+
+// The header as every reader of the file takes it (the loader, the source decoder, check): the
+// number of program records that follow it. A file shorter than the header reads its missing
+// bytes as 0, and is not complete.
+struct LibraryHeader {
+  int programCount = 0;
+  bool complete = false;
+  // Where the step table begins: after the header and the records.
+  size_t stepTableAt() const {
+    return kLibraryHeaderSize + static_cast<size_t>(kProgramRecordSize) * programCount;
+  }
+};
+LibraryHeader readLibraryHeader(std::span<const uint8_t> bytes);
 
 struct LibraryStep {
   int16_t seconds = 0;  // 0xFFFF (-1) ends the step table in the file

@@ -47,6 +47,11 @@ void ConversationDialog::click(std::function<void()> fn) {
   device_.post([&worker, conversation, fn = std::move(fn)] { worker.call(*conversation, fn); });
 }
 
+void ConversationDialog::answer(Question asked, bool continueProcessing) {
+  Conversation* c = conversation_.get();
+  click([c, asked, continueProcessing] { c->answer(asked, continueProcessing); });
+}
+
 void ConversationDialog::requestClose() {
   if (!running_) {
     QDialog::done(QDialog::Rejected);

@@ -2,13 +2,17 @@
 // The window side of a device dialog whose conversation runs on the device thread. exec()
 // returns only once the conversation has closed there (FormClose has run). The close box, the
 // Close button, Escape and done() all become one close request: the buttons are disabled at
-// once, later clicks are dropped, and the step in progress finishes first.
+// once, later clicks are dropped, and the step in progress finishes first. The conversation's
+// updates come to the form's apply function through queuedUpdates; a question is shown there,
+// modally, and its answer is posted back with answer().
 #include <QDialog>
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <vector>
 
-#include "dialogs/conversation.h"
+#include "conversations/conversation.h"
+#include "gui/device_thread.h"
 
 class QAbstractButton;
 
@@ -31,6 +35,8 @@ class ConversationDialog : public QDialog {
 
   // A click for the conversation, run on the device thread; dropped once closing began.
   void click(std::function<void()> fn);
+  // The operator's answer to the question the conversation asked; dropped as a click is.
+  void answer(Question asked, bool continueProcessing = false);
   // The Close button's path and everything else that closes the dialog.
   void requestClose();
 
@@ -55,5 +61,17 @@ class ConversationDialog : public QDialog {
   bool closing_ = false;
   bool closedThere_ = false;
 };
+
+// The updates of a conversation on the device thread, each handed as a copy to form.apply on the
+// window thread, in order; dropped once the form is gone.
+template <typename Form>
+UpdateSink queuedUpdates(Form& form) {
+  QPointer<Form> target(&form);
+  return [target](Update update) {
+    postTo(target.data(), [target, update = std::move(update)] {
+      if (target) target->apply(update);
+    });
+  };
+}
 
 }  // namespace vamo

@@ -12,7 +12,7 @@
 #include "device/simulated_backend.h"
 #include "device/simulated_options.h"
 #include "device/socket_backend.h"
-#include "gui/application_window.h"
+#include "gui/application.h"
 #include "gui/command_line.h"
 
 namespace {

@@ -2,17 +2,13 @@
 // The device thread: every device conversation (download, status, ...) runs its steps here, so
 // that a read that waits 1000 ms for the device never freezes the windows.
 //
-// The worker keeps a stack of open conversations, each with its own single-shot precise timer.
-// Around every call into a conversation (a tick, a click, the opening, a close) it marks the
-// conversation busy, makes the call, clears the mark and re-arms the timer from the
-// conversation's own data when the call changed that data; a call that left it as it was (a
-// click the conversation dropped) leaves the timer running as it was. A modal question (a message
-// box, the version or warning dialog, a nested dialog) is posted to the window thread and waited
-// for in a local event loop here, so the step goes no further until the operator answers while
-// other conversations go on. Clicks and close requests that come while a conversation is busy are
-// held back and delivered when its call returns, in the order they came; a closed conversation
-// ignores everything after.
-#include <QEventLoop>
+// The worker keeps the open conversations, each with its own single-shot precise timer. Ticks,
+// clicks, answers and close requests arrive in this thread's own event queue and run one after
+// another; no call into a conversation waits for anyone, so none runs inside another. After a
+// tick, and after any other call that changed the conversation's timer data, the timer is armed
+// from that data; a call that changed nothing (a dropped click) leaves it running. A
+// conversation that asked to close is closed (FormClose) after the call, and what comes for it
+// later is dropped.
 #include <QObject>
 #include <QPointer>
 #include <atomic>
@@ -20,19 +16,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <utility>
 #include <vector>
 
-#include "dialogs/conversation.h"
+#include "conversations/conversation.h"
 
 class QThread;
 class QTimer;
 
 namespace vamo {
-
-// Thrown out of a question that will never be answered because the program is stopping: the
-// step it came from ends there, and nothing more is sent.
-struct ConversationStopped {};
 
 // The time of the conversations. At scale 1 the timers run in real time and the clock is the
 // steady clock. A test scales every interval (0, or a hundredth) and the clock then moves in
@@ -63,27 +54,21 @@ class DeviceWorker : public QObject {
 
   // All of the following run on the device thread (post them with DeviceThread::post).
 
-  // Puts the conversation on top of the stack. onClosed runs here once, after FormClose,
-  // however the conversation closed; it usually posts the dialog's end to the window thread.
+  // Opens the conversation. onClosed runs here once, after FormClose, however the conversation
+  // closed; it usually posts the dialog's end to the window thread.
   void open(Conversation& conversation, std::function<void()> onClosed);
-  // One call into the conversation (its opening, a click); held back while it is busy,
-  // dropped once it has closed.
-  void call(Conversation& conversation, std::function<void()> fn);
-  // The dialog closes (close box, Close, Escape): the call in progress finishes, then FormClose
-  // runs. Several requests close once.
+  // One call into the conversation (its opening, a click, an answer); dropped once it has
+  // closed.
+  void call(Conversation& conversation, const std::function<void()>& fn);
+  // The dialog closes (close box, Close, Escape): FormClose runs now, with nothing more sent,
+  // whatever the conversation waits for. Several requests close once.
   void requestClose(Conversation& conversation);
-  // Asks the window thread and waits here, in a local event loop, for the answer. `ask` runs on
-  // the window thread in the context of `windowObject` and calls its reply function once when
-  // the operator has answered; a question that is never answered (the program stops) throws
-  // ConversationStopped out of here.
-  template <typename Answer>
-  Answer ask(QObject* windowObject, std::function<void(std::function<void(Answer)>)> ask);
-
-  // Closes every open conversation (FormClose, nothing more sent) and ends the thread.
+  // Closes every open conversation (FormClose, nothing more sent), the last opened first, and
+  // ends the thread.
   void stop();
 
   bool isOpen(const Conversation& conversation) const;
-  int openCount() const { return static_cast<int>(stack_.size()); }
+  int openCount() const { return static_cast<int>(open_.size()); }
   // For tests: how often the conversation's timer was started, and whether it runs now.
   int timesArmed(const Conversation& conversation) const;
   bool timerRunning(const Conversation& conversation) const;
@@ -91,20 +76,16 @@ class DeviceWorker : public QObject {
 
  private:
   struct Entry;
-  struct Question;
 
   Entry* find(const Conversation& conversation) const;
-  void run(Entry& entry, const std::function<void()>& fn);
-  void afterCall(Entry& entry, const ConversationTimerData& before);
-  void rearm(Entry& entry, const ConversationTimerData& before);
+  // After a call: closes the conversation that asked to close, else arms its timer from its
+  // data, unless `before` (a call other than the opening or a tick) says the data stayed.
+  void afterCall(Entry& entry, const std::optional<ConversationTimerData>& before);
   void closeEntry(Entry& entry);
-  void arm(Entry& entry);
   void fire(Entry& entry);
-  void waitFor(Question& question);
 
   ConversationClock& clock_;
-  std::vector<std::unique_ptr<Entry>> stack_;
-  std::vector<Question*> questions_;  // the local loops waiting, innermost last
+  std::vector<std::unique_ptr<Entry>> open_;
   bool stopping_ = false;
 };
 
@@ -142,44 +123,5 @@ class DeviceThread {
 // A queued call to an object on the window thread; dropped when the object is gone. Whatever fn
 // captures is copied, never referenced.
 void postTo(QObject* target, std::function<void()> fn);
-
-// --- the question's plumbing -----------------------------------------------------------------
-
-struct DeviceWorker::Question {
-  QEventLoop* loop = nullptr;
-  bool answered = false;
-  bool abandoned = false;
-};
-
-template <typename Answer>
-Answer DeviceWorker::ask(QObject* windowObject,
-                         std::function<void(std::function<void(Answer)>)> ask) {
-  struct Shared {
-    Question question;
-    std::optional<Answer> answer;
-  };
-  auto shared = std::make_shared<Shared>();
-  QPointer<DeviceWorker> self(this);
-  postTo(windowObject, [shared, self, ask = std::move(ask)] {
-    ask([shared, self](Answer a) {
-      if (!self) return;
-      QMetaObject::invokeMethod(
-          self.data(),
-          [shared, a = std::move(a)] {
-            if (shared->question.answered || shared->question.abandoned) return;
-            shared->answer = a;
-            shared->question.answered = true;
-            shared->question.abandoned = false;
-            if (shared->question.loop != nullptr) shared->question.loop->quit();
-          },
-          Qt::QueuedConnection);
-    });
-  });
-  waitFor(shared->question);
-  if (!shared->answer) {
-    throw ConversationStopped{};
-  }
-  return std::move(*shared->answer);
-}
 
 }  // namespace vamo

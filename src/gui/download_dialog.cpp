@@ -2,102 +2,25 @@
 
 #include <QListWidget>
 #include <QMessageBox>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <algorithm>
 
 #include "app/world.h"
-#include "dialogs/download_conversation.h"
+#include "conversations/download_conversation.h"
 #include "gui/device_thread.h"
 #include "gui/dialog_frame.h"
-#include "gui/form_texts_window.h"
-#include "gui/modal_runner_window.h"
+#include "gui/modal_runner.h"
+#include "gui/qt_texts.h"
 #include "gui/version_dialog.h"
 #include "gui/warning_dialog.h"
 
 namespace vamo {
 
-namespace {
-
-// The conversation's view on the device thread: every call becomes a queued call to the form
-// carrying copies, and the questions wait for the operator in a local event loop here.
-class QueuedDownloadView final : public DownloadView {
- public:
-  QueuedDownloadView(TDlForm& form, DeviceWorker& worker) : form_(&form), worker_(worker) {}
-
-  void clearList() override {
-    post([](TDlForm& f) { f.clearList(); });
-  }
-  void addListLine(int, const std::u16string& text) override {
-    post([line = toQString(text)](TDlForm& f) { f.addListLine(line); });
-  }
-  void setProgressMaximum(int maximum) override {
-    post([maximum](TDlForm& f) { f.setProgressMaximum(maximum); });
-  }
-  void setProgressPosition(int position) override {
-    post([position](TDlForm& f) { f.setProgressPosition(position); });
-  }
-  void setStartEnabled(bool enabled) override {
-    post([enabled](TDlForm& f) { f.setStartEnabled(enabled); });
-  }
-  void setCloseEnabled(bool enabled) override {
-    post([enabled](TDlForm& f) { f.setCloseEnabled(enabled); });
-  }
-  // The worker sees closeRequested() when the step returns and runs FormClose.
-  void closeDialog() override {}
-
-  void showMessage(int, const std::u16string& text, const std::u16string& caption) override {
-    askOrStop<bool>([text = toQString(text), caption = toQString(caption)](TDlForm& f, auto reply) {
-      if (f.showMessage(text, caption)) reply(true);
-    });
-  }
-  void showVersionDialog(const DeviceVersion&, const DeviceVersion& device) override {
-    askOrStop<bool>([device](TDlForm& f, auto reply) {
-      if (f.showVersionDialog(device)) reply(true);
-    });
-  }
-  WarningAnswer askWarning() override {
-    try {
-      const bool cont = worker_.ask<bool>(form_.data(), [form = form_](auto reply) {
-        if (!form) return;
-        if (std::optional<bool> answer = form->askWarning()) reply(*answer);
-      });
-      return cont ? WarningAnswer::ContinueProcessing : WarningAnswer::Abort;
-    } catch (const ConversationStopped&) {
-      return WarningAnswer::Unanswered;
-    }
-  }
-
- private:
-  template <typename Fn>
-  void post(Fn fn) {
-    QPointer<TDlForm> form = form_;
-    postTo(form.data(), [form, fn = std::move(fn)] {
-      if (form) fn(*form);
-    });
-  }
-  // A dismissed box hands back nothing; a box the operator never dismissed (the program stops)
-  // leaves the step to close with nothing more sent.
-  template <typename Answer, typename Fn>
-  void askOrStop(Fn fn) {
-    worker_.ask<Answer>(form_.data(), [form = form_, fn = std::move(fn)](auto reply) {
-      if (form) fn(*form, reply);
-    });
-  }
-
-  QPointer<TDlForm> form_;
-  DeviceWorker& worker_;
-};
-
-}  // namespace
-
 struct TDlForm::Session {
-  Session(TDlForm& form, World& world, DeviceWorker& worker, SoundPlayer& sounds)
-      : view(form, worker),
-        conversation(world.link(), world.controlList, world.library, world.texts,
-                     world.values.download, view, sounds) {}
-  QueuedDownloadView view;
+  Session(TDlForm& form, World& world)
+      : conversation(world.link(), world.controlList, world.library, world.texts,
+                     world.values.download, queuedUpdates(form)) {}
   DownloadConversation conversation;
 };
 
@@ -138,8 +61,7 @@ TDlForm::TDlForm(World& world, DeviceThread& device, ModalRunner& modals, SoundP
 TDlForm::~TDlForm() = default;
 
 void TDlForm::execute() {
-  DeviceWorker& worker = device().worker();
-  auto session = std::make_shared<Session>(*this, world_, worker, sounds_);
+  auto session = std::make_shared<Session>(*this, world_);
   std::shared_ptr<Conversation> conversation(session, &session->conversation);
   DownloadConversation* download = &session->conversation;
   // As the opening sequence leaves it, so that nothing of the last download shows meanwhile.
@@ -156,49 +78,68 @@ void TDlForm::execute() {
   StartButton->disconnect(this);
 }
 
-void TDlForm::clearList() {
-  ListBox1->clear();
+void TDlForm::apply(const Update& u) {
+  switch (u.kind) {
+    case UpdateKind::ClearList:
+      ListBox1->clear();
+      break;
+    case UpdateKind::AddLine:
+      ListBox1->addItem(toQString(u.text));
+      ListBox1->scrollToBottom();
+      break;
+    case UpdateKind::ProgressMaximum:
+      // A range of 0 to 0 would make the bar a busy indicator.
+      ProgressBar1->setRange(0, std::max(u.value, 1));
+      break;
+    case UpdateKind::ProgressPosition:
+      ProgressBar1->setValue(std::clamp(u.value, ProgressBar1->minimum(), ProgressBar1->maximum()));
+      break;
+    case UpdateKind::StartEnabled:
+      StartButton->setEnabled(u.value != 0 && !closing());
+      break;
+    case UpdateKind::CloseEnabled:
+      CloseButton->setEnabled(u.value != 0 && !closing());
+      break;
+    case UpdateKind::Sound:
+      sounds_.PlayWave(u.sound);
+      break;
+    case UpdateKind::AskMessage:
+      showMessage(toQString(u.text), toQString(u.text2));
+      break;
+    case UpdateKind::AskVersion:
+      showVersionDialog(u.device);
+      break;
+    case UpdateKind::AskWarning:
+      askWarning();
+      break;
+    default:
+      break;  // the close comes as the conversation's end
+  }
 }
 
-void TDlForm::addListLine(const QString& line) {
-  ListBox1->addItem(line);
-  ListBox1->scrollToBottom();
-}
-
-void TDlForm::setProgressMaximum(int maximum) {
-  // A range of 0 to 0 would make the bar a busy indicator.
-  ProgressBar1->setRange(0, std::max(maximum, 1));
-}
-
-void TDlForm::setProgressPosition(int position) {
-  ProgressBar1->setValue(std::clamp(position, ProgressBar1->minimum(), ProgressBar1->maximum()));
-}
-
-void TDlForm::setStartEnabled(bool enabled) {
-  StartButton->setEnabled(enabled && !closing());
-}
-
-void TDlForm::setCloseEnabled(bool enabled) {
-  CloseButton->setEnabled(enabled && !closing());
-}
-
-bool TDlForm::showMessage(const QString& text, const QString& caption) {
+void TDlForm::showMessage(const QString& text, const QString& caption) {
   QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, this);
   modals_.runDialog(box);
-  return box.clickedButton() != nullptr;
+  if (box.clickedButton() != nullptr) {
+    answer(Question::Message);
+  }
 }
 
-bool TDlForm::showVersionDialog(const DeviceVersion& device) {
+void TDlForm::showVersionDialog(const DeviceVersion& device) {
   versionForm_.clearAnswer();
   versionForm_.FormActivate(device);
   modals_.runDialog(versionForm_);
-  return versionForm_.answered();
+  if (versionForm_.answered()) {
+    answer(Question::Version);
+  }
 }
 
-std::optional<bool> TDlForm::askWarning() {
+void TDlForm::askWarning() {
   warningForm_.clearAnswer();
   modals_.runDialog(warningForm_);
-  return warningForm_.continueProcessing();
+  if (std::optional<bool> continueProcessing = warningForm_.continueProcessing()) {
+    answer(Question::Warning, *continueProcessing);
+  }
 }
 
 void TDlForm::showEvent(QShowEvent* event) {

@@ -1,11 +1,12 @@
 #pragma once
 // TDlForm: loads the control list into the device and, on Start, starts it. Its conversation
-// runs on the device thread; the form shows the lines, the progress and the buttons it is
-// posted, and shows the conversation's modal questions (the message box, TVersionForm, TWForm).
+// runs on the device thread; the form applies the updates it is posted (the lines, the
+// progress, the buttons, the sounds) and shows the conversation's questions modally (the
+// message box, TVersionForm, TWForm), posting their answers back.
 #include <QString>
 #include <memory>
 
-#include "dialogs/process_values.h"
+#include "conversations/update.h"
 #include "gui/conversation_dialog.h"
 
 class QListWidget;
@@ -31,17 +32,8 @@ class TDlForm : public ConversationDialog {
   // conversation has closed (FormClose has run on the device thread).
   void execute();
 
-  // What the conversation posts; each runs on the window thread.
-  void clearList();
-  void addListLine(const QString& line);
-  void setProgressMaximum(int maximum);
-  void setProgressPosition(int position);
-  void setStartEnabled(bool enabled);
-  void setCloseEnabled(bool enabled);
-  // The modal questions; false / nothing when the program stopped before the operator answered.
-  bool showMessage(const QString& text, const QString& caption);
-  bool showVersionDialog(const DeviceVersion& device);
-  std::optional<bool> askWarning();
+  // One update of the conversation, on the window thread.
+  void apply(const Update& update);
 
   QListWidget* ListBox1;
   QProgressBar* ProgressBar1;
@@ -53,6 +45,11 @@ class TDlForm : public ConversationDialog {
 
  private:
   struct Session;
+  // The questions, modally; each answers when the operator has, and not when the program
+  // stopped meanwhile.
+  void showMessage(const QString& text, const QString& caption);
+  void showVersionDialog(const DeviceVersion& device);
+  void askWarning();
 
   World& world_;
   ModalRunner& modals_;

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <utility>
 
-#include "gui/form_texts_window.h"
+#include "gui/qt_texts.h"
 
 namespace vamo {
 

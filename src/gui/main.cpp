@@ -1,6 +1,6 @@
 // vamo: the companion program, talking to the device over USB HID.
 #include "base/standard_descriptors.h"
-#include "gui/application_window.h"
+#include "gui/application.h"
 #include "gui/command_line.h"
 
 int main(int argc, char** argv) {

@@ -15,8 +15,8 @@
 
 class QGroupBox;
 class QLabel;
-class QMenu;
 class QListWidget;
+class QMenu;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
@@ -60,6 +60,12 @@ class TKTForm : public QWidget, private ShellView {
   TSTWForm* stwForm();
   TVersionForm* versionForm();
   TWForm* wForm();
+  // The control list's context menu: "Open list…", "Save list as…" and the recent lists, built
+  // anew each time in the language then current.
+  QMenu* controlListMenu();
+  // Ctrl+O and Ctrl+S: the file dialogs, then the shell.
+  void openListDialog();
+  void saveListDialog();
 
   PageControl* ProgPC;
   QWidget* ProtocolTS;
@@ -117,16 +123,6 @@ class TKTForm : public QWidget, private ShellView {
   // Takes the window manager's frame once it is known, keeping the outer size.
   void syncFrame();
   void updateMinimumSize();
-
- public:
-  // The control list's context menu: "Open list…", "Save list as…" and the recent lists. Built
-  // anew each time, in the language then current.
-  QMenu* controlListMenu();
-  // Ctrl+O and Ctrl+S: the file dialogs, then the shell.
-  void openListDialog();
-  void saveListDialog();
-
- private:
   template <typename T>
   T* make(const char* name, QWidget* parent);
   // The library node a line of the protocol tree stands for.

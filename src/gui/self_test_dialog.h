@@ -3,7 +3,7 @@
 // test; Cancel, Escape and the close box leave it. It talks to no device.
 #include <QDialog>
 
-#include "dialogs/self_test.h"
+#include "conversations/self_test.h"
 
 class QLabel;
 class QPushButton;

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "dialogs/sound_player.h"
+#include "conversations/sound_player.h"
 
 class QLibrary;
 

@@ -3,18 +3,17 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <algorithm>
 
 #include "app/world.h"
-#include "dialogs/status_conversation.h"
+#include "conversations/status_conversation.h"
 #include "gui/device_thread.h"
 #include "gui/dialog_frame.h"
 #include "gui/download_dialog.h"
-#include "gui/form_texts_window.h"
-#include "gui/modal_runner_window.h"
+#include "gui/modal_runner.h"
+#include "gui/qt_texts.h"
 #include "gui/version_dialog.h"
 
 namespace vamo {
@@ -23,76 +22,6 @@ namespace {
 
 constexpr int kClientWidth = 385;
 constexpr int kClientHeight = 483;
-
-// The conversation's view on the device thread: every call becomes a queued call to the form
-// carrying copies; the version dialog and the restart's download wait for the operator in a
-// local event loop here, while the download's own conversation runs above this one.
-class QueuedStatusView final : public StatusView {
- public:
-  QueuedStatusView(TStatForm& form, DeviceWorker& worker) : form_(&form), worker_(worker) {}
-
-  void clearList() override {
-    post([](TStatForm& f) { f.clearList(); });
-  }
-  void addListLine(const std::u16string& text) override {
-    post([line = toQString(text)](TStatForm& f) { f.addListLine(line); });
-  }
-  void selectListLine(int line) override {
-    post([line](TStatForm& f) { f.selectListLine(line); });
-  }
-  void clearBox(StatusBox box) override {
-    post([box](TStatForm& f) { f.clearBox(static_cast<int>(box)); });
-  }
-  void setBoxLine(StatusBox box, const std::u16string& text) override {
-    post(
-        [box, line = toQString(text)](TStatForm& f) { f.setBoxLine(static_cast<int>(box), line); });
-  }
-  void setPowerPosition(int position) override {
-    post([position](TStatForm& f) { f.setPowerPosition(position); });
-  }
-  void setProgressPosition(int position) override {
-    post([position](TStatForm& f) { f.setProgressPosition(position); });
-  }
-  void setWRCButtonText(const std::u16string& caption, const std::u16string& hint) override {
-    post([caption = toQString(caption), hint = toQString(hint)](TStatForm& f) {
-      f.setWRCButtonText(caption, hint);
-    });
-  }
-  void setWRCButtonEnabled(bool enabled) override {
-    post([enabled](TStatForm& f) { f.setWRCButtonEnabled(enabled); });
-  }
-  // The worker sees closeRequested() when the step returns and runs FormClose.
-  void closeDialog() override {}
-
-  // A dialog the operator never closed (the program stops) ends the step with nothing more
-  // sent: the question's exception passes out of the step to the worker.
-  void showVersionDialog(const DeviceVersion&, const DeviceVersion& device) override {
-    worker_.ask<bool>(form_.data(), [form = form_, device](auto reply) {
-      if (form && form->showVersionDialog(device)) reply(true);
-    });
-  }
-  bool runDownload() override {
-    try {
-      return worker_.ask<bool>(form_.data(), [form = form_](auto reply) {
-        if (form && form->runRestartDownload()) reply(true);
-      });
-    } catch (const ConversationStopped&) {
-      return false;
-    }
-  }
-
- private:
-  template <typename Fn>
-  void post(Fn fn) {
-    QPointer<TStatForm> form = form_;
-    postTo(form.data(), [form, fn = std::move(fn)] {
-      if (form) fn(*form);
-    });
-  }
-
-  QPointer<TStatForm> form_;
-  DeviceWorker& worker_;
-};
 
 // A list box that shows one line, without scroll bars.
 QListWidget* oneLineBox(QWidget* parent, const char* name, int x, int y, int width) {
@@ -134,10 +63,9 @@ QProgressBar* bar(QWidget* parent, const char* name, int x, int y, int width) {
 }  // namespace
 
 struct TStatForm::Session {
-  Session(TStatForm& form, World& world, DeviceWorker& worker, SoundPlayer& sounds)
-      : view(form, worker),
-        conversation(world.link(), world.controlList, world.texts, world.values, view, sounds) {}
-  QueuedStatusView view;
+  Session(TStatForm& form, World& world)
+      : conversation(world.link(), world.controlList, world.texts, world.values,
+                     queuedUpdates(form)) {}
   StatusConversation conversation;
 };
 
@@ -194,8 +122,7 @@ TStatForm::TStatForm(World& world, DeviceThread& device, ModalRunner& modals, So
 TStatForm::~TStatForm() = default;
 
 void TStatForm::execute() {
-  DeviceWorker& worker = device().worker();
-  auto session = std::make_shared<Session>(*this, world_, worker, sounds_);
+  auto session = std::make_shared<Session>(*this, world_);
   std::shared_ptr<Conversation> conversation(session, &session->conversation);
   StatusConversation* status = &session->conversation;
   // As the activation leaves it, so that nothing of the last opening shows meanwhile: Close at
@@ -232,12 +159,53 @@ QListWidget* TStatForm::box(int number) const {
   }
 }
 
-void TStatForm::clearList() {
-  ListBox1->clear();
-}
-
-void TStatForm::addListLine(const QString& line) {
-  ListBox1->addItem(line);
+void TStatForm::apply(const Update& u) {
+  switch (u.kind) {
+    case UpdateKind::ClearList:
+      ListBox1->clear();
+      break;
+    case UpdateKind::AddLine:
+      ListBox1->addItem(toQString(u.text));
+      break;
+    case UpdateKind::SelectLine:
+      selectListLine(u.value);
+      break;
+    case UpdateKind::ClearBox:
+      if (QListWidget* list = box(u.number)) {
+        list->clear();
+      }
+      break;
+    case UpdateKind::SetBoxLine:
+      if (QListWidget* list = box(u.number)) {
+        list->clear();
+        list->addItem(toQString(u.text));
+      }
+      break;
+    case UpdateKind::PowerPosition:
+      PowerProgressBar->setValue(std::clamp(u.value, 0, 100));
+      break;
+    case UpdateKind::ProgressPosition:
+      ProgProgressBar->setValue(std::clamp(u.value, 0, 100));
+      break;
+    case UpdateKind::WRCText:
+      WRCButton->setText(toQString(u.text));
+      WRCButton->setToolTip(toQString(u.text2));
+      break;
+    case UpdateKind::WRCEnabled:
+      WRCButton->setEnabled(u.value != 0 && !closing());
+      break;
+    case UpdateKind::Sound:
+      sounds_.PlayWave(u.sound);
+      break;
+    case UpdateKind::AskVersion:
+      showVersionDialog(u.device);
+      break;
+    case UpdateKind::AskDownload:
+      runRestartDownload();
+      break;
+    default:
+      break;  // the close comes as the conversation's end
+  }
 }
 
 void TStatForm::selectListLine(int line) {
@@ -250,46 +218,19 @@ void TStatForm::selectListLine(int line) {
   }
 }
 
-void TStatForm::clearBox(int number) {
-  if (QListWidget* list = box(number)) {
-    list->clear();
-  }
-}
-
-void TStatForm::setBoxLine(int number, const QString& line) {
-  if (QListWidget* list = box(number)) {
-    list->clear();
-    list->addItem(line);
-  }
-}
-
-void TStatForm::setPowerPosition(int position) {
-  PowerProgressBar->setValue(std::clamp(position, 0, 100));
-}
-
-void TStatForm::setProgressPosition(int position) {
-  ProgProgressBar->setValue(std::clamp(position, 0, 100));
-}
-
-void TStatForm::setWRCButtonText(const QString& caption, const QString& hint) {
-  WRCButton->setText(caption);
-  WRCButton->setToolTip(hint);
-}
-
-void TStatForm::setWRCButtonEnabled(bool enabled) {
-  WRCButton->setEnabled(enabled && !closing());
-}
-
-bool TStatForm::showVersionDialog(const DeviceVersion& device) {
+void TStatForm::showVersionDialog(const DeviceVersion& device) {
   versionForm_.clearAnswer();
   versionForm_.FormActivate(device);
   modals_.runDialog(versionForm_);
-  return versionForm_.answered();
+  if (versionForm_.answered()) {
+    answer(Question::Version);
+  }
 }
 
-bool TStatForm::runRestartDownload() {
+void TStatForm::runRestartDownload() {
+  // Above this dialog, on the control list as it stands; returns once its FormClose has run.
   downloadForm_.execute();
-  return true;
+  answer(Question::Download);
 }
 
 void TStatForm::showEvent(QShowEvent* event) {

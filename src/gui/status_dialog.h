@@ -2,11 +2,12 @@
 // TStatForm: what the device is doing: the list it holds with its current item, the whole and
 // item times, a status text, the power and the progress, and WRCButton to make it wait,
 // continue or restart an interrupted list. Its conversation runs on the device thread; the form
-// shows what it is posted and shows the version dialog and the restart's download dialog.
+// applies the updates it is posted and shows the version dialog and the restart's download
+// dialog, posting their ends back.
 #include <QString>
 #include <memory>
 
-#include "dialogs/process_values.h"
+#include "conversations/update.h"
 #include "gui/conversation_dialog.h"
 
 class QGroupBox;
@@ -33,20 +34,8 @@ class TStatForm : public ConversationDialog {
   // (FormClose has run on the device thread).
   void execute();
 
-  // What the conversation posts; each runs on the window thread. Boxes are 2 to 6 (ListBox2 to
-  // ListBox6).
-  void clearList();
-  void addListLine(const QString& line);
-  void selectListLine(int line);
-  void clearBox(int box);
-  void setBoxLine(int box, const QString& line);
-  void setPowerPosition(int position);
-  void setProgressPosition(int position);
-  void setWRCButtonText(const QString& caption, const QString& hint);
-  void setWRCButtonEnabled(bool enabled);
-  // The modal steps: false when the program stopped before the operator answered.
-  bool showVersionDialog(const DeviceVersion& device);
-  bool runRestartDownload();
+  // One update of the conversation, on the window thread.
+  void apply(const Update& update);
 
   QGroupBox* GroupBox1;
   QListWidget* ListBox1;
@@ -75,6 +64,11 @@ class TStatForm : public ConversationDialog {
  private:
   struct Session;
   QListWidget* box(int number) const;
+  void selectListLine(int line);
+  // The questions, modally; each answers when it has ended, and not when the program stopped
+  // meanwhile.
+  void showVersionDialog(const DeviceVersion& device);
+  void runRestartDownload();
 
   World& world_;
   ModalRunner& modals_;

@@ -4,9 +4,9 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "dialogs/version_check.h"
+#include "conversations/version_check.h"
 #include "gui/dialog_frame.h"
-#include "gui/form_texts_window.h"
+#include "gui/qt_texts.h"
 
 namespace vamo {
 

@@ -3,7 +3,7 @@
 // and the device's version, and Close.
 #include <QDialog>
 
-#include "dialogs/process_values.h"
+#include "conversations/process_values.h"
 
 class QLabel;
 class QListWidget;

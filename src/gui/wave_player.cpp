@@ -56,7 +56,7 @@ void QtSoundPlayer::load() {
     noOutput_ = true;
     return;
   }
-  for (const char* name : kWaveFiles) {
+  for (const char* name : kSoundFiles) {
     const std::filesystem::path file = dir_ / name;
     std::error_code ec;
     const std::optional<QString> qtName = qtFileName(file);

@@ -13,7 +13,7 @@
 #include <map>
 #include <string>
 
-#include "dialogs/sound_player.h"
+#include "conversations/sound_player.h"
 
 class QSoundEffect;
 
@@ -40,8 +40,6 @@ class QtSoundPlayer final : public QObject, public SoundPlayer {
   std::map<std::string, QSoundEffect*> effects_;  // only the files that exist
   QSoundEffect* pending_ = nullptr;               // asked to play while still loading
 };
-
-inline constexpr const char* kWaveFiles[] = {"up.wav", "down.wav", "bom.wav"};
 
 // The sound module's one entry, looked up by name (kMakeSoundPlayerSymbol) once it is loaded:
 // a QtSoundPlayer on the calling thread.

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/download_conversation.h"
-#include "dialogs/status_rig.h"
+#include "conversations/download_conversation.h"
+#include "conversations/status_rig.h"
 
 namespace vamo {
 namespace {
@@ -107,8 +107,8 @@ TEST(ConsoleStatus, AReadingIsPrintedOnlyWhenWhatItShowsChanged) {
   ASSERT_TRUE(rig.start());
   cli::ConsoleStatusView view(rig.link, rig.list, rig.builder.library(), rig.texts, rig.values,
                               cli::DownloadDialogOptions{}, false);
-  SilentSoundPlayer sounds;
-  StatusConversation status(rig.link, rig.list, rig.texts, rig.values, view, sounds);
+  StatusConversation status(rig.link, rig.list, rig.texts, rig.values,
+                            [&view](const Update& u) { view.show(u); });
   const auto step = [&](int ticks) {
     for (int n = 0; n < ticks && status.timerEnabled(); ++n) {
       const ButtonMode before = rig.values.monitor.buttonMode;
@@ -156,8 +156,8 @@ TEST(ConsoleDownload, TheStartPromptOnlyWhereStartIsAsked) {
     cli::ConsoleDownloadView view("vamo-cli download", false, cli::RunningChoice::Continue, false,
                                   true, asked);
     CapturedOutput out;
-    view.addListLine(kListLoaded, u"The device holds the control list.");
-    view.addListLine(kListStartOffered, u"Press Start to begin.");
+    view.show(Update::line(kListLoaded, u"The device holds the control list."));
+    view.show(Update::line(kListStartOffered, u"Press Start to begin."));
     EXPECT_EQ(out.text(), asked ? "The device holds the control list.\nPress Start to begin.\n"
                                 : "The device holds the control list.\n");
   }

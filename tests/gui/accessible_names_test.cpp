@@ -16,7 +16,7 @@
 #include "gui/download_dialog.h"
 #include "gui/language_dialog.h"
 #include "gui/main_window.h"
-#include "gui/page_control_window.h"
+#include "gui/page_control.h"
 #include "gui/self_test_dialog.h"
 #include "gui/status_dialog.h"
 #include "gui/version_dialog.h"

@@ -56,6 +56,7 @@ struct FakeConversation : Conversation {
   bool enabled = true;
   int interval = 200;
   int stepNumber = 0;
+  Question waiting = Question::None;
   bool closeAsked = false;
   bool isClosed = false;
   std::atomic<bool> onDeviceThread{true};
@@ -73,9 +74,20 @@ struct FakeConversation : Conversation {
     note("tick");
     if (step) step(*this);
   }
-  bool timerEnabled() const override { return enabled && !isClosed; }
+  bool timerEnabled() const override { return enabled && !isClosed && waiting == Question::None; }
   int timerIntervalMs() const override { return interval; }
   int timerStep() const override { return stepNumber; }
+  Question question() const override { return waiting; }
+  void answer(Question asked, bool) override {
+    if (isClosed || asked != waiting) return;
+    note("answer");
+    waiting = Question::None;
+  }
+  // The step stops at a question: the timer off until the answer.
+  void ask(Question q) {
+    note("asking");
+    waiting = q;
+  }
   bool closeRequested() const override { return closeAsked; }
   void FormClose() override {
     note("FormClose");
@@ -258,48 +270,64 @@ TEST_F(DeviceThreadTest, ClosingDuringAStepReturnsOnlyAfterFormClose) {
   }
 }
 
-// A close requested (twice) while the step waits for the operator's answer to a message box is
-// delivered when the step is over, once; clicks in between come in order before it.
-TEST_F(DeviceThreadTest, CloseWhileAQuestionWaitsIsDeliveredAfterTheStepOnce) {
+// A question does not hold the device thread: while it waits, clicks and the close come through
+// the thread's queue. The close (asked twice) closes once, with nothing more sent, and the
+// answer that comes after it is dropped.
+TEST_F(DeviceThreadTest, CloseWhileAQuestionWaitsClosesOnceAndDropsTheAnswer) {
   auto conversation = std::make_shared<FakeConversation>();
   TestDialog dialog(device);
-  std::function<void(bool)> reply;
-  DeviceWorker& worker = device.worker();
+  std::atomic<bool> asked{false};
   conversation->step = [&](FakeConversation& c) {
-    c.note("asking");
-    const bool answer =
-        worker.ask<bool>(&dialog, [&reply](std::function<void(bool)> r) { reply = std::move(r); });
-    c.note(answer ? "answered" : "?");
+    c.ask(Question::Warning);
+    asked = true;
   };
+  DeviceWorker& worker = device.worker();
   Driver driver([&] {
-    if (!reply) return false;
+    if (!asked) return false;
     FakeConversation* c = conversation.get();
     dialog.click([c] { c->note("click"); });
     device.post([&worker, c] { worker.requestClose(*c); });
     device.post([&worker, c] { worker.requestClose(*c); });
-    reply(true);
+    device.post([&worker, c] { worker.call(*c, [c] { c->answer(Question::Warning, true); }); });
     return true;
   });
   dialog.runConversation(
       conversation, [] {}, execDialog, link);
   EXPECT_EQ(conversation->entries(),
-            (std::vector<std::string>{"tick", "asking", "answered", "click", "FormClose"}));
+            (std::vector<std::string>{"tick", "asking", "click", "FormClose"}));
 }
 
-// The program stops while a question is unanswered: the step goes no further (nothing is sent
-// as an answer), FormClose runs, and the thread is joined.
+// The answer is an ordinary call: the timer it enables is armed from it, and the steps go on.
+TEST_F(DeviceThreadTest, AnAnswerGoesOnWithTheSteps) {
+  auto conversation = std::make_shared<FakeConversation>();
+  TestDialog dialog(device);
+  std::atomic<int> ticks{0};
+  conversation->step = [&](FakeConversation& c) {
+    if (++ticks == 1) {
+      c.ask(Question::Message);
+      postTo(&dialog, [&dialog] { dialog.answer(Question::Message); });
+    } else {
+      c.closeAsked = true;
+    }
+  };
+  dialog.runConversation(
+      conversation, [] {}, execDialog, link);
+  EXPECT_EQ(conversation->entries(),
+            (std::vector<std::string>{"tick", "asking", "answer", "tick", "FormClose"}));
+}
+
+// The program stops while a question is unanswered: nothing is sent as an answer, FormClose
+// runs, and the thread is joined.
 TEST_F(DeviceThreadTest, StoppingWithAnUnansweredQuestionClosesWithNothingMore) {
   auto conversation = std::make_shared<FakeConversation>();
-  QObject windowSide;
   std::atomic<bool> asked{false};
   std::atomic<bool> onClosed{false};
   {
     DeviceThread own(0.0);
     DeviceWorker& worker = own.worker();
     conversation->step = [&](FakeConversation& c) {
-      c.note("asking");
-      worker.ask<bool>(&windowSide, [&asked](const std::function<void(bool)>&) { asked = true; });
-      c.note("went on");
+      c.ask(Question::Version);
+      asked = true;
     };
     FakeConversation* c = conversation.get();
     own.post([&worker, c, &onClosed] { worker.open(*c, [&onClosed] { onClosed = true; }); });
@@ -307,6 +335,39 @@ TEST_F(DeviceThreadTest, StoppingWithAnUnansweredQuestionClosesWithNothingMore) 
   }
   EXPECT_EQ(conversation->entries(), (std::vector<std::string>{"tick", "asking", "FormClose"}));
   EXPECT_TRUE(onClosed);
+}
+
+// Stopping closes every open conversation, the last opened first; one opened after the stop
+// closes at once; opening one that is open changes nothing.
+TEST_F(DeviceThreadTest, StopClosesEveryOpenConversationTopFirst) {
+  FakeConversation below, above, late;
+  below.enabled = above.enabled = late.enabled = false;
+  std::mutex m;
+  std::vector<std::string> closedOrder;
+  auto closedAs = [&](const char* name) {
+    return [&m, &closedOrder, name] {
+      std::lock_guard lock(m);
+      closedOrder.emplace_back(name);
+    };
+  };
+  {
+    DeviceThread own(0.0);
+    DeviceWorker& worker = own.worker();
+    own.post([&] {
+      worker.open(below, closedAs("below"));
+      worker.open(above, closedAs("above"));
+      worker.open(below, closedAs("below again"));  // already open: nothing changes
+      EXPECT_EQ(worker.openCount(), 2);
+      EXPECT_TRUE(worker.isOpen(below));
+      worker.stop();
+      worker.open(late, closedAs("late"));
+      EXPECT_EQ(worker.openCount(), 0);
+    });
+  }
+  EXPECT_EQ(closedOrder, (std::vector<std::string>{"above", "below", "late"}));
+  for (FakeConversation* c : {&below, &above, &late}) {
+    EXPECT_EQ(c->entries(), (std::vector<std::string>{"FormClose"}));
+  }
 }
 
 // On a scaled clock each tick moves the conversations' time by the interval asked for, however
@@ -343,7 +404,7 @@ TEST(DeviceWorkerTimer, ACallThatLeavesTheTimerDataLeavesTheTimerRunning) {
     bool running = false;
   };
   // Runs fn on the device thread, then reads the worker's timer there.
-  auto onDevice = [&](std::function<void()> fn) {
+  auto onDevice = [&](const std::function<void()>& fn) {
     std::atomic<bool> done{false};
     Seen seen;
     device.post([&, fn] {

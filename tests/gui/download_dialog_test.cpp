@@ -11,10 +11,10 @@
 #include <chrono>
 #include <mutex>
 
+#include "conversations/sound_player.h"
 #include "device/simulated_backend.h"
 #include "device/simulated_device.h"
-#include "dialogs/sound_player.h"
-#include "gui/application_window.h"
+#include "gui/application.h"
 #include "gui/device_thread.h"
 #include "gui/main_window.h"
 #include "gui/status_dialog.h"

@@ -6,8 +6,8 @@
 #include <QTest>
 
 #include "format/name_order.h"
-#include "gui/form_texts_window.h"
 #include "gui/main_window.h"
+#include "gui/qt_texts.h"
 #include "window_test_support.h"
 
 namespace vamo {

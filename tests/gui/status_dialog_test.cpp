@@ -14,10 +14,10 @@
 #include <functional>
 #include <mutex>
 
+#include "conversations/sound_player.h"
 #include "device/device_link.h"
 #include "device/simulated_backend.h"
 #include "device/simulated_device.h"
-#include "dialogs/sound_player.h"
 #include "gui/device_thread.h"
 #include "gui/download_dialog.h"
 #include "gui/main_window.h"

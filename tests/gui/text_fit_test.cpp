@@ -17,10 +17,10 @@
 
 #include "app/form_texts.h"
 #include "gui/download_dialog.h"
-#include "gui/form_texts_window.h"
 #include "gui/language_dialog.h"
 #include "gui/main_window.h"
-#include "gui/page_control_window.h"
+#include "gui/page_control.h"
+#include "gui/qt_texts.h"
 #include "gui/self_test_dialog.h"
 #include "gui/status_dialog.h"
 #include "gui/version_dialog.h"

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "gui/application_window.h"
-#include "gui/modal_runner_window.h"
+#include "gui/application.h"
+#include "gui/modal_runner.h"
 #include "support/sample_world.h"
 
 namespace vamo::test {

@@ -1,0 +1,205 @@
+#include "gui/application.h"
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+#include <QApplication>
+#include <QFont>
+#include <QFontDatabase>
+#include <QMessageBox>
+#include <QStyleFactory>
+#include <QThreadPool>
+#include <QTimer>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+#include "app/user_data.h"
+#include "gui/device_thread.h"
+#include "gui/image_plugins.h"
+#include "gui/main_window.h"
+#include "gui/modal_runner.h"
+#include "gui/qt_paths.h"
+#include "gui/quit_signals.h"
+#include "gui/sound_loader.h"
+
+namespace vamo {
+
+namespace {
+
+// Where Debian's packages put their Tahoma-metric fonts.
+constexpr const char* kTahomaFiles[] = {
+    "/usr/share/wine/fonts/tahoma.ttf",
+    "/usr/share/fonts/truetype/wine/tahoma.ttf",
+};
+
+// An installed copy works in a per-user folder made from the installed data; a build runs in
+// the folder it was started in (scripts/run starts it in the build's data folder).
+std::filesystem::path workingDirectory() {
+  std::error_code ec;
+  const std::filesystem::path exeDir = programFolder();
+  const std::optional<std::filesystem::path> installed = installedDataDir(exeDir);
+  const std::optional<std::filesystem::path> user = userDataDir();
+  if (installed && user && prepareUserDataDir(*installed, *user)) {
+    std::filesystem::current_path(*user, ec);
+  }
+  return std::filesystem::current_path(ec);
+}
+
+// Runs what is left of the start once the window's first paint is on screen.
+class AfterFirstPaint : public QObject {
+ public:
+  AfterFirstPaint(QWidget* window, std::function<void()> then)
+      : QObject(window), window_(window), then_(std::move(then)) {
+    window->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == window_ && event->type() == QEvent::Paint) {
+      window_->removeEventFilter(this);
+      QTimer::singleShot(0, window_, then_);
+    }
+    return false;
+  }
+
+ private:
+  QWidget* window_;
+  std::function<void()> then_;
+};
+
+}  // namespace
+
+void useDesignedFont(QApplication& app) {
+  QString family = QStringLiteral("Tahoma");
+  if (!QFontDatabase::families().contains(family, Qt::CaseInsensitive)) {
+    family.clear();
+    for (const char* file : kTahomaFiles) {
+      if (!std::filesystem::exists(file)) {
+        continue;
+      }
+      const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(file));
+      const QStringList families = QFontDatabase::applicationFontFamilies(id);
+      if (!families.isEmpty()) {
+        family = families.first();
+        break;
+      }
+    }
+  }
+  QFont font =
+      family.isEmpty() ? QFontDatabase::systemFont(QFontDatabase::GeneralFont) : QFont(family);
+  if (family.isEmpty()) {
+    font.setStyleHint(QFont::SansSerif);
+  }
+  font.setPixelSize(13);
+  app.setFont(font);
+}
+
+void closeAsExit(QWidget& mainWindow, DeviceThread& device, ModalRunner& modals) {
+  modals.refuseFromNowOn();
+  device.stop();
+  // Each dialog's exec() returns in its own turn of the event loop: the main window closes once
+  // none is left, so that whatever ran a dialog has finished before the settings are written.
+  auto* closer = new QTimer(&mainWindow);
+  closer->setInterval(10);
+  QObject::connect(closer, &QTimer::timeout, &mainWindow, [&mainWindow, closer] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      // A conversation's dialog closes once its FormClose has come back; another at once.
+      modal->close();
+      return;
+    }
+    closer->stop();
+    closer->deleteLater();
+    mainWindow.close();
+  });
+  closer->start();
+}
+
+DeviceChoice hidDevice() {
+  return {[] { return makeHidapiBackend(); }, {}, "vamo"};
+}
+
+bool printVersionIfAsked(int argc, char** argv, const char* program, bool versionTakesValue) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) != "--version") {
+      continue;
+    }
+    // vamo-demo's --version A.B.C.D sets the simulated firmware; alone it asks for ours.
+    const bool valueFollows = i + 1 < argc && argv[i + 1][0] != '-';
+    if (versionTakesValue && valueFollows) {
+      ++i;
+      continue;
+    }
+    std::cout << program << " " << VAMO_VERSION << "\n";
+    return true;
+  }
+  return false;
+}
+
+int runApplication(int argc, char** argv, const DeviceChoice& device, RunMode mode) {
+  // Answered before the application object is made, so it needs no display.
+  if (printVersionIfAsked(argc, argv, device.programName, device.versionTakesValue)) {
+    return 0;
+  }
+  QuitSignals::install();  // a signal from now on is kept until the window can close
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("vamo"));
+  if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
+    QApplication::setStyle(fusion);
+  }
+  useDesignedFont(app);
+  // The painter hands a stretched picture of more than a few dozen lines (the group boxes'
+  // frames) to Qt's shared thread pool, which then starts a thread a core on the first paint
+  // and keeps them. One helper draws a window of this size as soon; the pixels are the same.
+  QThreadPool::globalInstance()->setMaxThreadCount(1);
+  holdBackImagePlugins();
+  QtModalRunner modals;
+  try {
+    World world;
+    world.dir = workingDirectory();
+    if (device.makeBackend) {
+      world.useBackend(device.makeBackend());
+    }
+    // The player outlives the device thread that may still call it; the thread is joined
+    // before World goes, after the windows that post to it.
+    DeferredSoundPlayer sounds(world.dir, soundModulePath(QCoreApplication::applicationDirPath()));
+    // Nothing speaks to the device before the window is on screen.
+    DeviceThread deviceThread(1.0, DeviceThread::Start::Later);
+    TKTForm form(world, modals, &deviceThread, &sounds);
+    if (!form.started()) {
+      return 1;
+    }
+    if (!device.titleNote.isEmpty()) {
+      form.setWindowTitle(form.windowTitle() + device.titleNote);
+    }
+    new AfterFirstPaint(&form, [&form, &sounds, &deviceThread, mode] {
+      releaseImagePlugins();
+      if (mode == RunMode::CloseWhenShown) {
+        form.close();
+      } else {
+        deviceThread.start();
+        sounds.startLoading();
+      }
+    });
+#ifdef __GLIBC__
+    // What start-up freed (the data files' buffers) goes back to the system before the window
+    // shows, instead of staying in the heap for good.
+    malloc_trim(0);
+#endif
+    form.show();
+    const QuitSignals quitSignals(
+        [&form, &deviceThread, &modals] { closeAsExit(form, deviceThread, modals); });
+    const int result = QApplication::exec();
+    // Whatever still runs on the device ends before the windows it posts to go.
+    deviceThread.stop();
+    return result;
+  } catch (const std::exception& e) {
+    // What the window system does with an error while the forms are made: report and end.
+    modals.showError(nullptr, QString::fromLocal8Bit(e.what()), QStringLiteral("vamo"));
+    return 1;
+  }
+}
+
+}  // namespace vamo
