@@ -131,7 +131,13 @@ void Shell::resized(OuterSize outer, int frameWidth, int frameHeight) {
   view_.applyLayout(layout);
   programListWidth_ = rectOf(layout, "ProgLB").width;
   protocolListWidth_ = rectOf(layout, "ProtocolProgLB").width;
-  fillProgramList();
+  // The lines depend on the list's width alone here: the texts, the order and the character
+  // width refill it when they change. The window's first show resizes it more than once.
+  const ProgramListFill fill{world_.settings.listOrder, programListWidth_,
+                             world_.settings.charWidth};
+  if (programListFill_ != fill) {
+    fillProgramList();
+  }
   showProtocolDetails();
 }
 
@@ -149,6 +155,8 @@ void Shell::close(OuterSize outer, bool minimisedOrMaximised) {
 }
 
 void Shell::fillProgramList() {
+  programListFill_ =
+      ProgramListFill{world_.settings.listOrder, programListWidth_, world_.settings.charWidth};
   view_.showProgramList(views_.fillProgramList(world_.settings.listOrder, programListWidth_,
                                                world_.settings.charWidth));
 }

@@ -133,6 +133,14 @@ class Shell {
   ControlEditor editor_;
   int programListWidth_;
   int protocolListWidth_;
+  // What the program list was last filled for: a resize that keeps it refills nothing.
+  struct ProgramListFill {
+    ListOrder order;
+    int width;
+    int charWidth;
+    bool operator==(const ProgramListFill&) const = default;
+  };
+  std::optional<ProgramListFill> programListFill_;
   std::vector<std::filesystem::path> recentLists_;
 };
 

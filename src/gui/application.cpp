@@ -9,6 +9,7 @@
 #include <QFontDatabase>
 #include <QMessageBox>
 #include <QStyleFactory>
+#include <QThreadPool>
 #include <QTimer>
 #include <exception>
 #include <filesystem>
@@ -150,6 +151,10 @@ int runApplication(int argc, char** argv, const DeviceChoice& device, RunMode mo
     QApplication::setStyle(fusion);
   }
   useDesignedFont(app);
+  // The painter hands a stretched picture of more than a few dozen lines (the group boxes'
+  // frames) to Qt's shared thread pool, which then starts a thread a core on the first paint
+  // and keeps them. One helper draws a window of this size as soon; the pixels are the same.
+  QThreadPool::globalInstance()->setMaxThreadCount(1);
   holdBackImagePlugins();
   QtModalRunner modals;
   try {
@@ -162,7 +167,8 @@ int runApplication(int argc, char** argv, const DeviceChoice& device, RunMode mo
     // The player outlives the device thread that may still call it; the thread is joined
     // before World goes, after the windows that post to it.
     DeferredSoundPlayer sounds(world.dir, soundModulePath(QCoreApplication::applicationDirPath()));
-    DeviceThread deviceThread;
+    // Nothing speaks to the device before the window is on screen.
+    DeviceThread deviceThread(1.0, DeviceThread::Start::Later);
     TKTForm form(world, modals, &deviceThread, &sounds);
     if (!form.started()) {
       return 1;
@@ -170,11 +176,12 @@ int runApplication(int argc, char** argv, const DeviceChoice& device, RunMode mo
     if (!device.titleNote.isEmpty()) {
       form.setWindowTitle(form.windowTitle() + device.titleNote);
     }
-    new AfterFirstPaint(&form, [&form, &sounds, mode] {
+    new AfterFirstPaint(&form, [&form, &sounds, &deviceThread, mode] {
       releaseImagePlugins();
       if (mode == RunMode::CloseWhenShown) {
         form.close();
       } else {
+        deviceThread.start();
         sounds.startLoading();
       }
     });

@@ -160,9 +160,19 @@ void DeviceWorker::stop() {
 
 // --- DeviceThread -----------------------------------------------------------------------------
 
-DeviceThread::DeviceThread(double timeScale)
+DeviceThread::DeviceThread(double timeScale, Start when)
     : clock_(timeScale), thread_(new QThread), worker_(new DeviceWorker(clock_)) {
   thread_->setObjectName(QStringLiteral("device"));
+  if (when == Start::Now) {
+    start();
+  }
+}
+
+void DeviceThread::start() {
+  if (started_ || stopped_) {
+    return;
+  }
+  started_ = true;
   worker_->moveToThread(thread_);
   QObject::connect(thread_, &QThread::finished, worker_.data(), &QObject::deleteLater);
   thread_->start();
@@ -178,6 +188,11 @@ void DeviceThread::stop() {
     return;
   }
   stopped_ = true;
+  if (!started_) {
+    // Nothing was ever posted: the worker, still on this thread, has nothing open.
+    delete worker_.data();
+    return;
+  }
   if (worker_) {
     DeviceWorker* w = worker_.data();
     QMetaObject::invokeMethod(
@@ -189,6 +204,7 @@ void DeviceThread::stop() {
 }
 
 void DeviceThread::post(std::function<void()> fn) {
+  start();
   if (!stopped_ && worker_) {
     QMetaObject::invokeMethod(worker_.data(), std::move(fn), Qt::QueuedConnection);
   }

@@ -94,7 +94,9 @@ class DeviceWorker : public QObject {
 // still open and joins the thread.
 class DeviceThread {
  public:
-  explicit DeviceThread(double timeScale = 1.0);
+  // Later: the thread starts with start() or with the first post, whichever comes first.
+  enum class Start { Now, Later };
+  explicit DeviceThread(double timeScale = 1.0, Start when = Start::Now);
   ~DeviceThread();
   DeviceThread(const DeviceThread&) = delete;
   DeviceThread& operator=(const DeviceThread&) = delete;
@@ -102,6 +104,8 @@ class DeviceThread {
   // Stops the conversations still open (FormClose, nothing more sent) and joins the thread;
   // the destructor does it too. After it, posts are dropped.
   void stop();
+  // Starts the thread if it hasn't started; after stop() it does nothing.
+  void start();
 
   DeviceWorker& worker() { return *worker_; }
   ConversationClock& clock() { return clock_; }
@@ -112,6 +116,7 @@ class DeviceThread {
   ConversationClock clock_;
   QThread* thread_;
   QPointer<DeviceWorker> worker_;
+  bool started_ = false;
   bool stopped_ = false;
 };
 

@@ -50,7 +50,6 @@ namespace vamo {
 
 namespace {
 
-constexpr int kNodeRole = Qt::UserRole;
 // A flag of the largest side in 32 bits a pixel, with its headers.
 constexpr size_t kMaxFlagFileBytes = 4096 + size_t{4} * kMaxBitmapSide * kMaxBitmapSide;
 
@@ -269,14 +268,10 @@ void TKTForm::createControls() {
 }
 
 void TKTForm::connectHandlers() {
-  connect(ProtocolTW, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
-    shell_.protocolClick(item != nullptr ? std::optional<int>(item->data(0, kNodeRole).toInt())
-                                         : std::nullopt);
-  });
-  connect(ProtocolTW, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
-    shell_.protocolDoubleClick(
-        item != nullptr ? std::optional<int>(item->data(0, kNodeRole).toInt()) : std::nullopt);
-  });
+  connect(ProtocolTW, &QTreeWidget::itemClicked, this,
+          [this](QTreeWidgetItem* item) { shell_.protocolClick(nodeOf(item)); });
+  connect(ProtocolTW, &QTreeWidget::itemDoubleClicked, this,
+          [this](QTreeWidgetItem* item) { shell_.protocolDoubleClick(nodeOf(item)); });
   connect(ProgLB, &QListWidget::itemDoubleClicked, this,
           [this] { shell_.programDoubleClick(selectedRow(ProgLB)); });
   connect(ACButton, &QPushButton::clicked, this, [this] {
@@ -650,21 +645,52 @@ void TKTForm::applyLayout(const std::vector<ControlRect>& layout) {
   }
 }
 
+std::optional<int> TKTForm::nodeOf(QTreeWidgetItem* item) const {
+  if (item == nullptr) {
+    return std::nullopt;
+  }
+  QTreeWidgetItem* parent = item->parent();
+  const int row = ProtocolTW->indexOfTopLevelItem(parent != nullptr ? parent : item);
+  const int child = parent != nullptr ? parent->indexOfChild(item) : -1;
+  if (row < 0 || static_cast<size_t>(row) >= treeRowStarts_.size() || (parent && child < 0)) {
+    return std::nullopt;
+  }
+  const size_t at = treeRowStarts_[static_cast<size_t>(row)] + static_cast<size_t>(child + 1);
+  const size_t end = static_cast<size_t>(row) + 1 < treeRowStarts_.size()
+                         ? treeRowStarts_[static_cast<size_t>(row) + 1]
+                         : treeNodes_.size();
+  return at < end ? std::optional<int>(treeNodes_[at]) : std::nullopt;
+}
+
 void TKTForm::showProtocolTree(const std::vector<TreeRow>& rows) {
+  // Built from the leaves up, each line's text set alone: one item and one text a line.
   QList<QTreeWidgetItem*> items;
   items.reserve(static_cast<qsizetype>(rows.size()));
+  std::vector<int> nodes;
+  std::vector<size_t> starts;
+  starts.reserve(rows.size());
+  QList<QTreeWidgetItem*> leaves;
   for (const TreeRow& row : rows) {
-    auto* item = new QTreeWidgetItem(QStringList(toQString(row.text)));
-    item->setData(0, kNodeRole, row.node);
+    starts.push_back(nodes.size());
+    nodes.push_back(row.node);
+    auto* item = new QTreeWidgetItem;
+    item->setText(0, toQString(row.text));
+    leaves.clear();
+    leaves.reserve(static_cast<qsizetype>(row.children.size()));
     for (const TreeRow::Child& child : row.children) {
-      auto* leaf = new QTreeWidgetItem(item, QStringList(toQString(child.text)));
-      leaf->setData(0, kNodeRole, child.node);
+      auto* leaf = new QTreeWidgetItem;
+      leaf->setText(0, toQString(child.text));
+      leaves.append(leaf);
+      nodes.push_back(child.node);
     }
+    item->addChildren(leaves);
     items.append(item);
   }
   const QSignalBlocker block(ProtocolTW);
   ProtocolTW->setUpdatesEnabled(false);
   ProtocolTW->clear();
+  treeNodes_ = std::move(nodes);
+  treeRowStarts_ = std::move(starts);
   ProtocolTW->addTopLevelItems(items);
   ProtocolTW->setUpdatesEnabled(true);
 }

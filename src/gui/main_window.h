@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,7 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace vamo {
 
@@ -126,6 +128,8 @@ class TKTForm : public QWidget, private ShellView {
   void updateMinimumSize();
   template <typename T>
   T* make(const char* name, QWidget* parent);
+  // The library node a line of the protocol tree stands for.
+  std::optional<int> nodeOf(QTreeWidgetItem* item) const;
 
   // ShellView
   void showError(const std::u16string& text, const std::u16string& caption) override;
@@ -157,6 +161,11 @@ class TKTForm : public QWidget, private ShellView {
   SoundPlayer* sounds_;
   QHash<QString, QWidget*> controls_;
   LanguageList languages_;  // read once at start-up
+  // The protocol tree's nodes by line: each row's node, then its children's; and where each
+  // row starts. Kept here rather than in every line's item, which would cost two allocations
+  // a line.
+  std::vector<int> treeNodes_;
+  std::vector<size_t> treeRowStarts_;
   std::unique_ptr<TLangForm> langForm_;
   std::unique_ptr<TVersionForm> versionForm_;
   std::unique_ptr<TWForm> wForm_;

@@ -445,6 +445,24 @@ TEST_F(ShellTest, ProgramListIsCutWithThePreviousWidthUntilTheNextFill) {
   EXPECT_EQ(view.programList[0], u"  1.  xxx... [1:00]");
 }
 
+TEST_F(ShellTest, AResizeRefillsTheProgramListOnlyWhenItsLinesWouldChange) {
+  test::LanguageSpec longNames;
+  longNames.names = {u"1 " + std::u16string(70, u'x')};
+  test::writeFile(dir.path() / "Lng.txt", test::languageBytes(longNames));
+  test::writeText(dir.path() / "Lng_flag.bmp", "BM");
+  ASSERT_TRUE(shell.startUp());
+  shell.resized({807, 590});
+  const int fills = view.programListFills;
+  shell.resized({807, 590});  // the same list width: the same lines
+  shell.resized({807, 700});
+  EXPECT_EQ(view.programListFills, fills);
+  view.choice = LanguageChoice{"Lng", 1000};  // the switch fills with the previous width
+  shell.switchLanguage();
+  shell.resized({807, 700});  // the new character width cuts the lines anew
+  EXPECT_EQ(view.programListFills, fills + 2);
+  EXPECT_EQ(view.programList[0], u"  1.  xxx... [1:00]");
+}
+
 TEST_F(ShellTest, FailedSwitchesLeaveEverythingAsItWas) {
   ASSERT_TRUE(shell.startUp());
   shell.protocolClick(0);
@@ -505,7 +523,8 @@ TEST_F(ShellTest, ResizingSnapsBackAndRefillsTheLists) {
   EXPECT_EQ(rectOf(view.layouts.back(), "ProgLB"), (Rect{8, 16, 481, 481}));
   shell.resized({1007, 690});
   EXPECT_EQ(shell.programListWidth(), 681);
-  EXPECT_EQ(view.programListFills, fills + 2);
+  // The snapped-back size keeps the list's width and so its lines; the wider one refills it.
+  EXPECT_EQ(view.programListFills, fills + 1);
   EXPECT_TRUE(view.details.hasVariant);  // the details are shown anew
 }
 

@@ -155,6 +155,24 @@ class DeviceThreadTest : public ::testing::Test {
   DeviceThread device{0.0};
 };
 
+// A thread started later starts with its first post; one that never started stops at once and
+// drops what comes after.
+TEST(DeviceThreadStartTest, ALaterThreadStartsWithItsFirstPost) {
+  test::application();
+  {
+    DeviceThread unused(0.0, DeviceThread::Start::Later);
+    unused.stop();
+    unused.post([] { ADD_FAILURE() << "ran after the stop"; });
+    unused.start();
+  }
+  DeviceThread later(0.0, DeviceThread::Start::Later);
+  std::atomic<QThread*> ranOn{nullptr};
+  later.post([&ranOn] { ranOn = QThread::currentThread(); });
+  later.stop();  // what was posted before runs first
+  EXPECT_NE(ranOn.load(), nullptr);
+  EXPECT_NE(ranOn.load(), qApp->thread());
+}
+
 // While a step waits for a device that does not answer, the dialog's loop goes on serving
 // events; closing it then ends the conversation once the step is over.
 TEST_F(DeviceThreadTest, SilentDeviceKeepsTheWindowServing) {
