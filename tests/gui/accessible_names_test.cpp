@@ -14,6 +14,7 @@
 #include <iostream>
 
 #include "gui/download_dialog.h"
+#include "gui/journal_desk.h"
 #include "gui/language_dialog.h"
 #include "gui/main_window.h"
 #include "gui/page_control.h"
@@ -122,6 +123,12 @@ TEST(AccessibleNames, NoControlOfAnyWindowIsWithoutANameInAnySampleLanguage) {
           << window->objectName().toStdString() << ": " << w.unnamed.join(", ").toStdString();
       if (window != &form) window->hide();
     }
+    // The journal window: its one table, named by the window's title.
+    QWidget* journal = form.journalDesk().showJournal();
+    const Walk j = walkWindow(*journal);
+    EXPECT_GE(j.controls, 1);
+    EXPECT_TRUE(j.unnamed.isEmpty()) << j.unnamed.join(", ").toStdString();
+    journal->hide();
     // Both library pages.
     form.ProgPC->setActivePageIndex(1);
     const Walk programs = walkWindow(form);
