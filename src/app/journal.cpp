@@ -335,9 +335,12 @@ JournalRow journalRow(const JournalEntry& entry, const LanguageTexts& texts) {
     if (item.kind == 'P') {
       row.list += format16("%d", item.value);
     } else if (item.kind == 'T') {
-      row.list += listTextLine(texts, 1) + minutesAndSeconds(item.value);
+      // Without a language file the list reads in its short form's letters.
+      const std::u16string pause = listTextLine(texts, 1);
+      row.list += (pause.empty() ? u"T" : pause) + minutesAndSeconds(item.value);
     } else {
-      row.list += listTextLine(texts, 3);
+      const std::u16string wait = listTextLine(texts, 3);
+      row.list += wait.empty() ? u"W" : wait;
     }
   }
   if (!entry.items.empty()) {

@@ -182,6 +182,9 @@ TEST(JournalRow, ReadsInTheCurrentLanguage) {
     EXPECT_EQ(row.total, u"10:30");
   }
   EXPECT_EQ(journalRow(journalEntryOf({}, "2026-12-18 08:00:00"), texts).total, u"");
+  const LanguageTexts noFile;  // no list texts: the short form's letters
+  EXPECT_EQ(journalRow(journalEntryOf({RunEventKind::RunEnded, 0, list}, "x"), noFile).list,
+            u"12, T0:30, W");
 
   texts.dialogTexts[68] = u"Ende";
   EXPECT_EQ(journalRow(journalEntryOf({RunEventKind::RunEnded, 0, list}, "x"), texts).event,
