@@ -30,6 +30,8 @@ class JournalDesk final : public QObject, public RunObserver {
   // "Journal…": the journal window, shown and brought up, read anew.
   JournalWindow* showJournal();
   JournalWindow* journalWindow() const { return window_; }
+  // The calls go to this desktop from now on (a test's recorder).
+  void useDesktop(Desktop& desktop) { calls_.useDesktop(desktop); }
   // The current language's texts on the journal window, if there is one.
   void applyTexts();
 

@@ -57,20 +57,20 @@ void QtDesktop::hideIcon() {
 }
 
 OperatorCalls::OperatorCalls(const LanguageTexts& texts, QWidget& window, Desktop& desktop)
-    : texts_(texts), window_(window), desktop_(desktop) {}
+    : texts_(texts), window_(window), desktop_(&desktop) {}
 
 bool OperatorCalls::runEvent(const RunEvent& event) {
   const std::optional<int> message = callMessageFor(event.kind);
-  if (!message || desktop_.programActive()) {
+  if (!message || desktop_->programActive()) {
     return false;
   }
   const std::u16string text = messageLine(texts_, *message);
-  desktop_.alert(&window_);
+  desktop_->alert(&window_);
   QString title = window_.windowTitle();
   if (title.isEmpty()) {
     title = QApplication::applicationName();
   }
-  desktop_.notify(title, QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+  desktop_->notify(title, QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
   return true;
 }
 

@@ -54,11 +54,13 @@ class OperatorCalls {
   OperatorCalls(const LanguageTexts& texts, QWidget& window, Desktop& desktop);
   // Calls for the events that do, when the program is not active. True when it called.
   bool runEvent(const RunEvent& event);
+  // Another desktop from now on (a test's recorder).
+  void useDesktop(Desktop& desktop) { desktop_ = &desktop; }
 
  private:
   const LanguageTexts& texts_;
   QWidget& window_;
-  Desktop& desktop_;
+  Desktop* desktop_;
 };
 
 }  // namespace vamo

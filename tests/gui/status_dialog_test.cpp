@@ -20,6 +20,7 @@
 #include "device/simulated_device.h"
 #include "gui/device_thread.h"
 #include "gui/download_dialog.h"
+#include "gui/journal_desk.h"
 #include "gui/main_window.h"
 #include "gui/self_test_dialog.h"
 #include "gui/version_dialog.h"
@@ -238,6 +239,60 @@ TEST_F(StatusWindowTest, DownloadThenTheStatusDialogFollowsTheRunToItsEnd) {
   EXPECT_FALSE(world.link().linkOpen());
   // The main window shows the list the status dialog read back.
   EXPECT_EQ(f.ControlLB->count(), 4);
+}
+
+// The run journal and the calls of a whole run through both dialogs and the device thread: every
+// moment is journalled; the wait and the end call the operator only while the program is not
+// active.
+TEST_F(StatusWindowTest, ARunJournalledAndCallingTheOperatorOnlyWhileTheProgramIsInactive) {
+  struct RecordingDesktop : Desktop {
+    bool active = false;
+    QStringList calls;
+    bool programActive() const override { return active; }
+    void alert(QWidget*) override { calls.append(QStringLiteral("alert")); }
+    void notify(const QString&, const QString& text) override { calls.append(text); }
+  } desktop;
+  world.journal = Journal(dir.path() / "journal.txt");
+  TKTForm& f = open();
+  f.journalDesk().useDesktop(desktop);
+  f.shell().addPause(0, 2);
+  f.shell().addWait();
+  f.shell().addPause(0, 1);
+  bool continued = false;
+  modals.watch = [&](TStatForm& s) {
+    if (!continued && s.WRCButton->isEnabled() && s.WRCButton->text() == "Continue") {
+      continued = true;
+      QTest::mouseClick(s.WRCButton, Qt::LeftButton);
+    }
+    return continued && lineOf(s.ListBox6) == "Idle";
+  };
+  for (bool active : {false, true}) {
+    SCOPED_TRACE(active);
+    desktop.active = active;
+    desktop.calls.clear();
+    continued = false;
+    const size_t before = readJournal(dir.path() / "journal.txt").entries.size();
+    QTest::mouseClick(f.DlButton, Qt::LeftButton);
+    ASSERT_TRUE(continued);
+    const JournalContents journal = readJournal(dir.path() / "journal.txt");
+    std::vector<std::pair<RunEventKind, int>> events;
+    for (size_t i = before; i < journal.entries.size(); ++i) {
+      events.emplace_back(journal.entries[i].kind, journal.entries[i].value);
+    }
+    EXPECT_EQ(events, (std::vector<std::pair<RunEventKind, int>>{{RunEventKind::DownloadStarted, 0},
+                                                                 {RunEventKind::DownloadLoaded, 0},
+                                                                 {RunEventKind::RunStarted, 1},
+                                                                 {RunEventKind::Waiting, 2},
+                                                                 {RunEventKind::Continued, 2},
+                                                                 {RunEventKind::RunEnded, 0}}));
+    if (active) {
+      EXPECT_TRUE(desktop.calls.isEmpty());
+    } else {
+      EXPECT_EQ(desktop.calls, (QStringList{"alert", "The device is waiting for the operator.",
+                                            "alert", "The control list has ended."}));
+    }
+    EXPECT_TRUE(modals.errors.empty());
+  }
 }
 
 // An interrupted list: the Status button shows the restart offer; the button runs the download
