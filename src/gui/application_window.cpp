@@ -17,7 +17,11 @@
 #include "gui/device_thread.h"
 #include "gui/main_window.h"
 #include "gui/modal_runner_window.h"
+#ifdef _WIN32
+#include "gui/system_sound_player.h"
+#else
 #include "gui/wave_player.h"
+#endif
 
 namespace vamo {
 
@@ -75,6 +79,13 @@ void useDesignedFont(QApplication& app) {
       const QStringList families = QFontDatabase::applicationFontFamilies(id);
       if (!families.isEmpty()) {
         family = families.first();
+        // Its bold face beside it: bold texts are as wide as they are on Windows, not a
+        // thickened regular face.
+        const std::filesystem::path bold =
+            std::filesystem::path(file).replace_filename("tahomabd.ttf");
+        if (std::filesystem::exists(bold)) {
+          QFontDatabase::addApplicationFont(QString::fromStdString(bold.string()));
+        }
         break;
       }
     }
@@ -85,6 +96,9 @@ void useDesignedFont(QApplication& app) {
     font.setStyleHint(QFont::SansSerif);
   }
   font.setPixelSize(13);
+  // Glyphs are fitted to the pixel grid vertically only, so that a text is as wide on Windows
+  // (where the default full hinting widens small Tahoma) as elsewhere, and fits where it fits.
+  font.setHintingPreference(QFont::PreferVerticalHinting);
   app.setFont(font);
 }
 
@@ -129,7 +143,11 @@ int runApplication(int argc, char** argv, const DeviceChoice& device, RunMode mo
     }
     // The player outlives the device thread that may still call it; the thread is joined
     // before World goes, after the windows that post to it.
+#ifdef _WIN32
+    SystemSoundPlayer sounds(world.dir);
+#else
     QtSoundPlayer sounds(world.dir);
+#endif
     DeviceThread deviceThread;
     TKTForm form(world, modals, &deviceThread, &sounds);
     if (!form.started()) {

@@ -10,7 +10,9 @@
 
 #include "device/simulated_backend.h"
 #include "device/simulated_options.h"
+#ifdef VAMO_SOCKET_DEVICE
 #include "device/socket_backend.h"
+#endif
 #include "gui/application_window.h"
 
 namespace {
@@ -56,7 +58,9 @@ int runDemo(int argc, char** argv) {
       ->capture_default_str();
   cli.add_option("--power", power, "power value")->check(CLI::Range(0, 255))->capture_default_str();
   cli.add_option("--fault", faults, std::string("faults to switch on: ") + vamo::kDeviceFaultHelp);
+#ifdef VAMO_SOCKET_DEVICE
   cli.add_option("--socket", socket, "talk to the device served on this unix socket instead");
+#endif
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -85,11 +89,14 @@ int runDemo(int argc, char** argv) {
   vamo::DeviceChoice device;
   device.programName = "vamo-demo";
   device.versionTakesValue = true;
+#ifdef VAMO_SOCKET_DEVICE
   if (!socket.empty()) {
     device.makeBackend = [socket] { return std::make_unique<vamo::SocketBackend>(socket); };
     device.titleNote =
         QStringLiteral(" \u2014 device on socket %1").arg(QString::fromStdString(socket));
-  } else {
+  } else
+#endif
+  {
     device.makeBackend = [config, deviceFaults] {
       auto backend = std::make_unique<OwnedSimulatedBackend>(config);
       backend->simulated().faults() = deviceFaults;
