@@ -142,8 +142,8 @@ void DeviceLock::release() {
 }
 
 std::optional<long> deviceLockHolder(const std::string& path) {
-  HANDLE handle = CreateFileW(wide(deviceLockFile(path)).c_str(), GENERIC_READ, kShareAll,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle = CreateFileW(wide(deviceLockFile(path)).c_str(), GENERIC_READ, kShareAll, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     return std::nullopt;
   }
