@@ -26,4 +26,6 @@ vamo_header_package(nlohmann_json::nlohmann_json nlohmann)
 # Windows (though there is no Windows hidapi library here to link it with).
 if(IS_DIRECTORY /usr/include/hidapi)
   vamo_header_package(vamo_hidapi_headers hidapi)
+  # included as <hidapi.h>, as hidapi's own CMake package and pkg-config file have it
+  target_include_directories(vamo_hidapi_headers SYSTEM INTERFACE ${VAMO_CROSS_INCLUDE}/hidapi)
 endif()

@@ -9,6 +9,8 @@
 // for a device on a unix socket a file beside the socket, its path with ".lock" added, made
 // open to every user and never removed (removing it would let two holders lock two files).
 // The holder's process is read from the system's table of locks where there is one.
+// On Windows a device's lock is a byte-range lock on a file of its own under %ProgramData%,
+// which also holds the holder's process id.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -54,10 +56,12 @@ class DeviceLock {
   void swap(DeviceLock& other) noexcept {
     file_.swap(other.file_);
     std::swap(handle_, other.handle_);
+    std::swap(writesHolder_, other.writesHolder_);
   }
 
   std::string file_;
-  intptr_t handle_ = -1;  // the platform's handle of the lock: a descriptor on POSIX
+  intptr_t handle_ = -1;       // the platform's handle of the lock: a descriptor on POSIX
+  bool writesHolder_ = false;  // Windows: this holder wrote its process id into the lock file
 };
 
 // The process holding the lock at file: nullopt when nobody holds it, 0 when it is held but the
@@ -67,5 +71,11 @@ std::optional<long> deviceLockHolder(const std::string& file);
 // The lock file of the device on the unix socket at path: its full path and ".lock", so that
 // "dev.sock" and "./dev.sock" are one device.
 std::string socketLockFile(const std::string& path);
+
+#ifdef _WIN32
+// Windows: the file whose lock stands for the device named device (its interface path, or a
+// socket's lock name), in %ProgramData%\vamo\locks, the one folder every user shares.
+std::string deviceLockFile(const std::string& device);
+#endif
 
 }  // namespace vamo

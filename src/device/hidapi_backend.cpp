@@ -1,6 +1,6 @@
 // The real device through hidapi (hidraw on Linux). Reports carry no report numbers, so a read
 // returns the 64 payload bytes and a write starts with the report ID 0.
-#include <hidapi/hidapi.h>
+#include <hidapi.h>
 #ifndef _WIN32
 #include <unistd.h>
 #endif

@@ -26,7 +26,11 @@
 #include "gui/modal_runner.h"
 #include "gui/qt_paths.h"
 #include "gui/quit_signals.h"
+#ifdef _WIN32
+#include "gui/system_sound_player.h"
+#else
 #include "gui/sound_loader.h"
+#endif
 
 namespace vamo {
 
@@ -85,6 +89,13 @@ void useDesignedFont(QApplication& app) {
       const QStringList families = QFontDatabase::applicationFontFamilies(id);
       if (!families.isEmpty()) {
         family = families.first();
+        // Its bold face beside it: bold texts are as wide as they are on Windows, not a
+        // thickened regular face.
+        const std::filesystem::path bold =
+            std::filesystem::path(file).replace_filename("tahomabd.ttf");
+        if (std::filesystem::exists(bold)) {
+          QFontDatabase::addApplicationFont(QString::fromStdString(bold.string()));
+        }
         break;
       }
     }
@@ -95,6 +106,9 @@ void useDesignedFont(QApplication& app) {
     font.setStyleHint(QFont::SansSerif);
   }
   font.setPixelSize(13);
+  // Glyphs are fitted to the pixel grid vertically only, so that a text is as wide on Windows
+  // (where the default full hinting widens small Tahoma) as elsewhere, and fits where it fits.
+  font.setHintingPreference(QFont::PreferVerticalHinting);
   app.setFont(font);
 }
 
@@ -166,7 +180,12 @@ int runApplication(int argc, char** argv, const DeviceChoice& device, RunMode mo
     }
     // The player outlives the device thread that may still call it; the thread is joined
     // before World goes, after the windows that post to it.
+#ifdef _WIN32
+    // The system's own player: winmm is part of Windows, so there is nothing to load later.
+    SystemSoundPlayer sounds(world.dir);
+#else
     DeferredSoundPlayer sounds(world.dir, soundModulePath(QCoreApplication::applicationDirPath()));
+#endif
     // Nothing speaks to the device before the window is on screen.
     DeviceThread deviceThread(1.0, DeviceThread::Start::Later);
     TKTForm form(world, modals, &deviceThread, &sounds);
@@ -182,7 +201,9 @@ int runApplication(int argc, char** argv, const DeviceChoice& device, RunMode mo
         form.close();
       } else {
         deviceThread.start();
+#ifndef _WIN32
         sounds.startLoading();
+#endif
       }
     });
 #ifdef __GLIBC__

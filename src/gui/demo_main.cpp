@@ -11,7 +11,9 @@
 #include "base/standard_descriptors.h"
 #include "device/simulated_backend.h"
 #include "device/simulated_options.h"
+#ifdef VAMO_SOCKET_DEVICE
 #include "device/socket_backend.h"
+#endif
 #include "gui/application.h"
 #include "gui/command_line.h"
 
@@ -57,7 +59,9 @@ int runDemo(int argc, char** argv) {
       ->capture_default_str();
   cli.add_option("--power", power, "power value")->check(CLI::Range(0, 255))->capture_default_str();
   cli.add_option("--fault", faults, std::string("faults to switch on: ") + vamo::kDeviceFaultHelp);
+#ifdef VAMO_SOCKET_DEVICE
   cli.add_option("--socket", socket, "talk to the device served on this unix socket instead");
+#endif
   if (const auto exitCode = vamo::parseProgramArguments(cli, argc, argv)) {
     return *exitCode;  // bad usage is 2, as vamo-cli has it
   }
@@ -83,6 +87,7 @@ int runDemo(int argc, char** argv) {
   vamo::DeviceChoice device;
   device.programName = "vamo-demo";
   device.versionTakesValue = true;
+#ifdef VAMO_SOCKET_DEVICE
   if (!socket.empty()) {
     if (const auto problem = vamo::socketPathProblem(socket)) {
       std::cerr << "vamo-demo: --socket: " << *problem << "\n";
@@ -91,7 +96,9 @@ int runDemo(int argc, char** argv) {
     device.makeBackend = [socket] { return std::make_unique<vamo::SocketBackend>(socket); };
     device.titleNote =
         QStringLiteral(" \u2014 device on socket %1").arg(QString::fromStdString(socket));
-  } else {
+  } else
+#endif
+  {
     device.makeBackend = [config, deviceFaults] {
       auto backend = std::make_unique<OwnedSimulatedBackend>(config);
       backend->simulated().faults() = deviceFaults;

@@ -66,10 +66,18 @@ class MainWindowTest : public ::testing::Test {
     form->show();
     return *form;
   }
+  // The frame the window has: the designed one where the platform draws none (offscreen), the
+  // window manager's elsewhere (under Wine).
+  static FrameSize frameOf(const TKTForm& f) {
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) return {};
+    const QSize frame = f.frameGeometry().size() - f.size();
+    return {frame.width(), frame.height()};
+  }
   // Every control of the layout stands where the layout puts it.
   void expectLayout(TKTForm& f, OuterSize outer) {
-    EXPECT_EQ(f.size(), QSize(outer.width - 16, outer.height - 38));
-    for (const ControlRect& c : mainLayout(outer)) {
+    const FrameSize frame = frameOf(f);
+    EXPECT_EQ(f.size(), QSize(outer.width - frame.width, outer.height - frame.height));
+    for (const ControlRect& c : mainLayout(outer, frame.width, frame.height)) {
       const auto* w = f.findChild<QWidget*>(QString::fromLatin1(c.name.data(), c.name.size()));
       ASSERT_NE(w, nullptr) << c.name;
       EXPECT_EQ(w->geometry(), qrect(c.rect)) << c.name;
@@ -109,7 +117,8 @@ TEST_F(MainWindowTest, DesignedGeometryAtTheMinimumSizeAndAfterAResize) {
   TKTForm& f = open();
   ASSERT_TRUE(f.started());
   EXPECT_EQ(f.outerSize(), (OuterSize{807, 590}));
-  EXPECT_EQ(f.minimumSize(), QSize(791, 552));
+  const FrameSize frame = frameOf(f);
+  EXPECT_EQ(f.minimumSize(), QSize(807 - frame.width, 590 - frame.height));
   expectLayout(f, {807, 590});
   EXPECT_EQ(f.palette().color(QPalette::Window), QColor(64, 160, 208));
   EXPECT_EQ(f.ProgPC->tabBar()->shape(), QTabBar::RoundedSouth);
@@ -124,7 +133,7 @@ TEST_F(MainWindowTest, DesignedGeometryAtTheMinimumSizeAndAfterAResize) {
   EXPECT_EQ(f.SecEdit->value(), 0);
   EXPECT_EQ(f.LabelA->text(), QStringLiteral("Input A"));
 
-  f.resize(1007 - 16, 690 - 38);
+  f.resize(1007 - frame.width, 690 - frame.height);
   expectLayout(f, {1007, 690});
   f.resize(500, 400);  // below the minimum: snaps back
   EXPECT_EQ(f.outerSize(), (OuterSize{807, 590}));

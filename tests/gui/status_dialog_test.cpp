@@ -16,6 +16,7 @@
 
 #include "conversations/sound_player.h"
 #include "device/device_link.h"
+#include "device/hid_backend.h"
 #include "device/simulated_backend.h"
 #include "device/simulated_device.h"
 #include "gui/device_thread.h"
@@ -426,6 +427,31 @@ TEST_F(StatusWindowTest, SelfTestWarningEscapedLeavesEverything) {
   EXPECT_EQ(world.values.download.downloadMode, 'P');
   EXPECT_EQ(sim.requestCount(), 0);
 }
+
+#ifdef _WIN32
+// The real device through hidapi's Windows backend, which finds none under Wine (its device
+// calls are stubs there): the download says so in its message box, the status dialog as its
+// notice, as for any absent device.
+TEST_F(StatusWindowTest, AbsentRealDeviceInBothDialogs) {
+  world.useBackend(makeHidapiBackend());
+  TKTForm& f = open();
+  f.shell().programDoubleClick(0);
+  QTest::mouseClick(f.DlButton, Qt::LeftButton);
+  ASSERT_EQ(modals.errors.size(), 1u);
+  EXPECT_EQ(modals.errors[0].second, QStringLiteral("Error"));
+  EXPECT_TRUE(modals.errors[0].first.startsWith(QStringLiteral("No device found")));
+  EXPECT_EQ(modals.dialogs, (std::vector<QString>{"DlForm", ""}));
+
+  bool noticed = false;
+  modals.watch = [&](TStatForm& s) {
+    noticed = linesOf(s.ListBox1).join('\n').contains(QStringLiteral("No device found"));
+    return noticed;
+  };
+  QTest::mouseClick(f.StatButton, Qt::LeftButton);
+  EXPECT_TRUE(noticed);
+  EXPECT_FALSE(world.link().linkOpen());
+}
+#endif
 
 }  // namespace
 }  // namespace vamo
