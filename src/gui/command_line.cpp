@@ -52,6 +52,7 @@ std::optional<int> parseProgramArguments(CLI::App& cli, int argc, const char* co
       "The window system's own options (-platform NAME, -style NAME, -reverse, ...) go on to "
       "it.");
   std::vector<const char*> pointers;
+  pointers.reserve(args.size());
   for (const std::string& a : args) pointers.push_back(a.c_str());
   try {
     cli.parse(static_cast<int>(pointers.size()), pointers.data());

@@ -1,10 +1,14 @@
 // vamo: the companion program, talking to the device over USB HID.
+#include <exception>
+#include <iostream>
+
 #include "base/standard_descriptors.h"
 #include "gui/application.h"
 #include "gui/command_line.h"
 
-int main(int argc, char** argv) {
-  vamo::ensureStandardDescriptors();
+namespace {
+
+int runVamo(int argc, char** argv) {
   if (vamo::printVersionIfAsked(argc, argv, "vamo", false)) {
     return 0;
   }
@@ -15,4 +19,18 @@ int main(int argc, char** argv) {
     return *exitCode;
   }
   return vamo::runApplication(argc, argv, vamo::hidDevice());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  vamo::ensureStandardDescriptors();
+  // What is expected to fail is reported where it happens; anything else thrown (no memory, a
+  // file system error) ends the program with one line instead of an abort, as vamo-demo does.
+  try {
+    return runVamo(argc, argv);
+  } catch (const std::exception& e) {
+    std::cerr << "vamo: " << e.what() << "\n";
+    return 2;
+  }
 }

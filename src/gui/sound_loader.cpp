@@ -19,7 +19,7 @@ constexpr const char* kSoundModuleName = "vamo-sound";
 
 QString soundModulePath(const QString& programDir) {
   const QString file = QString::fromLatin1(kSoundModuleName) + QStringLiteral(".so");
-  const QString beside = QDir(programDir).filePath(file);
+  QString beside = QDir(programDir).filePath(file);
   if (QFileInfo::exists(beside)) {
     return beside;
   }

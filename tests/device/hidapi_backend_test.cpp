@@ -54,7 +54,7 @@ class HidapiBackendTest : public ::testing::Test {
 
   // A device on the bus with a node of its own; the path.
   std::string plugIn(unsigned short vendor, unsigned short product, bool opens = true) {
-    const std::string path =
+    std::string path =
         (nodes_.path() / ("hidraw" + std::to_string(fake::bus().devices.size()))).string();
     std::ofstream(path).put('\0');
     fake::Device d;
