@@ -36,9 +36,11 @@ int main(int argc, char** argv) {
   QTreeWidgetItem* node = nullptr;
   for (int i = 0; i < tree->topLevelItemCount() && node == nullptr; ++i) {
     QTreeWidgetItem* top = tree->topLevelItem(i);
+    top->setExpanded(true);  // a branch's lines are made as it opens
     if (top->childCount() > 1) {
-      top->setExpanded(true);
       node = top->child(1);
+    } else {
+      top->setExpanded(false);
     }
   }
   if (node == nullptr && tree->topLevelItemCount() > 0) node = tree->topLevelItem(0);

@@ -268,6 +268,7 @@ void TKTForm::createControls() {
 }
 
 void TKTForm::connectHandlers() {
+  connect(ProtocolTW, &QTreeWidget::itemExpanded, this, &TKTForm::growBranch);
   connect(ProtocolTW, &QTreeWidget::itemClicked, this,
           [this](QTreeWidgetItem* item) { shell_.protocolClick(nodeOf(item)); });
   connect(ProtocolTW, &QTreeWidget::itemDoubleClicked, this,
@@ -565,7 +566,9 @@ bool TKTForm::eventFilter(QObject* watched, QEvent* event) {
     // Enter in the tree only opens or closes a branch: its double click replaces the list,
     // which no key may do by accident.
     if (watched == ProtocolTW && enter) {
-      if (QTreeWidgetItem* item = ProtocolTW->currentItem(); item && item->childCount() > 0) {
+      QTreeWidgetItem* item = ProtocolTW->currentItem();
+      if (item != nullptr && (item->childCount() > 0 ||
+                              item->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator)) {
         item->setExpanded(!item->isExpanded());
       }
       return true;
@@ -663,27 +666,34 @@ std::optional<int> TKTForm::nodeOf(QTreeWidgetItem* item) const {
 }
 
 void TKTForm::showProtocolTree(const std::vector<TreeRow>& rows) {
-  // Built from the leaves up, each line's text set alone: one item and one text a line.
+  // One item and one text a line; a branch's lines wait until it opens (growBranch).
   QList<QTreeWidgetItem*> items;
   items.reserve(static_cast<qsizetype>(rows.size()));
   std::vector<int> nodes;
   std::vector<size_t> starts;
   starts.reserve(rows.size());
-  QList<QTreeWidgetItem*> leaves;
-  for (const TreeRow& row : rows) {
+  std::vector<QStringList> branches(rows.size());
+  QHash<QStringView, QString> shared;  // a text made once, shared by every branch that shows it
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const TreeRow& row = rows[r];
     starts.push_back(nodes.size());
     nodes.push_back(row.node);
     auto* item = new QTreeWidgetItem;
     item->setText(0, toQString(row.text));
-    leaves.clear();
-    leaves.reserve(static_cast<qsizetype>(row.children.size()));
-    for (const TreeRow::Child& child : row.children) {
-      auto* leaf = new QTreeWidgetItem;
-      leaf->setText(0, toQString(child.text));
-      leaves.append(leaf);
-      nodes.push_back(child.node);
+    if (!row.children.empty()) {
+      item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+      QStringList& branch = branches[r];
+      branch.reserve(static_cast<qsizetype>(row.children.size()));
+      for (const TreeRow::Child& child : row.children) {
+        const QStringView key(child.text.data(), static_cast<qsizetype>(child.text.size()));
+        auto found = shared.constFind(key);
+        if (found == shared.constEnd()) {
+          found = shared.insert(key, toQString(child.text));
+        }
+        branch.append(*found);
+        nodes.push_back(child.node);
+      }
     }
-    item->addChildren(leaves);
     items.append(item);
   }
   const QSignalBlocker block(ProtocolTW);
@@ -691,8 +701,32 @@ void TKTForm::showProtocolTree(const std::vector<TreeRow>& rows) {
   ProtocolTW->clear();
   treeNodes_ = std::move(nodes);
   treeRowStarts_ = std::move(starts);
+  closedBranches_ = std::move(branches);
   ProtocolTW->addTopLevelItems(items);
   ProtocolTW->setUpdatesEnabled(true);
+}
+
+void TKTForm::growBranch(QTreeWidgetItem* item) {
+  if (item == nullptr || item->parent() != nullptr) {
+    return;
+  }
+  const int row = ProtocolTW->indexOfTopLevelItem(item);
+  if (row < 0 || static_cast<size_t>(row) >= closedBranches_.size()) {
+    return;
+  }
+  QStringList texts = std::exchange(closedBranches_[static_cast<size_t>(row)], {});
+  if (texts.isEmpty()) {
+    return;
+  }
+  QList<QTreeWidgetItem*> leaves;
+  leaves.reserve(texts.size());
+  for (const QString& text : texts) {
+    auto* leaf = new QTreeWidgetItem;
+    leaf->setText(0, text);
+    leaves.append(leaf);
+  }
+  item->addChildren(leaves);
+  item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
 }
 
 void TKTForm::showProgramList(const std::vector<std::u16string>& lines) {

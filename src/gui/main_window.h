@@ -3,6 +3,7 @@
 // the right. It paints what the shell hands it and passes every click on to the shell.
 #include <QHash>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 #include <memory>
 #include <optional>
@@ -130,6 +131,7 @@ class TKTForm : public QWidget, private ShellView {
   T* make(const char* name, QWidget* parent);
   // The library node a line of the protocol tree stands for.
   std::optional<int> nodeOf(QTreeWidgetItem* item) const;
+  void growBranch(QTreeWidgetItem* item);
 
   // ShellView
   void showError(const std::u16string& text, const std::u16string& caption) override;
@@ -166,6 +168,10 @@ class TKTForm : public QWidget, private ShellView {
   // a line.
   std::vector<int> treeNodes_;
   std::vector<size_t> treeRowStarts_;
+  // The lines of each branch not opened yet, made when it first opens: most branches are never
+  // opened, and their lines would otherwise cost the start a few allocations each. The texts
+  // repeat from branch to branch and share their data.
+  std::vector<QStringList> closedBranches_;
   std::unique_ptr<TLangForm> langForm_;
   std::unique_ptr<TVersionForm> versionForm_;
   std::unique_ptr<TWForm> wForm_;

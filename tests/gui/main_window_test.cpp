@@ -187,7 +187,14 @@ TEST_F(MainWindowTest, WrongProtocolHeaderIsReportedAndTheWindowOpensWithoutProt
 TEST_F(MainWindowTest, CompositionThroughClicksAndDoubleClicks) {
   TKTForm& f = open();
   ASSERT_EQ(f.ProtocolTW->topLevelItemCount(), 2);
-  EXPECT_EQ(f.ProtocolTW->topLevelItem(1)->childCount(), 3);
+  // A branch shows that it opens; its lines are there once it has opened.
+  EXPECT_EQ(f.ProtocolTW->topLevelItem(0)->childIndicatorPolicy(),
+            QTreeWidgetItem::DontShowIndicatorWhenChildless);
+  EXPECT_EQ(f.ProtocolTW->topLevelItem(1)->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+  f.ProtocolTW->topLevelItem(1)->setExpanded(true);
+  ASSERT_EQ(f.ProtocolTW->topLevelItem(1)->childCount(), 3);
+  EXPECT_EQ(f.ProtocolTW->topLevelItem(1)->child(2)->text(0), QStringLiteral("Variant three"));
+  f.ProtocolTW->topLevelItem(1)->setExpanded(false);
   EXPECT_EQ(linesOf(f.ControlLB), QStringList{"--- end ---"});
   EXPECT_FALSE(f.DlButton->isEnabled());
   EXPECT_FALSE(f.NewButton->isEnabled());
@@ -263,6 +270,12 @@ TEST_F(MainWindowTest, KeysDeleteAddAndOpenBranches) {
   TKTForm& f = open();
   f.activateWindow();
   QTreeWidgetItem* triple = f.ProtocolTW->topLevelItem(1);
+  // Enter opens a branch whose lines were never made.
+  f.ProtocolTW->setCurrentItem(triple);
+  f.ProtocolTW->setFocus();
+  QTest::keyClick(f.ProtocolTW, Qt::Key_Return);
+  ASSERT_TRUE(triple->isExpanded());
+  ASSERT_EQ(triple->childCount(), 3);
   clickNode(triple->child(1));  // its second variant, not added
   triple->setExpanded(false);
   f.ProtocolTW->setCurrentItem(triple);
