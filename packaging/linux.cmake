@@ -1,6 +1,7 @@
 # The Linux desktop side of an install (icons, AppStream metainfo, manual pages, the package's
-# documents) and the Debian package CPack makes of it: scripts/package, or
-#   cmake --build --preset release --target package
+# documents) and the Debian package CPack makes of it: scripts/package, which builds the targets
+# installed and then the package target (which builds nothing itself: the top CMakeLists.txt sets
+# CMAKE_SKIP_PACKAGE_ALL_DEPENDENCY).
 
 # Placeholders under the reserved .example domain until the project has an address of its own:
 # the web page is where docs/main-window.png is published for the metainfo's screenshot, and the
