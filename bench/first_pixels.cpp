@@ -111,6 +111,13 @@ std::optional<Sample> runOnce(DamageWatch& screen, const char* program, const ch
     s.ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     s.mib = static_cast<double>(residentKib(pid)) / 1024.0;
+    // VAMO_BENCH_SMAPS=DIR keeps each program's memory map as it was then, in DIR/PID.smaps: where
+    // the resident memory is (which libraries, the heap, the program's own pages).
+    if (const char* keep = std::getenv("VAMO_BENCH_SMAPS")) {
+      std::ifstream in("/proc/" + std::to_string(pid) + "/smaps");
+      std::ofstream out(std::string(keep) + "/" + std::to_string(pid) + ".smaps");
+      out << in.rdbuf();
+    }
     if (s.mib > 0) sample = s;
   }
   kill(pid, SIGKILL);
