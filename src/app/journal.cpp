@@ -5,10 +5,10 @@
 #include <charconv>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <system_error>
 
 #include "app/user_data.h"
+#include "base/file_bytes.h"
 #include "base/u16.h"
 
 #ifdef _WIN32
@@ -252,26 +252,26 @@ bool appendJournalLine(const fs::path& file, const JournalEntry& entry) {
 
 JournalContents readJournal(const fs::path& file, std::string_view since) {
   JournalContents contents;
-  std::ifstream in(file, std::ios::binary);
+  const InputFile in = openInputFile(file);
   if (!in) {
     return contents;
   }
   contents.opened = true;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || (line.size() == 1 && line[0] == '\r')) {
-      continue;
+  forEachLine(in.get(), [&](std::string_view line) {
+    if (line.empty() || line == "\r") {
+      return true;
     }
     std::optional<JournalEntry> entry = parseJournalLine(line);
     if (!entry) {
       ++contents.damagedLines;
-      continue;
+      return true;
     }
     if (!since.empty() && entry->time.compare(0, since.size(), since) < 0) {
-      continue;
+      return true;
     }
     contents.entries.push_back(std::move(*entry));
-  }
+    return true;
+  });
   return contents;
 }
 

@@ -19,7 +19,6 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <fstream>
 #include <random>
 #include <string>
 #include <string_view>
@@ -30,22 +29,55 @@
 
 namespace vamo {
 
+InputFile openInputFile(const std::filesystem::path& path) {
+#ifdef _WIN32
+  // The wide name: the narrow one is in the ANSI code page, which can't hold every name.
+  return InputFile(::_wfopen(path.c_str(), L"rb"));
+#else
+  return InputFile(std::fopen(path.c_str(), "rb"));
+#endif
+}
+
 std::optional<std::vector<uint8_t>> readFileBytes(const std::filesystem::path& path,
                                                   size_t maxBytes) {
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
+  const InputFile in = openInputFile(path);
   if (!in) return std::nullopt;
   std::vector<uint8_t> bytes;
   constexpr size_t kChunk = 1 << 16;
-  while (bytes.size() < maxBytes && in) {
-    size_t want = std::min(kChunk, maxBytes - bytes.size());
-    size_t old = bytes.size();
+  bool more = true;
+  while (bytes.size() < maxBytes && more) {
+    const size_t want = std::min(kChunk, maxBytes - bytes.size());
+    const size_t old = bytes.size();
     bytes.resize(old + want);
-    in.read(reinterpret_cast<char*>(bytes.data() + old), static_cast<std::streamsize>(want));
-    bytes.resize(old + static_cast<size_t>(in.gcount()));
+    const size_t got = std::fread(bytes.data() + old, 1, want, in.get());
+    bytes.resize(old + got);
+    more = got == want;  // short: the end, or a read error
   }
   return bytes;
+}
+
+void forEachLine(std::FILE* file, const std::function<bool(std::string_view line)>& take) {
+  std::string started;  // a line the chunk before ended in
+  char chunk[1 << 14];
+  for (;;) {
+    const size_t got = std::fread(chunk, 1, sizeof chunk, file);
+    std::string_view rest(chunk, got);
+    for (size_t end = rest.find('\n'); end != std::string_view::npos; end = rest.find('\n')) {
+      std::string_view line = rest.substr(0, end);
+      if (!started.empty()) {
+        started.append(line);
+        line = started;
+      }
+      if (!take(line)) return;
+      started.clear();
+      rest.remove_prefix(end + 1);
+    }
+    started.append(rest);
+    if (got < sizeof chunk) break;
+  }
+  if (!started.empty()) take(started);
 }
 
 namespace {

@@ -1,10 +1,17 @@
 #pragma once
-// One bulk read of a data file, bounded by the buffer the reader allows for it.
+// One bulk read of a data file, bounded by the buffer the reader allows for it; a file opened
+// to be read piecewise or line by line; the atomic writes. All of it on the C library's files and
+// the system's calls, not on the standard streams, whose locale machinery would cost every
+// program that reads a file its start-up time and memory.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vamo {
@@ -16,9 +23,25 @@ inline int32_t readInt32Le(const uint8_t* p) {
   return static_cast<int32_t>(v);
 }
 
-// The file's first maxBytes bytes (all of it when shorter); nullopt when it can't be opened.
+// The file's first maxBytes bytes (all of it when shorter); nullopt when it can't be opened or is
+// a folder.
 std::optional<std::vector<uint8_t>> readFileBytes(const std::filesystem::path& path,
                                                   size_t maxBytes);
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using InputFile = std::unique_ptr<std::FILE, FileCloser>;
+
+// The file opened to read its bytes as they stand (binary), whatever characters its name holds,
+// on Windows too; nullptr when it can't be opened. A folder opens on some systems and then reads
+// nothing: the callers that must tell a folder apart ask before.
+InputFile openInputFile(const std::filesystem::path& path);
+
+// Hands each line of the file to take, without its '\n' (a '\r' before it stays), as
+// std::getline gives them: the last line also without one, nothing after a closing '\n'. Stops
+// at the end, at a read error (the line read so far is the last) or when take answers false.
+void forEachLine(std::FILE* file, const std::function<bool(std::string_view line)>& take);
 
 // Writes the bytes beside the target and renames them over it, so the target is always either
 // the old file or the new one, whole. The file beside it is created afresh under a random name

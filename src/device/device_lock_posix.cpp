@@ -8,11 +8,13 @@
 #include <sys/sysmacros.h>
 #endif
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <string_view>
 
+#include "base/file_bytes.h"
 #include "device/device_lock.h"
 
 namespace vamo {
@@ -56,38 +58,47 @@ int openOrMakeLockFile(const std::string& file) {
 // table of locks; nullopt when the table can't be read or shows no such lock (it leaves out
 // the locks of processes this one can't see).
 std::optional<long> holderFromLockTable(const struct stat& st) {
-  std::ifstream table("/proc/locks");
+  const InputFile table = openInputFile("/proc/locks");
   if (!table) {
     return std::nullopt;
   }
   char id[64];
   std::snprintf(id, sizeof id, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
                 static_cast<unsigned long long>(st.st_ino));
-  std::string line;
-  while (std::getline(table, line)) {
+  std::optional<long> holder;
+  forEachLine(table.get(), [&](std::string_view line) {
     // "1: FLOCK  ADVISORY  WRITE 4242 00:19:1234 0 EOF"; waiters carry "->" after the number
-    std::istringstream fields(line);
-    std::string number, kind, advisory, access, pid, file;
-    fields >> number;
-    if (fields.peek() == ' ') {
-      fields >> std::ws;
-    }
-    if (fields.peek() == '-') {
-      continue;  // a process waiting for the lock, not holding it
-    }
-    fields >> kind >> advisory >> access >> pid >> file;
-    if (kind == "FLOCK" && access == "WRITE" && file == id) {
-      long n = 0;
-      for (char c : pid) {
-        if (c < '0' || c > '9' || n > 99999999) {
-          return 0;
-        }
-        n = n * 10 + (c - '0');
+    constexpr std::string_view kSpace = " \t\n\v\f\r";
+    std::array<std::string_view, 6> fields{};  // number, kind, advisory, access, pid, file
+    size_t at = 0;
+    for (std::string_view& field : fields) {
+      at = line.find_first_not_of(kSpace, at);
+      if (at == std::string_view::npos) {
+        break;
       }
-      return n;
+      const size_t end = std::min(line.find_first_of(kSpace, at), line.size());
+      field = line.substr(at, end - at);
+      at = end;
     }
-  }
-  return std::nullopt;
+    const std::string_view kind = fields[1], access = fields[3], pid = fields[4], file = fields[5];
+    if (kind.starts_with('-')) {
+      return true;  // a process waiting for the lock, not holding it
+    }
+    if (kind != "FLOCK" || access != "WRITE" || file != id) {
+      return true;
+    }
+    long n = 0;
+    for (char c : pid) {
+      if (c < '0' || c > '9' || n > 99999999) {
+        n = 0;
+        break;
+      }
+      n = n * 10 + (c - '0');
+    }
+    holder = n;
+    return false;
+  });
+  return holder;
 }
 #endif
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <system_error>
 
 #include "base/file_bytes.h"
@@ -115,15 +115,17 @@ class SpanSource final : public ByteSource {
 
 class FileSource final : public ByteSource {
  public:
-  explicit FileSource(std::ifstream& in) : in_(in) {}
+  explicit FileSource(std::FILE* in) : in_(in) {}
   size_t read(uint8_t* out, size_t n) override {
-    if (!in_) return 0;
-    in_.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(n));
-    return static_cast<size_t>(in_.gcount());
+    if (ended_) return 0;
+    const size_t got = std::fread(out, 1, n, in_);
+    ended_ = got < n;  // the end, or a read error: nothing more is read
+    return got;
   }
 
  private:
-  std::ifstream& in_;
+  std::FILE* in_;
+  bool ended_ = false;
 };
 
 // The distinct-step search of findDistinctSteps, fed one step at a time, so that the raw step
@@ -262,13 +264,13 @@ std::optional<ProgramLibrary> loadProgramLibrary(const std::filesystem::path& pa
   // Read a piece at a time straight into the tables: the file itself is never held whole.
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
+  const InputFile in = openInputFile(path);
   if (!in) return std::nullopt;
   const uintmax_t size = std::filesystem::file_size(path, ec);
   // Without a size, the tables are sized for the largest library.
   constexpr size_t kLargest = kLibraryHeaderSize + 65535u * kProgramRecordSize +
                               static_cast<size_t>(kMaxLibrarySteps) * kLibraryStepSize;
-  FileSource source(in);
+  FileSource source(in.get());
   return parseLibrary(source,
                       ec ? kLargest : static_cast<size_t>(std::min<uintmax_t>(size, kLargest)));
 }

@@ -11,9 +11,9 @@
 #include <QStyleFactory>
 #include <QThreadPool>
 #include <QTimer>
+#include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <iostream>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -147,7 +147,7 @@ bool printVersionIfAsked(int argc, char** argv, const char* program, bool versio
       ++i;
       continue;
     }
-    std::cout << program << " " << VAMO_VERSION << "\n";
+    std::printf("%s %s\n", program, VAMO_VERSION);
     return true;
   }
   return false;

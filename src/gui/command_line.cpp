@@ -1,6 +1,6 @@
 #include "gui/command_line.h"
 
-#include <iostream>
+#include <cstdio>
 #include <string_view>
 
 namespace vamo {
@@ -45,24 +45,127 @@ std::vector<std::string> withoutWindowSystemOptions(int argc, const char* const*
   return kept;
 }
 
-std::optional<int> parseProgramArguments(CLI::App& cli, int argc, const char* const* argv) {
-  std::vector<std::string> args = withoutWindowSystemOptions(argc, argv);
-  cli.allow_extras(false);
-  cli.footer(
-      "The window system's own options (-platform NAME, -style NAME, -reverse, ...) go on to "
-      "it.");
-  std::vector<const char*> pointers;
-  pointers.reserve(args.size());
-  for (const std::string& a : args) pointers.push_back(a.c_str());
-  try {
-    cli.parse(static_cast<int>(pointers.size()), pointers.data());
-  } catch (const CLI::Success& e) {
-    return cli.exit(e);  // --help
-  } catch (const CLI::ParseError& e) {
-    std::cerr << cli.get_name() << ": " << e.what() << "\n\n" << cli.help();
-    return 2;
+namespace {
+
+// A switch's value as CLI11 takes one ("Could not convert" for anything else): true or false in
+// their words, one of the characters 0-9, t, y, +, f, n, -, or a whole number with anything
+// after it, as strtoll reads one.
+bool isSwitchValue(std::string_view value) {
+  std::string lower(value);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+    }
   }
-  return std::nullopt;
+  if (lower.size() == 1) {
+    return std::string_view("0123456789ty+fn-").find(lower[0]) != std::string_view::npos;
+  }
+  for (std::string_view word : {"true", "on", "yes", "enable", "false", "off", "no", "disable"}) {
+    if (lower == word) {
+      return true;
+    }
+  }
+  size_t at = lower.find_first_not_of(" \t\n\v\f\r");
+  if (at != std::string::npos && (lower[at] == '+' || lower[at] == '-')) {
+    ++at;
+  }
+  return at < lower.size() && lower[at] >= '0' && lower[at] <= '9';
+}
+
+std::string helpText(std::string_view program, std::string_view description) {
+  std::string help(description);
+  help += "\nUsage: ";
+  help += program;
+  help +=
+      " [OPTIONS]\n\n"
+      "Options:\n"
+      "  -h,--help                   Print this help message and exit\n"
+      "  --version                   print the program's version\n\n";
+  help += kWindowSystemOptionsNote;
+  help += "\n";
+  return help;
+}
+
+void write(std::FILE* to, const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), to);
+}
+
+}  // namespace
+
+std::optional<int> parseHelpAndVersion(std::string_view program, std::string_view description,
+                                       int argc, const char* const* argv) {
+  const std::vector<std::string> args = withoutWindowSystemOptions(argc, argv);
+  // The arguments still to read (not the program's name), the next one last: "-hX" reads as -h,
+  // then "-X".
+  std::vector<std::string> pending(args.rbegin(), args.rend());
+  if (!pending.empty()) {
+    pending.pop_back();
+  }
+  bool help = false;
+  std::vector<std::string> versionValues;
+  std::vector<std::string> unexpected;
+  size_t unexpectedCount = 0;  // without the "--" that starts the arguments
+  bool argumentsOnly = false;
+  while (!pending.empty()) {
+    const std::string arg = std::move(pending.back());
+    pending.pop_back();
+    unexpected.push_back(arg);  // taken back below when it is an option of ours
+    if (argumentsOnly) {
+      ++unexpectedCount;
+      continue;
+    }
+    if (arg == "--") {
+      argumentsOnly = true;
+      continue;
+    }
+    // A long option's name starts with none of '-', '!', ' ', '\n' (as CLI11 has it); anything
+    // else is an argument.
+    if (arg.size() > 2 && arg.starts_with("--") &&
+        std::string_view("-! \n").find(arg[2]) == std::string_view::npos) {
+      const size_t equals = arg.find('=');
+      const std::string_view name = std::string_view(arg).substr(2, equals - 2);
+      if (name == "help") {
+        help = true;  // whatever value it was given
+        unexpected.pop_back();
+      } else if (name == "version") {
+        const std::string value = equals == std::string::npos ? "" : arg.substr(equals + 1);
+        versionValues.push_back(value.empty() || value == "{}" ? "true" : value);  // as CLI11
+        unexpected.pop_back();
+      } else {
+        ++unexpectedCount;
+      }
+    } else if (arg.starts_with("-h")) {
+      help = true;
+      unexpected.pop_back();
+      if (arg.size() > 2) {
+        pending.push_back("-" + arg.substr(2));
+      }
+    } else {
+      ++unexpectedCount;
+    }
+  }
+
+  const std::string usage = helpText(program, description);
+  std::string error;
+  if (!versionValues.empty() && !isSwitchValue(versionValues.back())) {
+    error = "Could not convert: --version = ";
+    for (size_t i = 0; i < versionValues.size(); ++i) {
+      error += (i > 0 ? "," : "") + versionValues[i];
+    }
+  } else if (help) {
+    write(stdout, usage);
+    return 0;
+  } else if (unexpectedCount > 0) {
+    error = unexpected.size() > 1 ? "The following arguments were not expected:"
+                                  : "The following argument was not expected:";
+    for (auto it = unexpected.rbegin(); it != unexpected.rend(); ++it) {
+      error += " " + *it;  // the last first, as CLI11 lists them
+    }
+  } else {
+    return std::nullopt;
+  }
+  write(stderr, std::string(program) + ": " + error + "\n\n" + usage);
+  return 2;
 }
 
 }  // namespace vamo

@@ -5,6 +5,7 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,9 +34,27 @@ class OwnedSimulatedBackend final : private DeviceHolder, public vamo::Simulated
   vamo::SimulatedDevice& simulated() { return DeviceHolder::device; }
 };
 
-}  // namespace
-
-namespace {
+// Parses the program's own arguments with cli (named as the program; it allows no extras), the
+// window system's set apart: nothing when the program goes on; else its exit code, 0 after
+// --help (the help on standard output), 2 after a usage error (the error and the usage on
+// standard error).
+std::optional<int> parseProgramArguments(CLI::App& cli, int argc, const char* const* argv) {
+  std::vector<std::string> args = vamo::withoutWindowSystemOptions(argc, argv);
+  cli.allow_extras(false);
+  cli.footer(std::string(vamo::kWindowSystemOptionsNote));
+  std::vector<const char*> pointers;
+  pointers.reserve(args.size());
+  for (const std::string& a : args) pointers.push_back(a.c_str());
+  try {
+    cli.parse(static_cast<int>(pointers.size()), pointers.data());
+  } catch (const CLI::Success& e) {
+    return cli.exit(e);  // --help
+  } catch (const CLI::ParseError& e) {
+    std::cerr << cli.get_name() << ": " << e.what() << "\n\n" << cli.help();
+    return 2;
+  }
+  return std::nullopt;
+}
 
 int runDemo(int argc, char** argv) {
   if (vamo::printVersionIfAsked(argc, argv, "vamo-demo", true)) {
@@ -62,7 +81,7 @@ int runDemo(int argc, char** argv) {
 #ifdef VAMO_SOCKET_DEVICE
   cli.add_option("--socket", socket, "talk to the device served on this unix socket instead");
 #endif
-  if (const auto exitCode = vamo::parseProgramArguments(cli, argc, argv)) {
+  if (const auto exitCode = parseProgramArguments(cli, argc, argv)) {
     return *exitCode;  // bad usage is 2, as vamo-cli has it
   }
 

@@ -1,6 +1,6 @@
 // vamo: the companion program, talking to the device over USB HID.
+#include <cstdio>
 #include <exception>
-#include <iostream>
 
 #include "base/standard_descriptors.h"
 #include "gui/application.h"
@@ -12,10 +12,10 @@ int runVamo(int argc, char** argv) {
   if (vamo::printVersionIfAsked(argc, argv, "vamo", false)) {
     return 0;
   }
-  CLI::App cli{"vamo: the companion program of the therapy device, over USB HID", "vamo"};
-  bool version = false;  // answered above; named here for the help
-  cli.add_flag("--version", version, "print the program's version");
-  if (const auto exitCode = vamo::parseProgramArguments(cli, argc, argv)) {
+  // Its own few lines, without CLI11: nothing on vamo's way to its window includes the standard
+  // streams, whose locale machinery would cost the start its time and memory.
+  if (const auto exitCode = vamo::parseHelpAndVersion(
+          "vamo", "vamo: the companion program of the therapy device, over USB HID", argc, argv)) {
     return *exitCode;
   }
   return vamo::runApplication(argc, argv, vamo::hidDevice());
@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
   try {
     return runVamo(argc, argv);
   } catch (const std::exception& e) {
-    std::cerr << "vamo: " << e.what() << "\n";
+    std::fprintf(stderr, "vamo: %s\n", e.what());
     return 2;
   }
 }

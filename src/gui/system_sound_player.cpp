@@ -8,9 +8,9 @@
 #include <QThread>
 #include <QTimer>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <system_error>
+
+#include "base/file_bytes.h"
 
 namespace vamo {
 
@@ -59,12 +59,12 @@ void SystemSoundPlayer::load() {
     if (ec || size == 0 || size > kLargestWave || !std::filesystem::is_regular_file(file, ec)) {
       continue;
     }
-    std::ifstream in(file, std::ios::binary);
-    std::vector<char> wave{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad() || wave.size() != size) {
+    // One byte more than its size: a file that grew meanwhile is not taken either.
+    const auto bytes = readFileBytes(file, static_cast<size_t>(size) + 1);
+    if (!bytes || bytes->size() != size) {
       continue;
     }
-    waves_.emplace(name, std::move(wave));
+    waves_.emplace(name, std::vector<char>(bytes->begin(), bytes->end()));
   }
 }
 

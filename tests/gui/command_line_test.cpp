@@ -59,6 +59,19 @@ TEST(CommandLine, HelpVersionAndUnknownOptionsWithoutADisplay) {
       {VAMO_PATH, {"--version"}, 0, "vamo " + version + "\n", ""},
       {VAMO_PATH, {"--bogus"}, 2, "", "vamo: The following argument was not expected: --bogus"},
       {VAMO_PATH, {"-platform", "offscreen", "list.txt"}, 2, "", "Usage: vamo [OPTIONS]"},
+      {VAMO_PATH, {"list.txt"}, 2, "", "vamo: The following argument was not expected: list.txt\n"},
+      {VAMO_PATH, {"--bogus", "-h"}, 0, "Usage: vamo [OPTIONS]", ""},  // help comes first
+      {VAMO_PATH,
+       {"--help"},
+       0,
+       "vamo: the companion program of the therapy device, over USB HID\n"
+       "Usage: vamo [OPTIONS]\n\n"
+       "Options:\n"
+       "  -h,--help                   Print this help message and exit\n"
+       "  --version                   print the program's version\n\n"
+       "The window system's own options (-platform NAME, -style NAME, -reverse, ...) go on to "
+       "it.\n",
+       ""},
       {VAMO_DEMO_PATH, {"--help"}, 0, "Usage: vamo-demo [OPTIONS]", ""},
       {VAMO_DEMO_PATH, {"--version"}, 0, "vamo-demo " + version + "\n", ""},
       {VAMO_DEMO_PATH, {"--sped", "60"}, 2, "", "Usage: vamo-demo [OPTIONS]"},
@@ -80,6 +93,36 @@ TEST(CommandLine, HelpVersionAndUnknownOptionsWithoutADisplay) {
     if (c.exitCode == 0) {
       EXPECT_EQ(child.err, "");
     }
+  }
+}
+
+// vamo reads its command line itself, vamo-demo with CLI11: an argument neither knows gets the
+// same answer from both, in the same words.
+TEST(CommandLine, VamoReadsArgumentsAsVamoDemoDoes) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"a", "b"},
+      {"-x"},
+      {"--bogus=3"},
+      {"--", "x"},
+      {"x", "--", "y"},
+      {"--", "--help"},
+      {""},
+      {"-"},
+      {"--bogus", "-hx"},
+      {"-xh"},
+      {"-help", "--bad"},
+      {"-h-", "--version=x"},
+      {"-style", "fusion", "--sped", "60"},
+  };
+  for (const std::vector<std::string>& args : cases) {
+    SCOPED_TRACE(args.front());
+    Child vamo(VAMO_PATH, args, kNoDisplay);
+    Child demo(VAMO_DEMO_PATH, args, kNoDisplay);
+    EXPECT_EQ(vamo.finish(kLong), demo.finish(kLong));
+    EXPECT_EQ(vamo.out.empty(), demo.out.empty());
+    const std::string firstLine = demo.err.substr(0, demo.err.find('\n') + 1);
+    EXPECT_EQ(vamo.err.substr(0, vamo.err.find('\n') + 1),
+              firstLine.starts_with("vamo-demo:") ? "vamo:" + firstLine.substr(10) : firstLine);
   }
 }
 
