@@ -21,6 +21,7 @@ Shell::Shell(World& world, ShellView& view)
 
 void Shell::releaseAndStop() {
   world_.releaseTables();
+  programListDue_ = false;  // nothing left to fill it from
 }
 
 bool Shell::startUp() {
@@ -150,15 +151,26 @@ void Shell::close(OuterSize outer, bool minimisedOrMaximised) {
     settings.windowHeight = outer.height;
     settings.windowWidth = outer.width;
   }
-  world_.releaseTables();
+  releaseAndStop();
   saveSettings(world_.file(kSettingsFileName), settings);  // a failure leaves the old file
 }
 
 void Shell::fillProgramList() {
   programListFill_ =
       ProgramListFill{world_.settings.listOrder, programListWidth_, world_.settings.charWidth};
-  view_.showProgramList(views_.fillProgramList(world_.settings.listOrder, programListWidth_,
-                                               world_.settings.charWidth));
+  programListDue_ = true;
+  if (view_.programPageShown()) {
+    programPageShown();
+  }
+}
+
+void Shell::programPageShown() {
+  if (!programListDue_ || !programListFill_) {
+    return;
+  }
+  programListDue_ = false;
+  const ProgramListFill& fill = *programListFill_;
+  view_.showProgramList(views_.fillProgramList(fill.order, fill.width, fill.charWidth));
 }
 
 void Shell::showProtocolDetails() {

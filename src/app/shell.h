@@ -31,6 +31,8 @@ class ShellView : public MessageSink {
   virtual void applyLayout(const std::vector<ControlRect>& layout) = 0;
   virtual void showProtocolTree(const std::vector<TreeRow>& rows) = 0;
   virtual void showProgramList(const std::vector<std::u16string>& lines) = 0;
+  // Whether the program page is the active page of ProgPC: its list is filled only then.
+  virtual bool programPageShown() const = 0;
   virtual void showProtocolDetails(const ProtocolDetails& details) = 0;
   virtual void showControlList(const ControlListView& view) = 0;
   virtual void setDeleteEnabled(bool enabled) = 0;
@@ -88,6 +90,8 @@ class Shell {
   void programDoubleClick(std::optional<int> line);
   void addToControl(LibraryPage page, std::optional<int> programLine);
   void orderClick(ListOrder order);
+  // The program page became the active page: a list that is due is filled now.
+  void programPageShown();
 
   // The Control group box.
   void addPause(int minutes, int seconds);
@@ -133,7 +137,8 @@ class Shell {
   ControlEditor editor_;
   int programListWidth_;
   int protocolListWidth_;
-  // What the program list was last filled for: a resize that keeps it refills nothing.
+  // What the program list is filled for: a resize that keeps it refills nothing. While the
+  // program page is hidden the list is only due, and filled when the page shows.
   struct ProgramListFill {
     ListOrder order;
     int width;
@@ -141,6 +146,7 @@ class Shell {
     bool operator==(const ProgramListFill&) const = default;
   };
   std::optional<ProgramListFill> programListFill_;
+  bool programListDue_ = false;
   std::vector<std::filesystem::path> recentLists_;
 };
 

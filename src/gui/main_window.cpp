@@ -276,9 +276,14 @@ void TKTForm::connectHandlers() {
   connect(ProgLB, &QListWidget::itemDoubleClicked, this,
           [this] { shell_.programDoubleClick(selectedRow(ProgLB)); });
   connect(ACButton, &QPushButton::clicked, this, [this] {
-    shell_.addToControl(
-        ProgPC->activePageIndex() == 1 ? LibraryPage::Programs : LibraryPage::Protocols,
-        selectedRow(ProgLB));
+    shell_.addToControl(programPageShown() ? LibraryPage::Programs : LibraryPage::Protocols,
+                        selectedRow(ProgLB));
+  });
+  // The program list is filled while its page is the active one: at start it waits for its tab.
+  ProgPC->onActivePageChanged([this](int index) {
+    if (started_ && !closed_ && index == static_cast<int>(LibraryPage::Programs)) {
+      shell_.programPageShown();
+    }
   });
   connect(OrderRGItem0, &QRadioButton::clicked, this,
           [this] { shell_.orderClick(ListOrder::Numerical); });
@@ -731,6 +736,10 @@ void TKTForm::growBranch(QTreeWidgetItem* item) {
 
 void TKTForm::showProgramList(const std::vector<std::u16string>& lines) {
   fillList(ProgLB, lines);
+}
+
+bool TKTForm::programPageShown() const {
+  return ProgPC->activePageIndex() == static_cast<int>(LibraryPage::Programs);
 }
 
 void TKTForm::showProtocolDetails(const ProtocolDetails& details) {

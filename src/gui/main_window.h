@@ -143,6 +143,7 @@ class TKTForm : public QWidget, private ShellView {
   void applyLayout(const std::vector<ControlRect>& layout) override;
   void showProtocolTree(const std::vector<TreeRow>& rows) override;
   void showProgramList(const std::vector<std::u16string>& lines) override;
+  bool programPageShown() const override;
   void showProtocolDetails(const ProtocolDetails& details) override;
   void showControlList(const ControlListView& view) override;
   void setDeleteEnabled(bool enabled) override;

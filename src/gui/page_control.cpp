@@ -19,7 +19,12 @@ PageControl::PageControl(QWidget* parent)
   tabs_->setShape(QTabBar::RoundedSouth);
   tabs_->setDrawBase(false);
   tabs_->setExpanding(false);
-  connect(tabs_, &QTabBar::currentChanged, this, [this] { showActivePage(); });
+  connect(tabs_, &QTabBar::currentChanged, this, [this](int index) {
+    showActivePage();
+    if (changed_) {
+      changed_(index);
+    }
+  });
 }
 
 QWidget* PageControl::addPage(const QString& name, const QString& caption) {

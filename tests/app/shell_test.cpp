@@ -27,6 +27,7 @@ struct FakeView : ShellView {
   std::vector<TreeRow> tree;
   std::vector<std::u16string> programList;
   int programListFills = 0;
+  bool programPage = true;  // the program page is the active page of ProgPC
   ProtocolDetails details;
   int detailFills = 0;
   ControlListView control;
@@ -61,6 +62,7 @@ struct FakeView : ShellView {
     programList = lines;
     ++programListFills;
   }
+  bool programPageShown() const override { return programPage; }
   void showProtocolDetails(const ProtocolDetails& d) override {
     details = d;
     ++detailFills;
@@ -461,6 +463,69 @@ TEST_F(ShellTest, AResizeRefillsTheProgramListOnlyWhenItsLinesWouldChange) {
   shell.resized({807, 700});  // the new character width cuts the lines anew
   EXPECT_EQ(view.programListFills, fills + 2);
   EXPECT_EQ(view.programList[0], u"  1.  xxx... [1:00]");
+}
+
+TEST_F(ShellTest, AHiddenProgramListIsFilledWhenItsPageShowsWithTheLinesItWouldShow) {
+  test::LanguageSpec longNames;
+  longNames.names = {u"1 " + std::u16string(70, u'x')};
+  test::writeFile(dir.path() / "Lng.txt", test::languageBytes(longNames));
+  test::writeText(dir.path() / "Lng_flag.bmp", "BM");
+  // A second window on the same data whose program page is always shown gives the lines.
+  World shownWorld;
+  shownWorld.dir = dir.path();
+  FakeView shownView;
+  Shell shown{shownWorld, shownView};
+  view.programPage = false;
+  ASSERT_TRUE(shell.startUp());
+  ASSERT_TRUE(shown.startUp());
+  EXPECT_EQ(view.programListFills, 0);
+  struct Step {
+    const char* what;
+    std::function<void(Shell&, FakeView&)> change;
+    int fills;  // on the page's show
+  };
+  const Step steps[] = {
+      {"the start", [](Shell&, FakeView&) {}, 1},
+      {"nothing", [](Shell&, FakeView&) {}, 0},
+      {"the same width",
+       [](Shell& s, FakeView&) {
+         s.resized({807, 700});
+       },
+       0},
+      {"the order", [](Shell& s, FakeView&) { s.orderClick(ListOrder::Alphabetical); }, 1},
+      {"the language",
+       [](Shell& s, FakeView& v) {
+         v.choice = LanguageChoice{"Lng", 1000};
+         s.switchLanguage();
+       },
+       1},
+      {"the width",
+       [](Shell& s, FakeView&) {
+         s.resized({1007, 700});
+       },
+       1},
+      {"a width and back",
+       [](Shell& s, FakeView&) {
+         s.resized({907, 700});
+         s.resized({1007, 700});
+       },
+       1},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change(shown, shownView);
+    const int before = view.programListFills;
+    step.change(shell, view);
+    EXPECT_EQ(view.programListFills, before);  // nothing computed while the page is hidden
+    view.programPage = true;
+    shell.programPageShown();
+    EXPECT_EQ(view.programListFills, before + step.fills);
+    EXPECT_EQ(view.programList, shownView.programList);
+    shell.programPageShown();  // a second show finds nothing due
+    EXPECT_EQ(view.programListFills, before + step.fills);
+    view.programPage = false;
+  }
+  EXPECT_EQ(view.programList[0], u" xxxxx... (1) [1:00]");
 }
 
 TEST_F(ShellTest, FailedSwitchesLeaveEverythingAsItWas) {

@@ -17,6 +17,7 @@
 #include "gui/application.h"
 #include "gui/device_thread.h"
 #include "gui/main_window.h"
+#include "gui/page_control.h"
 #include "gui/status_dialog.h"
 #include "gui/version_dialog.h"
 #include "gui/warning_dialog.h"
@@ -128,6 +129,7 @@ class DownloadWindowTest : public ::testing::Test {
   TKTForm& open() {
     form = std::make_unique<TKTForm>(world, modals, device.get(), &sounds);
     form->show();
+    form->ProgPC->setActivePageIndex(1);  // the lists are composed from the program page
     return *form;
   }
 

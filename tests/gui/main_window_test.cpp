@@ -145,6 +145,7 @@ TEST_F(MainWindowTest, SettingsGiveTheWindowItsSizeAndOrder) {
   EXPECT_EQ(f.outerSize(), (OuterSize{1000, 700}));
   expectLayout(f, {1000, 700});
   EXPECT_TRUE(f.OrderRGItem1->isChecked());
+  f.ProgPC->setActivePageIndex(1);
   EXPECT_EQ(f.ProgLB->item(0)->text(), QStringLiteral(" Seven (7) [7:00]"));
 }
 
@@ -459,12 +460,22 @@ TEST_F(MainWindowTest, AHugeSizeInTheSettingsStartsAScreenSizedWindow) {
   EXPECT_LE(written.height, std::max(area.height(), 590));
 }
 
+// The list is filled while its page is shown; an order chosen on the other page shows with it.
 TEST_F(MainWindowTest, OrderRadioGroupRefillsTheProgramList) {
   TKTForm& f = open();
-  EXPECT_EQ(f.ProgLB->item(0)->text(), QStringLiteral("  1.  One [1:00]"));
   f.ProgPC->setActivePageIndex(1);
+  EXPECT_EQ(f.ProgLB->item(0)->text(), QStringLiteral("  1.  One [1:00]"));
   QTest::mouseClick(f.OrderRGItem1, Qt::LeftButton);
   EXPECT_EQ(linesOf(f.ProgLB).first(), QStringLiteral(" Seven (7) [7:00]"));
+  EXPECT_EQ(f.ProgLB->count(), 6);
+  QTest::mouseClick(f.ProgPC->tabBar(), Qt::LeftButton, {},
+                    f.ProgPC->tabBar()->tabRect(0).center());
+  ASSERT_EQ(f.ProgPC->activePageIndex(), 0);
+  QTest::mouseClick(f.OrderRGItem0, Qt::LeftButton);
+  QTest::mouseClick(f.ProgPC->tabBar(), Qt::LeftButton, {},
+                    f.ProgPC->tabBar()->tabRect(1).center());
+  ASSERT_EQ(f.ProgPC->activePageIndex(), 1);
+  EXPECT_EQ(linesOf(f.ProgLB).first(), QStringLiteral("  1.  One [1:00]"));
   EXPECT_EQ(f.ProgLB->count(), 6);
 }
 
@@ -480,7 +491,9 @@ TEST_F(MainWindowTest, LanguageSwitchThroughTheFlagAndTheDialog) {
   EXPECT_EQ(f.dlForm()->windowTitle(), QStringLiteral("Download"));
 
   clickNode(f.ProtocolTW->topLevelItem(0));
+  f.ProgPC->setActivePageIndex(1);
   doubleClickLine(f.ProgLB, 0);
+  f.ProgPC->setActivePageIndex(0);
   ASSERT_EQ(f.ProtocolProgLB->count(), 2);
 
   TLangForm* lang = f.langForm();
@@ -616,6 +629,7 @@ TEST(MainWindowOnSampleData, StartsWithoutAnyMessage) {
     ASSERT_TRUE(form.started());
     EXPECT_TRUE(modals.errors.empty());
     EXPECT_GT(form.ProtocolTW->topLevelItemCount(), 0);
+    form.ProgPC->setActivePageIndex(1);
     EXPECT_GT(form.ProgLB->count(), 0);
     EXPECT_FALSE(form.FlagImage->pixmap().isNull());
     EXPECT_GT(form.langForm()->LanguageBox->count(), 1);

@@ -7,6 +7,7 @@
 
 #include "format/name_order.h"
 #include "gui/main_window.h"
+#include "gui/page_control.h"
 #include "gui/qt_texts.h"
 #include "window_test_support.h"
 
@@ -35,6 +36,7 @@ TEST(SampleDataOrder, AlphabeticalShowsEachLanguagesOrderAndNumericalTheNumbers)
 
     const auto& names = world.texts.programNames;
     ASSERT_EQ(names.size(), 300u);
+    form.ProgPC->setActivePageIndex(1);
     QTest::mouseClick(form.OrderRGItem1, Qt::LeftButton);
     ASSERT_EQ(form.ProgLB->count(), 300);
     const NameKeyFunction key = nameKeyFunction(code);

@@ -23,6 +23,7 @@
 #include "gui/download_dialog.h"
 #include "gui/journal_desk.h"
 #include "gui/main_window.h"
+#include "gui/page_control.h"
 #include "gui/self_test_dialog.h"
 #include "gui/version_dialog.h"
 #include "window_test_support.h"
@@ -138,6 +139,7 @@ class StatusWindowTest : public ::testing::Test {
   TKTForm& open() {
     form = std::make_unique<TKTForm>(world, modals, device.get(), &sounds);
     form->show();
+    form->ProgPC->setActivePageIndex(1);  // the lists are composed from the program page
     return *form;
   }
   // The device as the test touches it, only while no device dialog is open.
