@@ -3,6 +3,9 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+#ifdef VAMO_WARM_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+#endif
 
 #include <QApplication>
 #include <QFont>
@@ -16,6 +19,7 @@
 #include <filesystem>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "app/journal.h"
@@ -54,6 +58,35 @@ std::filesystem::path workingDirectory() {
   }
   return std::filesystem::current_path(ec);
 }
+
+// Reads the system's font configuration (fontconfig's many XML files, a quarter of what the start
+// computes) on a thread of its own while the application connects to the window system, a time
+// the window thread spends mostly waiting for answers; the first font the window asks for then
+// finds it read. Without fontconfig, or without a thread, the fonts are read when first needed.
+class FontConfigWarmUp {
+ public:
+  FontConfigWarmUp() {
+#ifdef VAMO_WARM_FONTCONFIG
+    try {
+      thread_ = std::thread([] { FcInit(); });
+    } catch (const std::system_error&) {
+    }
+#endif
+  }
+  FontConfigWarmUp(const FontConfigWarmUp&) = delete;
+  FontConfigWarmUp& operator=(const FontConfigWarmUp&) = delete;
+  ~FontConfigWarmUp() {
+    wait();
+  }
+  void wait() {
+    if (thread_.joinable()) {
+      thread_.join();
+    }
+  }
+
+ private:
+  std::thread thread_;
+};
 
 // Runs what is left of the start once the window's first paint is on screen.
 class AfterFirstPaint : public QObject {
@@ -159,7 +192,9 @@ int runApplication(int argc, char** argv, const DeviceChoice& device, RunMode mo
     return 0;
   }
   QuitSignals::install();  // a signal from now on is kept until the window can close
+  FontConfigWarmUp fontConfig;
   QApplication app(argc, argv);
+  fontConfig.wait();  // read once: nothing else reads it meanwhile
   QApplication::setApplicationName(QStringLiteral("vamo"));
   if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
     QApplication::setStyle(fusion);
