@@ -25,8 +25,9 @@ void Shell::releaseAndStop() {
 }
 
 bool Shell::startUp() {
+  StartUpFiles files = takeStartUpFiles(world_.startUpFiles, world_.dir);
   Settings& settings = world_.settings;
-  settings = loadSettings(world_.file(kSettingsFileName));
+  settings = std::move(files.settings);
   view_.setListOrder(settings.listOrder);
   OuterSize size = clampOuterSize({settings.windowWidth, settings.windowHeight});
   if (const std::optional<OuterSize> area = view_.availableArea()) {
@@ -36,7 +37,7 @@ bool Shell::startUp() {
   settings.windowHeight = size.height;
   view_.setOuterSize(size);
 
-  std::optional<ProgramLibrary> library = loadProgramLibrary(world_.file(kLibraryFileName));
+  std::optional<ProgramLibrary>& library = files.library;
   if (!library) {
     view_.showError(std::u16string(kNoLibraryText), std::u16string(kErrorCaption));
     return false;
@@ -44,7 +45,7 @@ bool Shell::startUp() {
   world_.library = std::move(*library);
   world_.texts.reserveProgramNames(world_.library.programCount);
 
-  ProtocolLoad protocols = loadProtocolFile(world_.file(kProtocolFileName));
+  ProtocolLoad& protocols = files.protocols;
   switch (protocols.status) {
     case ProtocolLoadStatus::CannotOpen:
       view_.showError(std::u16string(kNoProtocolText), std::u16string(kErrorCaption));
@@ -69,7 +70,7 @@ bool Shell::startUp() {
       break;
   }
 
-  const LanguageLoad language = loadLanguage(settings.code());
+  const LanguageLoad language = loadLanguage(settings.code(), &files);
   if (language == LanguageLoad::CannotOpen || language == LanguageLoad::FlagFailed) {
     releaseAndStop();
     return false;
@@ -80,12 +81,20 @@ bool Shell::startUp() {
 }
 
 LanguageLoad Shell::loadLanguage(std::string_view code) {
-  std::optional<std::vector<uint8_t>> bytes = readLanguageFile(world_.dir, code);
+  return loadLanguage(code, nullptr);
+}
+
+LanguageLoad Shell::loadLanguage(std::string_view code, StartUpFiles* ahead) {
+  const std::optional<std::vector<uint8_t>> bytes =
+      ahead != nullptr ? std::move(ahead->languageBytes) : readLanguageFile(world_.dir, code);
   if (!bytes) {
     view_.showError(std::u16string(kNoLanguageText), std::u16string(kErrorCaption));
     return LanguageLoad::CannotOpen;
   }
-  const LanguageFile file = parseLanguageFile(*bytes, world_.texts.programCapacity);
+  const LanguageFile file =
+      ahead != nullptr && ahead->language && ahead->languageCapacity == world_.texts.programCapacity
+          ? std::move(*ahead->language)
+          : parseLanguageFile(*bytes, world_.texts.programCapacity);
   if (!file.hasByteOrderMark) {
     return LanguageLoad::NoByteOrderMark;
   }

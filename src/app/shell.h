@@ -121,6 +121,8 @@ class Shell {
   int programListWidth() const { return programListWidth_; }
 
  private:
+  // The start's language: from the files read ahead (nullptr: read on the spot).
+  LanguageLoad loadLanguage(std::string_view code, StartUpFiles* ahead);
   void fillProgramList();
   void showProtocolDetails();
   void releaseAndStop();

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/journal.h"
+#include "app/start_up_files.h"
 #include "compose/control_list.h"
 #include "conversations/process_values.h"
 #include "device/device_link.h"
@@ -31,6 +32,8 @@ struct World {
   ProcessValues values;
   // The run journal; it keeps nothing until the program's entry opens the operator's own.
   Journal journal;
+  // The data files the entry reads ahead for the start, if it does; the start takes them once.
+  std::future<StartUpFiles> startUpFiles;
 
   std::filesystem::path file(const char* name) const { return dir / name; }
   // Closing: the loaded tables are released and marked absent (an empty library and table, no

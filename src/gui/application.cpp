@@ -6,6 +6,9 @@
 #ifdef VAMO_WARM_FONTCONFIG
 #include <fontconfig/fontconfig.h>
 #endif
+#ifdef VAMO_WARM_SESSION_BUS
+#include <QDBusConnection>
+#endif
 
 #include <QApplication>
 #include <QFont>
@@ -14,9 +17,13 @@
 #include <QStyleFactory>
 #include <QThreadPool>
 #include <QTimer>
+#include <condition_variable>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <future>
+#include <mutex>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -59,34 +66,118 @@ std::filesystem::path workingDirectory() {
   return std::filesystem::current_path(ec);
 }
 
-// Reads the system's font configuration (fontconfig's many XML files, a quarter of what the start
-// computes) on a thread of its own while the application connects to the window system, a time
-// the window thread spends mostly waiting for answers; the first font the window asks for then
-// finds it read. Without fontconfig, or without a thread, the fonts are read when first needed.
-class FontConfigWarmUp {
+// What the start would wait for, made ready on a thread of its own while the window thread is
+// busy elsewhere. First fontconfig's configuration (its many XML files, a quarter of what the
+// start computes), read while the application connects to the window system, a time the window
+// thread spends mostly waiting for answers. Then, once the application exists, the session bus:
+// the platform's accessibility joins it when the first control is made, and would hold the
+// window thread while it connects (or, with no bus, while it tries to start one); the connection
+// is made once and shared. Last the data files of the start, read while the window's controls
+// are made. Without a thread, each is done when first needed, as before.
+class StartUpWarmUp {
  public:
-  FontConfigWarmUp() {
-#ifdef VAMO_WARM_FONTCONFIG
+  StartUpWarmUp() {
     try {
-      thread_ = std::thread([] { FcInit(); });
+      thread_ = std::thread([this] { run(); });
     } catch (const std::system_error&) {
     }
-#endif
   }
-  FontConfigWarmUp(const FontConfigWarmUp&) = delete;
-  FontConfigWarmUp& operator=(const FontConfigWarmUp&) = delete;
-  ~FontConfigWarmUp() {
-    wait();
+  StartUpWarmUp(const StartUpWarmUp&) = delete;
+  StartUpWarmUp& operator=(const StartUpWarmUp&) = delete;
+  ~StartUpWarmUp() { finish(); }
+
+  // The application object exists; joinBus when its platform's accessibility uses the bus.
+  void applicationReady(bool joinBus) {
+    {
+      const std::lock_guard lock(mutex_);
+      ready_ = true;
+      joinBus_ = joinBus;
+    }
+    changed_.notify_all();
   }
-  void wait() {
+  void waitForFonts() {
+    if (!thread_.joinable()) {
+      return;
+    }
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return fontsRead_; });
+  }
+  // The start's data files from dir, read on the thread; no future without one.
+  std::future<StartUpFiles> readAhead(const std::filesystem::path& dir) {
+    {
+      const std::lock_guard lock(mutex_);
+      if (!thread_.joinable() || readDir_ || finishing_) {
+        return {};
+      }
+      readDir_ = dir;
+    }
+    changed_.notify_all();
+    return files_.get_future();
+  }
+  // Whatever it has not begun is left undone.
+  void finish() {
+    {
+      const std::lock_guard lock(mutex_);
+      ready_ = true;
+      finishing_ = true;
+    }
+    changed_.notify_all();
     if (thread_.joinable()) {
       thread_.join();
     }
   }
 
  private:
+  void run() {
+#ifdef VAMO_WARM_FONTCONFIG
+    FcInit();
+#endif
+    bool joinBus = false;
+    {
+      std::unique_lock lock(mutex_);
+      fontsRead_ = true;
+      changed_.notify_all();
+      changed_.wait(lock, [this] { return ready_; });
+      joinBus = joinBus_ && !finishing_;
+    }
+#ifdef VAMO_WARM_SESSION_BUS
+    if (joinBus) {
+      QDBusConnection::sessionBus();
+    }
+#endif
+    static_cast<void>(joinBus);
+    std::filesystem::path dir;
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [this] { return readDir_ || finishing_; });
+      if (!readDir_) {
+        return;
+      }
+      dir = *readDir_;
+    }
+    try {
+      files_.set_value(readStartUpFiles(dir));
+    } catch (...) {
+      files_.set_exception(std::current_exception());  // thrown where the start takes them
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool fontsRead_ = false;
+  bool ready_ = false;
+  bool joinBus_ = false;
+  bool finishing_ = false;
+  std::optional<std::filesystem::path> readDir_;
+  std::promise<StartUpFiles> files_;
   std::thread thread_;
 };
+
+// The platforms whose accessibility speaks over the session bus.
+bool accessibilityUsesSessionBus() {
+  const QString platform = QGuiApplication::platformName();
+  return platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland"));
+}
 
 // Runs what is left of the start once the window's first paint is on screen.
 class AfterFirstPaint : public QObject {
@@ -192,9 +283,21 @@ int runApplication(int argc, char** argv, const DeviceChoice& device, RunMode mo
     return 0;
   }
   QuitSignals::install();  // a signal from now on is kept until the window can close
-  FontConfigWarmUp fontConfig;
+#ifdef __GLIBC__
+  // Every thread allocates from the one heap: what a thread of the start frees goes back to the
+  // system with the rest (a thread's own arena would keep it), and the program's few threads
+  // never allocate at the same moment enough to queue.
+  mallopt(M_ARENA_MAX, 1);
+#endif
+  StartUpWarmUp warmUp;
   QApplication app(argc, argv);
-  fontConfig.wait();  // read once: nothing else reads it meanwhile
+  // The thread ends before the application does.
+  const struct FinishWarmUp {
+    StartUpWarmUp& warmUp;
+    ~FinishWarmUp() { warmUp.finish(); }
+  } finishWarmUp{warmUp};
+  warmUp.applicationReady(accessibilityUsesSessionBus());
+  warmUp.waitForFonts();  // read once: nothing else reads it meanwhile
   QApplication::setApplicationName(QStringLiteral("vamo"));
   if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
     QApplication::setStyle(fusion);
@@ -209,6 +312,7 @@ int runApplication(int argc, char** argv, const DeviceChoice& device, RunMode mo
   try {
     World world;
     world.dir = workingDirectory();
+    world.startUpFiles = warmUp.readAhead(world.dir);
     world.journal = Journal(journalPath());  // the operator's, whatever folder the data is in
     if (device.makeBackend) {
       world.useBackend(device.makeBackend());

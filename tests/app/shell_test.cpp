@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <sstream>
 
 #include "base/utf8_path.h"
@@ -102,6 +103,13 @@ std::string readAll(const fs::path& path) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// The start's files as the entry's thread hands them over, read from that folder.
+std::future<StartUpFiles> readyFiles(const fs::path& from) {
+  std::promise<StartUpFiles> files;
+  files.set_value(readStartUpFiles(from));
+  return files.get_future();
 }
 
 class ShellTest : public ::testing::Test {
@@ -341,21 +349,63 @@ TEST_F(ShellTest, MissingFilesEndTheStartUpWithTheirMessage) {
   };
   const Case cases[] = {
       {"vamo.mcb", kNoLibraryText}, {"ktprot2.spb", kNoProtocolText}, {"Eng.txt", kNoLanguageText}};
-  for (const Case& c : cases) {
-    test::TempDir own;
-    test::writeSampleWorld(own.path());
-    fs::remove(own.path() / c.file);
+  // Read on the spot, or ahead by the entry: the same message either way.
+  for (const bool ahead : {false, true}) {
+    for (const Case& c : cases) {
+      test::TempDir own;
+      test::writeSampleWorld(own.path());
+      fs::remove(own.path() / c.file);
+      World w;
+      w.dir = own.path();
+      if (ahead) {
+        w.startUpFiles = readyFiles(own.path());
+      }
+      FakeView v;
+      Shell s(w, v);
+      EXPECT_FALSE(s.startUp()) << c.file;
+      ASSERT_EQ(v.errors.size(), 1u) << c.file;
+      EXPECT_EQ(v.errors[0].first, c.text);
+      EXPECT_EQ(v.errors[0].second, u"Error");
+      EXPECT_EQ(w.library.programCount, 0) << c.file;  // tables released
+      EXPECT_FALSE(fs::exists(own.path() / "vamo.cff"));
+    }
+  }
+}
+
+// The files the entry read ahead are the ones the start shows, when they are from its folder.
+TEST_F(ShellTest, TheStartTakesTheFilesReadAheadFromItsFolderOnly) {
+  ASSERT_TRUE(shell.startUp());  // on the spot, for comparison
+  {
     World w;
-    w.dir = own.path();
+    w.dir = dir.path();
+    w.startUpFiles = readyFiles(dir.path());
+    for (const char* file : {"vamo.cff", "vamo.mcb", "ktprot2.spb", "Eng.txt"}) {
+      fs::remove(dir.path() / file);  // read already
+    }
     FakeView v;
     Shell s(w, v);
-    EXPECT_FALSE(s.startUp()) << c.file;
-    ASSERT_EQ(v.errors.size(), 1u) << c.file;
-    EXPECT_EQ(v.errors[0].first, c.text);
-    EXPECT_EQ(v.errors[0].second, u"Error");
-    EXPECT_EQ(w.library.programCount, 0) << c.file;  // tables released
-    EXPECT_FALSE(fs::exists(own.path() / "vamo.cff"));
+    ASSERT_TRUE(s.startUp());
+    EXPECT_TRUE(v.errors.empty());
+    EXPECT_EQ(v.mainTexts, view.mainTexts);
+    EXPECT_EQ(v.programList, view.programList);
+    ASSERT_EQ(v.tree.size(), view.tree.size());
+    EXPECT_EQ(w.library.programCount, world.library.programCount);
+    EXPECT_EQ(w.texts.programNames.size(), world.texts.programNames.size());
   }
+  // Read ahead from another folder, which lacks its library: the start reads its own.
+  test::TempDir other;
+  test::writeSampleWorld(other.path());
+  fs::remove(other.path() / "vamo.mcb");
+  test::TempDir own;
+  test::writeSampleWorld(own.path());
+  World w;
+  w.dir = own.path();
+  w.startUpFiles = readyFiles(other.path());
+  FakeView v;
+  Shell s(w, v);
+  ASSERT_TRUE(s.startUp());
+  EXPECT_TRUE(v.errors.empty());
+  EXPECT_EQ(v.programList, view.programList);
 }
 
 // The operator's data folder may be named in any script; on Windows that is a UTF-16 path.
