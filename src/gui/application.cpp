@@ -284,9 +284,9 @@ int runApplication(int argc, char** argv, const DeviceChoice& device, RunMode mo
   }
   QuitSignals::install();  // a signal from now on is kept until the window can close
 #ifdef __GLIBC__
-  // Every thread allocates from the one heap: what a thread of the start frees goes back to the
-  // system with the rest (a thread's own arena would keep it), and the program's few threads
-  // never allocate at the same moment enough to queue.
+  // Every thread allocates from the one heap: what the start-up thread frees goes back to the
+  // system with the rest, where a thread's own arena would keep it. The program's few threads
+  // seldom allocate at the same moment.
   mallopt(M_ARENA_MAX, 1);
 #endif
   StartUpWarmUp warmUp;
