@@ -1,6 +1,5 @@
 #include "app/start_up_files.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace vamo {
@@ -13,8 +12,8 @@ StartUpFiles readStartUpFiles(const std::filesystem::path& dir) {
   files.protocols = loadProtocolFile(dir / kProtocolFileName);
   files.languageBytes = readLanguageFile(dir, files.settings.code());
   if (files.library && files.languageBytes) {
-    // The capacity the start reserves for the program names before it parses the texts.
-    files.languageCapacity = std::max(files.library->programCount, 0);
+    // The room the start reserves for the program names before it parses the texts.
+    files.languageCapacity = programNameCapacity(files.library->programCount);
     files.language = parseLanguageFile(*files.languageBytes, files.languageCapacity);
   }
   return files;

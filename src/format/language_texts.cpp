@@ -98,7 +98,7 @@ void overwrite(std::array<std::u16string, N>& places, const std::vector<std::u16
 }  // namespace
 
 void LanguageTexts::reserveProgramNames(int programCount) {
-  programCapacity = std::max(programCount, 0);
+  programCapacity = programNameCapacity(programCount);
   programNames.reserve(static_cast<size_t>(std::min(programCapacity, 65535)));
 }
 

@@ -87,6 +87,11 @@ struct ProgramName {
   bool operator==(const ProgramName&) const = default;
 };
 
+// The program-name places a library of programCount programs is given.
+inline int programNameCapacity(int programCount) {
+  return programCount > 0 ? programCount : 0;
+}
+
 struct LanguageTexts {
   std::array<std::u16string, kDialogTextCount> dialogTexts;
   std::array<std::u16string, kMessageCount> messages;
