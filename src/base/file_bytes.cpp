@@ -45,10 +45,18 @@ std::optional<std::vector<uint8_t>> readFileBytes(const std::filesystem::path& p
   const InputFile in = openInputFile(path);
   if (!in) return std::nullopt;
   std::vector<uint8_t> bytes;
+  // Room for the file as its size says, and one byte to find its end, so that the buffer is
+  // made once; a file that grows meanwhile, or has no size, grows it a chunk at a time.
+  if (const uintmax_t size = std::filesystem::file_size(path, ec); !ec) {
+    bytes.reserve(static_cast<size_t>(std::min<uintmax_t>(size, maxBytes)) + 1);
+  }
   constexpr size_t kChunk = 1 << 16;
   bool more = true;
   while (bytes.size() < maxBytes && more) {
-    const size_t want = std::min(kChunk, maxBytes - bytes.size());
+    size_t want = std::min(kChunk, maxBytes - bytes.size());
+    if (bytes.capacity() > bytes.size()) {
+      want = std::min(want, bytes.capacity() - bytes.size());
+    }
     const size_t old = bytes.size();
     bytes.resize(old + want);
     const size_t got = std::fread(bytes.data() + old, 1, want, in.get());
