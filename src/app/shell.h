@@ -29,7 +29,7 @@ class ShellView : public MessageSink {
   // The outer size the screen has room for, where the window system tells.
   virtual std::optional<OuterSize> availableArea() const { return std::nullopt; }
   virtual void applyLayout(const std::vector<ControlRect>& layout) = 0;
-  virtual void showProtocolTree(const std::vector<TreeRow>& rows) = 0;
+  virtual void showProtocolTree(const ProtocolTree& tree) = 0;
   virtual void showProgramList(const std::vector<std::u16string>& lines) = 0;
   // Whether the program page is the active page of ProgPC: its list is filled only then.
   virtual bool programPageShown() const = 0;

@@ -45,23 +45,25 @@ std::u16string timeText(int64_t seconds) {
                   static_cast<long long>(seconds % 60));
 }
 
-std::vector<TreeRow> LibraryViews::buildProtocolTree() const {
-  std::vector<TreeRow> rows;
+ProtocolTree LibraryViews::buildProtocolTree() const {
+  ProtocolTree tree;
   const int count =
       std::min<int>(protocols_.protocolCount, static_cast<int>(protocols_.variantCounts.size()));
-  rows.reserve(static_cast<size_t>(std::max(count, 0)));
+  tree.rows.reserve(static_cast<size_t>(std::max(count, 0)));
   int node = 0;
+  int mostChildren = 0;
   for (int p = 0; p < count; ++p) {
-    TreeRow row{placeOf(texts_.protocolNames, p), node++, {}};
     const int variants = protocols_.variantCounts[static_cast<size_t>(p)];
-    if (variants > 1) {
-      for (int v = 0; v < variants; ++v) {
-        row.children.push_back({placeOf(texts_.variantNames, v), node++});
-      }
-    }
-    rows.push_back(std::move(row));
+    const int children = variants > 1 ? variants : 0;
+    tree.rows.push_back({placeOf(texts_.protocolNames, p), node, children});
+    node += 1 + children;
+    mostChildren = std::max(mostChildren, children);
   }
-  return rows;
+  tree.childTexts.reserve(static_cast<size_t>(mostChildren));
+  for (int v = 0; v < mostChildren; ++v) {
+    tree.childTexts.push_back(placeOf(texts_.variantNames, v));
+  }
+  return tree;
 }
 
 void LibraryViews::buildNumericalIndex() {

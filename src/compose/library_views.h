@@ -25,16 +25,18 @@ std::u16string cutName(std::u16string_view name, int w);
 // " [m:ss]" of a program's total time; the minutes are not limited.
 std::u16string timeText(int64_t seconds);
 
-// One top-level node of the protocol tree with its children; node numbers the row's place in
-// the ProtocolNodeMap (its absolute index in the tree).
-struct TreeRow {
-  std::u16string text;
-  int node = 0;
-  struct Child {
+// The protocol tree: a top-level row per protocol, and under a protocol with several variants
+// a child per variant. A node numbers a line's place in the ProtocolNodeMap (its absolute index
+// in the tree): a row's children follow it, node + 1 to node + children. Every branch shows the
+// same texts, the variant names in order, so they are given once for all.
+struct ProtocolTree {
+  struct Row {
     std::u16string text;
     int node = 0;
+    int children = 0;
   };
-  std::vector<Child> children;
+  std::vector<Row> rows;
+  std::vector<std::u16string> childTexts;  // child v of any row reads childTexts[v]
 };
 
 // What the Protocols page shows of the selected variant. Without one, every list is empty;
@@ -52,7 +54,7 @@ class LibraryViews {
       : library_(library), protocols_(protocols), texts_(texts) {}
 
   // One top-level node per protocol; children for the variants of a protocol with several.
-  std::vector<TreeRow> buildProtocolTree() const;
+  ProtocolTree buildProtocolTree() const;
   // The named program numbers among 1..programCount, ascending.
   void buildNumericalIndex();
   const std::vector<int32_t>& numericalIndex() const { return numericalIndex_; }

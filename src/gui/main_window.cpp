@@ -660,74 +660,59 @@ std::optional<int> TKTForm::nodeOf(QTreeWidgetItem* item) const {
   QTreeWidgetItem* parent = item->parent();
   const int row = ProtocolTW->indexOfTopLevelItem(parent != nullptr ? parent : item);
   const int child = parent != nullptr ? parent->indexOfChild(item) : -1;
-  if (row < 0 || static_cast<size_t>(row) >= treeRowStarts_.size() || (parent && child < 0)) {
+  if (row < 0 || static_cast<size_t>(row) >= treeRows_.size() || (parent && child < 0)) {
     return std::nullopt;
   }
-  const size_t at = treeRowStarts_[static_cast<size_t>(row)] + static_cast<size_t>(child + 1);
-  const size_t end = static_cast<size_t>(row) + 1 < treeRowStarts_.size()
-                         ? treeRowStarts_[static_cast<size_t>(row) + 1]
-                         : treeNodes_.size();
-  return at < end ? std::optional<int>(treeNodes_[at]) : std::nullopt;
+  const TreeBranch& branch = treeRows_[static_cast<size_t>(row)];
+  return child < branch.children ? std::optional<int>(branch.node + child + 1) : std::nullopt;
 }
 
-void TKTForm::showProtocolTree(const std::vector<TreeRow>& rows) {
+void TKTForm::showProtocolTree(const ProtocolTree& tree) {
   // One item and one text a line; a branch's lines wait until it opens (growBranch).
   QList<QTreeWidgetItem*> items;
-  items.reserve(static_cast<qsizetype>(rows.size()));
-  std::vector<int> nodes;
-  std::vector<size_t> starts;
-  starts.reserve(rows.size());
-  std::vector<QStringList> branches(rows.size());
-  QHash<QStringView, QString> shared;  // a text made once, shared by every branch that shows it
-  for (size_t r = 0; r < rows.size(); ++r) {
-    const TreeRow& row = rows[r];
-    starts.push_back(nodes.size());
-    nodes.push_back(row.node);
+  items.reserve(static_cast<qsizetype>(tree.rows.size()));
+  std::vector<TreeBranch> rows;
+  rows.reserve(tree.rows.size());
+  for (const ProtocolTree::Row& row : tree.rows) {
+    rows.push_back({row.node, std::max(row.children, 0)});
     auto* item = new QTreeWidgetItem;
     item->setText(0, toQString(row.text));
-    if (!row.children.empty()) {
+    if (row.children > 0) {
       item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
-      QStringList& branch = branches[r];
-      branch.reserve(static_cast<qsizetype>(row.children.size()));
-      for (const TreeRow::Child& child : row.children) {
-        const QStringView key(child.text.data(), static_cast<qsizetype>(child.text.size()));
-        auto found = shared.constFind(key);
-        if (found == shared.constEnd()) {
-          found = shared.insert(key, toQString(child.text));
-        }
-        branch.append(*found);
-        nodes.push_back(child.node);
-      }
     }
     items.append(item);
+  }
+  QStringList childTexts;
+  childTexts.reserve(static_cast<qsizetype>(tree.childTexts.size()));
+  for (const std::u16string& text : tree.childTexts) {
+    childTexts.append(toQString(text));
   }
   const QSignalBlocker block(ProtocolTW);
   ProtocolTW->setUpdatesEnabled(false);
   ProtocolTW->clear();
-  treeNodes_ = std::move(nodes);
-  treeRowStarts_ = std::move(starts);
-  closedBranches_ = std::move(branches);
+  treeRows_ = std::move(rows);
+  treeChildTexts_ = std::move(childTexts);
   ProtocolTW->addTopLevelItems(items);
   ProtocolTW->setUpdatesEnabled(true);
 }
 
 void TKTForm::growBranch(QTreeWidgetItem* item) {
-  if (item == nullptr || item->parent() != nullptr) {
+  if (item == nullptr || item->parent() != nullptr || item->childCount() > 0) {
     return;
   }
   const int row = ProtocolTW->indexOfTopLevelItem(item);
-  if (row < 0 || static_cast<size_t>(row) >= closedBranches_.size()) {
+  if (row < 0 || static_cast<size_t>(row) >= treeRows_.size()) {
     return;
   }
-  QStringList texts = std::exchange(closedBranches_[static_cast<size_t>(row)], {});
-  if (texts.isEmpty()) {
+  const int children = treeRows_[static_cast<size_t>(row)].children;
+  if (children == 0) {
     return;
   }
   QList<QTreeWidgetItem*> leaves;
-  leaves.reserve(texts.size());
-  for (const QString& text : texts) {
+  leaves.reserve(children);
+  for (int v = 0; v < children; ++v) {
     auto* leaf = new QTreeWidgetItem;
-    leaf->setText(0, text);
+    leaf->setText(0, v < treeChildTexts_.size() ? treeChildTexts_[v] : QString());
     leaves.append(leaf);
   }
   item->addChildren(leaves);

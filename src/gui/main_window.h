@@ -141,7 +141,7 @@ class TKTForm : public QWidget, private ShellView {
   void setOuterSize(OuterSize size) override;
   std::optional<OuterSize> availableArea() const override;
   void applyLayout(const std::vector<ControlRect>& layout) override;
-  void showProtocolTree(const std::vector<TreeRow>& rows) override;
+  void showProtocolTree(const ProtocolTree& tree) override;
   void showProgramList(const std::vector<std::u16string>& lines) override;
   bool programPageShown() const override;
   void showProtocolDetails(const ProtocolDetails& details) override;
@@ -164,15 +164,15 @@ class TKTForm : public QWidget, private ShellView {
   SoundPlayer* sounds_;
   QHash<QString, QWidget*> controls_;
   LanguageList languages_;  // read once at start-up
-  // The protocol tree's nodes by line: each row's node, then its children's; and where each
-  // row starts. Kept here rather than in every line's item, which would cost two allocations
-  // a line.
-  std::vector<int> treeNodes_;
-  std::vector<size_t> treeRowStarts_;
-  // The lines of each branch not opened yet, made when it first opens: most branches are never
-  // opened, and their lines would otherwise cost the start a few allocations each. The texts
-  // repeat from branch to branch and share their data.
-  std::vector<QStringList> closedBranches_;
+  // Each top-level row's node and its number of children, kept here rather than in every
+  // line's item, which would cost two allocations a line. A branch's lines are made when it
+  // first opens: most branches are never opened. Their texts are the same in every branch.
+  struct TreeBranch {
+    int node = 0;
+    int children = 0;
+  };
+  std::vector<TreeBranch> treeRows_;
+  QStringList treeChildTexts_;
   std::unique_ptr<TLangForm> langForm_;
   std::unique_ptr<TVersionForm> versionForm_;
   std::unique_ptr<TWForm> wForm_;

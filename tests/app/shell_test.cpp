@@ -25,7 +25,7 @@ struct FakeView : ShellView {
   std::vector<OuterSize> sizes;
   std::optional<OuterSize> area;  // the screen's room, where known
   std::vector<std::vector<ControlRect>> layouts;
-  std::vector<TreeRow> tree;
+  ProtocolTree tree;
   std::vector<std::u16string> programList;
   int programListFills = 0;
   bool programPage = true;  // the program page is the active page of ProgPC
@@ -58,7 +58,7 @@ struct FakeView : ShellView {
   void setOuterSize(OuterSize size) override { sizes.push_back(size); }
   std::optional<OuterSize> availableArea() const override { return area; }
   void applyLayout(const std::vector<ControlRect>& layout) override { layouts.push_back(layout); }
-  void showProtocolTree(const std::vector<TreeRow>& rows) override { tree = rows; }
+  void showProtocolTree(const ProtocolTree& shown) override { tree = shown; }
   void showProgramList(const std::vector<std::u16string>& lines) override {
     programList = lines;
     ++programListFills;
@@ -134,8 +134,8 @@ TEST_F(ShellTest, StartsWithoutSettingsAndWritesThemOnClose) {
   EXPECT_EQ(view.flags, (std::vector<fs::path>{dir.path() / "Eng_flag.bmp"}));
   EXPECT_EQ(view.mainTexts[0], u"Eng 1");
   EXPECT_EQ(view.mainTexts[36], u"Eng 37");
-  ASSERT_EQ(view.tree.size(), 2u);
-  EXPECT_EQ(view.tree[1].children.size(), 3u);
+  ASSERT_EQ(view.tree.rows.size(), 2u);
+  EXPECT_EQ(view.tree.rows[1].children, 3);
   EXPECT_EQ(view.programList.front(), u"  1.  One [1:00]");
   EXPECT_EQ(view.control.lines, (std::vector<std::u16string>{u"--- end ---"}));
   EXPECT_TRUE(view.control.total.empty());
@@ -388,7 +388,7 @@ TEST_F(ShellTest, TheStartTakesTheFilesReadAheadFromItsFolderOnly) {
     EXPECT_TRUE(v.errors.empty());
     EXPECT_EQ(v.mainTexts, view.mainTexts);
     EXPECT_EQ(v.programList, view.programList);
-    ASSERT_EQ(v.tree.size(), view.tree.size());
+    ASSERT_EQ(v.tree.rows.size(), view.tree.rows.size());
     EXPECT_EQ(w.library.programCount, world.library.programCount);
     EXPECT_EQ(w.texts.programNames.size(), world.texts.programNames.size());
   }
@@ -444,7 +444,7 @@ TEST_F(ShellTest, WrongProtocolHeaderShowsAFixedTextAndGoesOn) {
   ASSERT_EQ(view.errors.size(), 1u);
   EXPECT_EQ(view.errors[0].first, kWrongProtocolHeaderText);
   EXPECT_EQ(view.errors[0].second, u"Error");
-  EXPECT_TRUE(view.tree.empty());
+  EXPECT_TRUE(view.tree.rows.empty());
   EXPECT_FALSE(view.programList.empty());
 }
 
@@ -470,8 +470,8 @@ TEST_F(ShellTest, LanguageSwitchTakesEveryStep) {
   EXPECT_EQ(world.settings.charWidth, 10);
   EXPECT_EQ(view.flags.back(), dir.path() / "Deu_flag.bmp");
   EXPECT_EQ(view.mainTexts[0], u"Deu 1");
-  EXPECT_EQ(view.tree[0].text, u"Einzeln");
-  EXPECT_EQ(view.tree[1].children[0].text, u"Erste");
+  EXPECT_EQ(view.tree.rows[0].text, u"Einzeln");
+  EXPECT_EQ(view.tree.childTexts[0], u"Erste");
   EXPECT_FALSE(shell.views().selectedVariant().has_value());
   EXPECT_EQ(view.detailFills, detailFills + 1);
   EXPECT_FALSE(view.details.hasVariant);

@@ -61,19 +61,19 @@ class LibraryViewsTest : public ::testing::Test {
 };
 
 TEST_F(LibraryViewsTest, TreeFollowsTheNodeMap) {
-  const std::vector<TreeRow> rows = views.buildProtocolTree();
+  const ProtocolTree tree = views.buildProtocolTree();
+  const std::vector<ProtocolTree::Row>& rows = tree.rows;
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0].text, u"Single");
-  EXPECT_TRUE(rows[0].children.empty());
-  ASSERT_EQ(rows[1].children.size(), 3u);
-  EXPECT_EQ(rows[1].children[2].text, u"Third");
-  EXPECT_TRUE(rows[2].children.empty());
-  // Every row's node number is its place in the node map.
+  EXPECT_EQ(rows[0].children, 0);
+  EXPECT_EQ(rows[1].children, 3);
+  EXPECT_EQ(rows[2].children, 0);
+  EXPECT_EQ(tree.childTexts, (std::vector<std::u16string>{u"First", u"Second", u"Third"}));
+  // Every line's node number is its place in the node map: a row's, then its children's.
   EXPECT_EQ(protocols.nodeMap[static_cast<size_t>(rows[0].node)], (ProtocolNode{0, 0}));
   EXPECT_EQ(protocols.nodeMap[static_cast<size_t>(rows[1].node)], (ProtocolNode{1, -1}));
   for (int v = 0; v < 3; ++v) {
-    EXPECT_EQ(protocols.nodeMap[static_cast<size_t>(rows[1].children[static_cast<size_t>(v)].node)],
-              (ProtocolNode{1, v}));
+    EXPECT_EQ(protocols.nodeMap[static_cast<size_t>(rows[1].node + 1 + v)], (ProtocolNode{1, v}));
   }
   EXPECT_EQ(protocols.nodeMap[static_cast<size_t>(rows[2].node)], (ProtocolNode{2, -1}));
   EXPECT_EQ(rows[2].node, 5);
