@@ -220,8 +220,10 @@ TEST_F(MainWindowTest, CompositionThroughClicksAndDoubleClicks) {
   EXPECT_EQ(f.ElectrodeALB->count(), 0);
   EXPECT_EQ(f.ControlLB->count(), 3);
 
-  // Double click on the second variant replaces the list.
+  // Double click on the second variant replaces the list; the branch opens again with the
+  // lines it made the first time.
   triple->setExpanded(true);
+  ASSERT_EQ(triple->childCount(), 3);
   clickNode(triple->child(1), true);
   EXPECT_EQ(linesOf(f.ControlLB),
             (QStringList{"  2  Two", " 12  Twelve", "  5  Five", "--- end ---"}));
