@@ -674,7 +674,7 @@ void TKTForm::showProtocolTree(const ProtocolTree& tree) {
   std::vector<TreeBranch> rows;
   rows.reserve(tree.rows.size());
   for (const ProtocolTree::Row& row : tree.rows) {
-    rows.push_back({row.node, std::max(row.children, 0)});
+    rows.push_back({row.node, row.children});
     auto* item = new QTreeWidgetItem;
     item->setText(0, toQString(row.text));
     if (row.children > 0) {
