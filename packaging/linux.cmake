@@ -130,6 +130,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${VAMO_WEB_URL})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The programs load hidapi by name when they first look for the device, so dpkg-shlibdeps does
+# not see it among their libraries.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS libhidapi-hidraw0)
 # The font the windows are drawn for; without it they fall back to the system's sans font.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-wine)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA

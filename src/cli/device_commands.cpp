@@ -124,7 +124,10 @@ int runImage(const ImageOptions& o) {
 int runProbe(const std::string& data) {
   auto backend = makeHidapiBackend();
   const fs::path dir = pathFromUtf8(data);
-  return backend ? probeDevices(dir, *backend, std::cout) : probeWithoutHidapi(dir, std::cout);
+  if (!backend || !hidapiLoads()) {
+    return probeWithoutHidapi(dir, std::cout, backend != nullptr);
+  }
+  return probeDevices(dir, *backend, std::cout);
 }
 
 struct SimulateOptions {

@@ -27,9 +27,11 @@ Settings printConfigured(const std::filesystem::path& dataDir, std::ostream& out
 
 }  // namespace
 
-int probeWithoutHidapi(const std::filesystem::path& dataDir, std::ostream& out) {
+int probeWithoutHidapi(const std::filesystem::path& dataDir, std::ostream& out, bool built) {
   printConfigured(dataDir, out);
-  out << "this vamo-cli was built without hidapi: it cannot reach a real device\n";
+  out << (built ? "hidapi's library could not be loaded (is libhidapi-hidraw0 installed?)"
+                : "this vamo-cli was built without hidapi")
+      << ": it cannot reach a real device\n";
   return 1;
 }
 

@@ -50,5 +50,8 @@ class HidBackend {
 
 // The backend of the real device; nullptr in a build without hidapi.
 std::unique_ptr<HidBackend> makeHidapiBackend();
+// Whether the backend can reach hidapi at all (loading its library where it is loaded by name);
+// false in a build without hidapi.
+bool hidapiLoads();
 
 }  // namespace vamo

@@ -7,4 +7,8 @@ std::unique_ptr<HidBackend> makeHidapiBackend() {
   return nullptr;
 }
 
+bool hidapiLoads() {
+  return false;
+}
+
 }  // namespace vamo

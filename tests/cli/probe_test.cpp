@@ -173,6 +173,9 @@ TEST(ProbeWithoutHidapi, SaysSoAfterTheConfiguredDevice) {
   EXPECT_EQ(out.str(),
             "configured device: vendor 04D8, product FC4C\n"
             "this vamo-cli was built without hidapi: it cannot reach a real device\n");
+  std::ostringstream notLoaded;
+  EXPECT_EQ(cli::probeWithoutHidapi(dir.path(), notLoaded, /*built=*/true), 1);
+  EXPECT_NE(notLoaded.str().find("hidapi's library could not be loaded"), std::string::npos);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-// The hidapi backend against a fake hidapi library (support/fake_hidapi.cpp, compiled into this
-// test): the order in which it tries the devices and the lock it takes on each, a failed read
-// told from a time-out, a short read, a device this user may not open, and the bound on the
-// reports it throws away before a request.
+// The hidapi backend against a fake hidapi library (support/fake_hidapi.cpp): the order in which it
+// tries the devices and the lock it takes on each, a failed read told from a time-out, a short
+// read, a device this user may not open, and the bound on the reports it throws away before a
+// request.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,6 +18,7 @@
 #include "device/device_lock.h"
 #include "device/frames.h"
 #include "device/hid_backend.h"
+#include "device/hidapi_calls.h"
 #include "support/data_files.h"
 #include "support/fake_hidapi.h"
 
@@ -75,7 +76,7 @@ class HidapiBackendTest : public ::testing::Test {
   test::TempDir nodes_;
   test::TempDir locks_;
   std::optional<std::string> oldRuntime_;
-  std::unique_ptr<HidBackend> backend = makeHidapiBackend();
+  std::unique_ptr<HidBackend> backend = makeHidapiBackend(fake::calls);
 };
 
 TEST_F(HidapiBackendTest, TriesTheMatchingDevicesInOrderEachUnderItsLock) {
@@ -234,6 +235,36 @@ TEST_F(HidapiBackendTest, EnumeratesTheVendorsDevicesWithTheirProducts) {
   EXPECT_EQ(found[1].path, b);
   EXPECT_EQ(found[1].product, "therapy device");
   EXPECT_EQ(fake::bus().liveEnumerations, 0);
+}
+
+// hidapi is taken when the backend first needs it, once, and made ready then; without it no
+// device is ever present and nothing fails louder than an absent device.
+TEST_F(HidapiBackendTest, TakesHidapiOnFirstUseAndWithoutItFindsNoDevice) {
+  const std::string path = plugIn(kDeviceVendorId, kProduct);
+  int loads = 0;
+  backend = makeHidapiBackend([&loads] {
+    ++loads;
+    return fake::calls();
+  });
+  EXPECT_EQ(loads, 0);
+  EXPECT_EQ(fake::bus().initCount, 0);
+  EXPECT_EQ(backend->enumerate(kDeviceVendorId).size(), 1u);
+  ASSERT_TRUE(backend->open(kDeviceVendorId, kProduct));
+  EXPECT_EQ(loads, 1);
+  EXPECT_EQ(fake::bus().initCount, 1);
+  backend.reset();
+  EXPECT_EQ(fake::bus().exitCount, 1);
+  EXPECT_EQ(fake::bus().openHandles, 0);
+
+  backend = makeHidapiBackend([] { return static_cast<const HidapiCalls*>(nullptr); });
+  EXPECT_FALSE(backend->open(kDeviceVendorId, kProduct));
+  EXPECT_TRUE(backend->enumerate(kDeviceVendorId).empty());
+  EXPECT_EQ(backend->checkOpen(path), OpenCheck::Failed);
+  WireReport r{};
+  EXPECT_FALSE(backend->write(r));
+  backend.reset();
+  EXPECT_EQ(fake::bus().initCount, 1);
+  EXPECT_EQ(fake::bus().exitCount, 1);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <cwchar>
 
+#include "device/hidapi_calls.h"
+
 struct hid_device_ {
   std::string path;
 };
@@ -149,3 +151,9 @@ int hid_read_timeout(hid_device* dev, unsigned char* data, size_t length, int mi
 }
 
 }  // extern "C"
+
+const vamo::HidapiCalls* vamo::fakehid::calls() {
+  static const HidapiCalls fake{&hid_init,      &hid_exit,  &hid_enumerate, &hid_free_enumeration,
+                                &hid_open_path, &hid_close, &hid_write,     &hid_read_timeout};
+  return &fake;
+}

@@ -1,13 +1,20 @@
 #pragma once
-// A stand-in for the hidapi library, for the tests of the hidapi backend: a test executable that
-// compiles fake_hidapi.cpp defines the hid_* functions itself, so the backend's calls come here
-// instead of to the real library. The test sets up the bus and what each device's reads give,
-// and reads back every call made.
+// A stand-in for the hidapi library, for the tests of the hidapi backend: fake_hidapi.cpp
+// defines the hid_* functions, and calls() hands them to the backend in place of the real
+// library's. The test sets up the bus and what each device's reads give, and reads back every
+// call made.
 #include <deque>
 #include <string>
 #include <vector>
 
+namespace vamo {
+struct HidapiCalls;
+}
+
 namespace vamo::fakehid {
+
+// The fake's functions, as makeHidapiBackend takes them.
+const HidapiCalls* calls();
 
 // What one hid_read_timeout gives.
 struct Read {
