@@ -9,7 +9,7 @@ namespace vamo {
 namespace {
 
 using Finder = void (*)(std::span<const LibraryStep>, std::vector<LibraryStep>&,
-                        std::vector<int32_t>&);
+                        std::vector<DistinctStep>&);
 
 const std::vector<uint8_t>& stressBytes() {
   static const std::vector<uint8_t> bytes = encodeProgramLibrary(stressLibrarySource());
@@ -18,7 +18,7 @@ const std::vector<uint8_t>& stressBytes() {
 
 struct Tables {
   std::vector<LibraryStep> uniqueSteps;
-  std::vector<int32_t> stepToUnique;
+  std::vector<DistinctStep> stepToUnique;
 };
 
 // The step table of the file decoded as the reader does it, then reduced by the given search.

@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const int total = in.byte() * 2;
   for (int k = 0; k < total; ++k)
-    lib.stepToUnique.push_back(in.byte() < 250 ? in.byte() % uniqueCount : in.i32());
+    lib.stepToUnique.push_back(static_cast<vamo::DistinctStep>(
+        in.byte() < 250 ? in.byte() % uniqueCount : in.i32()));  // now and then past the table
   lib.totalSteps = total;
   lib.programCount = in.byte() % 12;
   lib.programs.clear();

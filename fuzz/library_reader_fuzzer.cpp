@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<vamo::LibraryStep> raw;
     for (int k = 0; k < lib.totalSteps; ++k) raw.push_back(lib.step(k));
     std::vector<vamo::LibraryStep> unique;
-    std::vector<int32_t> map;
+    std::vector<vamo::DistinctStep> map;
     vamo::findDistinctStepsPairwise(raw, unique, map);
     FUZZ_CHECK(map == lib.stepToUnique);
   }

@@ -39,7 +39,7 @@ LibraryStep decodeLibraryStep(const uint8_t* bytes) {
 }
 
 void findDistinctSteps(std::span<const LibraryStep> steps, std::vector<LibraryStep>& uniqueSteps,
-                       std::vector<int32_t>& stepToUnique) {
+                       std::vector<DistinctStep>& stepToUnique) {
   uniqueSteps.clear();
   uniqueSteps.reserve(steps.size());
   stepToUnique.assign(steps.size(), 0);
@@ -56,22 +56,22 @@ void findDistinctSteps(std::span<const LibraryStep> steps, std::vector<LibrarySt
       slots[i] = static_cast<int32_t>(uniqueSteps.size());
       uniqueSteps.push_back(steps[k]);
     }
-    stepToUnique[k] = slots[i];
+    stepToUnique[k] = static_cast<DistinctStep>(slots[i]);
   }
 }
 
 void findDistinctStepsPairwise(std::span<const LibraryStep> steps,
                                std::vector<LibraryStep>& uniqueSteps,
-                               std::vector<int32_t>& stepToUnique) {
+                               std::vector<DistinctStep>& stepToUnique) {
   const size_t n = steps.size();
   stepToUnique.resize(n);
   std::vector<bool> first(n, true);
-  for (size_t k = 0; k < n; ++k) stepToUnique[k] = static_cast<int32_t>(k);
+  for (size_t k = 0; k < n; ++k) stepToUnique[k] = static_cast<DistinctStep>(k);
   for (size_t j = 0; j < n; ++j) {
     if (!first[j]) continue;
     for (size_t k = j + 1; k < n; ++k) {
       if (first[k] && steps[j].sameStep(steps[k])) {
-        stepToUnique[k] = static_cast<int32_t>(j);
+        stepToUnique[k] = static_cast<DistinctStep>(j);
         first[k] = false;
       }
     }
@@ -85,7 +85,9 @@ void findDistinctStepsPairwise(std::span<const LibraryStep> steps,
       uniqueSteps.push_back(steps[k]);
     }
   }
-  for (size_t k = 0; k < n; ++k) stepToUnique[k] = numberOf[static_cast<size_t>(stepToUnique[k])];
+  for (size_t k = 0; k < n; ++k) {
+    stepToUnique[k] = static_cast<DistinctStep>(numberOf[stepToUnique[k]]);
+  }
 }
 
 namespace {
@@ -139,36 +141,36 @@ class DistinctSteps {
     slots_.assign(capacity, kEmpty);
   }
 
-  int32_t add(const LibraryStep& step) {
+  DistinctStep add(const LibraryStep& step) {
     if (2 * (unique_.size() + 1) > slots_.size()) grow();
     const size_t mask = slots_.size() - 1;
     size_t i = hashStep(step) & mask;
     while (slots_[i] != kEmpty && !unique_[slots_[i]].sameStep(step)) i = (i + 1) & mask;
     if (slots_[i] == kEmpty) {
-      slots_[i] = static_cast<uint16_t>(unique_.size());
+      slots_[i] = static_cast<DistinctStep>(unique_.size());
       unique_.push_back(step);
     }
     return slots_[i];
   }
 
  private:
-  static constexpr uint16_t kEmpty = 0xFFFF;
+  static constexpr DistinctStep kEmpty = 0xFFFF;
   static_assert(kMaxLibrarySteps < kEmpty);
 
   // Only when there are more steps than expected.
   void grow() {
-    std::vector<uint16_t> slots(2 * slots_.size(), kEmpty);
+    std::vector<DistinctStep> slots(2 * slots_.size(), kEmpty);
     const size_t mask = slots.size() - 1;
     for (size_t k = 0; k < unique_.size(); ++k) {
       size_t i = hashStep(unique_[k]) & mask;
       while (slots[i] != kEmpty) i = (i + 1) & mask;
-      slots[i] = static_cast<uint16_t>(k);
+      slots[i] = static_cast<DistinctStep>(k);
     }
     slots_.swap(slots);
   }
 
   std::vector<LibraryStep>& unique_;
-  std::vector<uint16_t> slots_;
+  std::vector<DistinctStep> slots_;
 };
 
 }  // namespace

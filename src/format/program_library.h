@@ -17,6 +17,11 @@ inline constexpr int kLibraryStepSize = 20;
 inline constexpr const char* kLibraryFileName = "vamo.mcb";
 inline constexpr int kLibraryProgramCountAt = 6;  // the header's one field, 16 bits
 
+// A distinct step's number: below 28000, so 16 bits hold it (and the map of a full library
+// takes 56 KB instead of 112).
+using DistinctStep = uint16_t;
+static_assert(kMaxLibrarySteps <= 0x10000);
+
 // The header as every reader of the file takes it (the loader, the source decoder, check): the
 // number of program records that follow it. A file shorter than the header reads its missing
 // bytes as 0, and is not complete.
@@ -56,7 +61,7 @@ struct ProgramLibrary {
   std::vector<ProgramEntry> programs{ProgramEntry{}};
   int totalSteps = 0;
   std::vector<LibraryStep> uniqueSteps;
-  std::vector<int32_t> stepToUnique;  // totalSteps entries
+  std::vector<DistinctStep> stepToUnique;  // totalSteps entries
 
   int uniqueStepCount() const { return static_cast<int>(uniqueSteps.size()); }
   // Step k of the file (its pad byte being that of the first equal step).
@@ -82,12 +87,12 @@ std::optional<ProgramLibrary> loadProgramLibrary(const std::filesystem::path& pa
 // The distinct steps of a raw step table, numbered in the order of their first occurrence,
 // and the map from each step to its distinct step. Expected linear time (hashing).
 void findDistinctSteps(std::span<const LibraryStep> steps, std::vector<LibraryStep>& uniqueSteps,
-                       std::vector<int32_t>& stepToUnique);
+                       std::vector<DistinctStep>& stepToUnique);
 
 // The same tables by the pairwise comparison of every step with every later one (quadratic);
 // kept as the reference the hashed search is measured and checked against.
 void findDistinctStepsPairwise(std::span<const LibraryStep> steps,
                                std::vector<LibraryStep>& uniqueSteps,
-                               std::vector<int32_t>& stepToUnique);
+                               std::vector<DistinctStep>& stepToUnique);
 
 }  // namespace vamo

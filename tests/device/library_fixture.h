@@ -26,7 +26,7 @@ class LibraryBuilder {
   int addProgram(int32_t seconds, const std::vector<int>& steps) {
     ProgramEntry entry{lib_.totalSteps, static_cast<int32_t>(steps.size()), seconds};
     lib_.programs.insert(lib_.programs.end() - 1, entry);
-    for (int u : steps) lib_.stepToUnique.push_back(u);
+    for (int u : steps) lib_.stepToUnique.push_back(static_cast<DistinctStep>(u));
     lib_.totalSteps += static_cast<int>(steps.size());
     lib_.programs.back().firstStep = lib_.totalSteps;
     return ++lib_.programCount;

@@ -50,7 +50,7 @@ TEST(LibraryWriter, WritesWhatTheReaderReadsBack) {
   EXPECT_EQ(lib.programs[1].firstStep, 3);
   EXPECT_EQ(lib.programs[1].stepCount, 2);
   EXPECT_EQ(lib.programs[1].seconds, 50);
-  EXPECT_EQ(lib.stepToUnique, (std::vector<int32_t>{0, 1, 0, 2, 1}));
+  EXPECT_EQ(lib.stepToUnique, (std::vector<DistinctStep>{0, 1, 0, 2, 1}));
   ASSERT_EQ(lib.uniqueStepCount(), 3);
   EXPECT_EQ(lib.uniqueSteps[2].frequency, 300);
   EXPECT_EQ(lib.uniqueSteps[2].span, 30);

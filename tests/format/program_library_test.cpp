@@ -60,7 +60,7 @@ TEST(ProgramLibrary, ReadsProgramsAndDistinctSteps) {
   EXPECT_EQ(lib.uniqueSteps[0].seconds, 10);
   EXPECT_EQ(lib.uniqueSteps[1].seconds, 20);
   EXPECT_EQ(lib.uniqueSteps[2].seconds, 30);
-  EXPECT_EQ(lib.stepToUnique, (std::vector<int32_t>{0, 1, 0, 2, 1}));
+  EXPECT_EQ(lib.stepToUnique, (std::vector<DistinctStep>{0, 1, 0, 2, 1}));
   EXPECT_EQ(lib.step(3).frequency, 300);
 }
 
@@ -81,7 +81,7 @@ TEST(ProgramLibrary, PadByteIsNotComparedAndTheFirstOneIsKept) {
   ProgramLibrary lib = parseProgramLibrary(b.data);
   ASSERT_EQ(lib.uniqueStepCount(), 1);
   EXPECT_EQ(lib.uniqueSteps[0].pad, 0xAA);
-  EXPECT_EQ(lib.stepToUnique, (std::vector<int32_t>{0, 0}));
+  EXPECT_EQ(lib.stepToUnique, (std::vector<DistinctStep>{0, 0}));
 }
 
 TEST(ProgramLibrary, ShortFilesReadAsFarAsTheyGo) {
@@ -135,7 +135,7 @@ TEST(ProgramLibrary, HashedSearchMatchesThePairwiseReference) {
     s.pad = static_cast<uint8_t>(rng());
   }
   std::vector<LibraryStep> uHashed, uPairwise;
-  std::vector<int32_t> mHashed, mPairwise;
+  std::vector<DistinctStep> mHashed, mPairwise;
   findDistinctSteps(steps, uHashed, mHashed);
   findDistinctStepsPairwise(steps, uPairwise, mPairwise);
   EXPECT_EQ(mHashed, mPairwise);
@@ -180,7 +180,7 @@ TEST(ProgramLibrary, ReadingThePiecesGivesTheTablesOfTheWholeTable) {
       raw.push_back(decodeLibraryStep(b.data.data() + at));
     }
     std::vector<LibraryStep> unique;
-    std::vector<int32_t> map;
+    std::vector<DistinctStep> map;
     findDistinctSteps(raw, unique, map);
 
     test::TempDir dir;
