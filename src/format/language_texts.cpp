@@ -1,9 +1,11 @@
 #include "format/language_texts.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "base/file_bytes.h"
 #include "base/utf8_path.h"
@@ -20,15 +22,22 @@ class SectionReader {
  public:
   explicit SectionReader(std::span<const uint8_t> bytes) {
     const size_t unitCount = std::min((bytes.size() + 1) / 2, kMaxLanguageFileUnits);
-    units_.reserve(unitCount);
-    for (size_t i = 0; i < unitCount; ++i) {
-      // A lone last byte fills only the low half of a unit whose high half stays 0xFF.
-      uint16_t low = bytes[2 * i];
-      uint16_t high = 2 * i + 1 < bytes.size() ? bytes[2 * i + 1] : 0xFF;
-      char16_t u = static_cast<char16_t>(low | (high << 8));
-      if (u == kEndOfData) break;
-      units_.push_back(u);
+    const size_t whole = std::min(bytes.size() / 2, unitCount);
+    // All the units first (a plain copy where the host is little-endian, as the file is), then
+    // the data cut at the first end-of-data unit.
+    units_.resize(unitCount);
+    if constexpr (std::endian::native == std::endian::little) {
+      if (whole > 0) std::memcpy(units_.data(), bytes.data(), 2 * whole);  // none: no data
+    } else {
+      for (size_t i = 0; i < whole; ++i) {
+        units_[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+      }
     }
+    if (whole < unitCount) {
+      // A lone last byte fills only the low half of a unit whose high half stays 0xFF.
+      units_[whole] = static_cast<char16_t>(bytes[2 * whole] | 0xFF00);
+    }
+    units_.erase(std::find(units_.begin(), units_.end(), kEndOfData), units_.end());
   }
 
   bool hasByteOrderMark() const { return !units_.empty() && units_[0] == 0xFEFF; }
@@ -48,24 +57,26 @@ class SectionReader {
   }
   bool lineBeginsWithHash() const { return !atEnd() && units_[pos_] == u'#'; }
 
-  // The next line, cut to at most limit units.
-  std::u16string readLine(size_t limit) {
-    size_t begin = pos_;
-    while (!atEnd() && units_[pos_] != kCR) ++pos_;
-    size_t length = std::min(pos_ - begin, limit);
-    std::u16string line(units_.begin() + static_cast<std::ptrdiff_t>(begin),
-                        units_.begin() + static_cast<std::ptrdiff_t>(begin + length));
+  // The next line, as it stands in the data (valid while the reader is).
+  std::u16string_view nextLine() {
+    const size_t begin = std::min(pos_, units_.size());
+    pos_ = static_cast<size_t>(
+        std::find(units_.begin() + static_cast<std::ptrdiff_t>(begin), units_.end(), kCR) -
+        units_.begin());
+    const std::u16string_view line(units_.data() + begin, pos_ - begin);
     stepOn();
     stepOn();
     return line;
   }
+  // The next line, cut to at most limit units.
+  std::u16string readLine(size_t limit) { return std::u16string(nextLine().substr(0, limit)); }
 
   // Lines up to the next header line, each cut to limit units; at most places are kept.
   std::vector<std::u16string> readSection(size_t limit, int places) {
     std::vector<std::u16string> lines;
     while (!atEnd() && !lineBeginsWithHash()) {
-      std::u16string line = readLine(limit);
-      if (static_cast<int>(lines.size()) < places) lines.push_back(std::move(line));
+      const std::u16string_view line = nextLine();
+      if (static_cast<int>(lines.size()) < places) lines.emplace_back(line.substr(0, limit));
     }
     return lines;
   }
@@ -164,12 +175,14 @@ LanguageFile parseLanguageFile(std::span<const uint8_t> bytes, int programCapaci
     r.skipLine();
     file.programNamesRead = true;
     while (!r.atEnd() && static_cast<int>(file.programNames.size()) < programCapacity) {
-      std::u16string line = r.readLine(SIZE_MAX);
-      size_t space = line.find(u' ');
-      auto number = readProgramNumber(std::u16string_view(line).substr(0, space));
+      const std::u16string_view line = r.nextLine();
+      const size_t space = line.find(u' ');
+      auto number = readProgramNumber(line.substr(0, space));
       if (!number) continue;  // an empty or unnumbered line names nothing
-      std::u16string name = space == std::u16string::npos ? std::u16string() : line.substr(space);
-      if (name.size() > kMaxProgramNameUnits) name.resize(kMaxProgramNameUnits);
+      std::u16string name;
+      if (space != std::u16string_view::npos) {
+        name = line.substr(space, kMaxProgramNameUnits);
+      }
       file.programNames.push_back({*number, std::move(name)});
     }
   }

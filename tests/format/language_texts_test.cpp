@@ -243,6 +243,11 @@ TEST(LanguageTexts, DataEndsAtTheUnitLimitAndAtAnEndMarker) {
   LanguageFile cut = parseLanguageFile(withMarker, 10);
   EXPECT_EQ(cut.mainWindow[0], u"a");
   EXPECT_EQ(cut.mainWindow[1], u"");
+
+  // Without a marker, a last odd byte is the low half of a unit whose high half is 0xFF.
+  auto odd = test::utf16Bytes(u"\xFEFF#C\r\nab");
+  odd.push_back(0x41);
+  EXPECT_EQ(parseLanguageFile(odd, 10).mainWindow[0], u"ab\xFF41");
 }
 
 TEST(LanguageTexts, FileNamesFromTheCode) {
