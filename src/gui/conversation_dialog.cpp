@@ -20,18 +20,18 @@ int ConversationDialog::runConversation(const std::shared_ptr<Conversation>& con
   closing_ = false;
   closedThere_ = false;
   QPointer<ConversationDialog> self(this);
-  DeviceWorker& worker = device_.worker();
-  device_.post([&worker, &link, conversation, self, activate = std::move(activate)] {
-    link.holdDevice();
-    // The worker keeps the conversation alive until it has closed, whatever happens here.
-    worker.open(*conversation, [&link, conversation, self] {
-      link.letDeviceGo();  // after FormClose, on this thread
-      postTo(self.data(), [self] {
-        if (self) self->conversationClosed();
+  device_.postToWorker(
+      [&link, conversation, self, activate = std::move(activate)](DeviceWorker& worker) {
+        link.holdDevice();
+        // The worker keeps the conversation alive until it has closed, whatever happens here.
+        worker.open(*conversation, [&link, conversation, self] {
+          link.letDeviceGo();  // after FormClose, on this thread
+          postTo(self.data(), [self] {
+            if (self) self->conversationClosed();
+          });
+        });
+        worker.call(*conversation, activate);
       });
-    });
-    worker.call(*conversation, activate);
-  });
   const int result = exec(*this);
   running_ = false;
   conversation_.reset();
@@ -43,8 +43,8 @@ void ConversationDialog::click(std::function<void()> fn) {
     return;
   }
   std::shared_ptr<Conversation> conversation = conversation_;
-  DeviceWorker& worker = device_.worker();
-  device_.post([&worker, conversation, fn = std::move(fn)] { worker.call(*conversation, fn); });
+  device_.postToWorker(
+      [conversation, fn = std::move(fn)](DeviceWorker& worker) { worker.call(*conversation, fn); });
 }
 
 void ConversationDialog::answer(Question asked, bool continueProcessing) {
@@ -63,8 +63,10 @@ void ConversationDialog::requestClose() {
   closing_ = true;
   for (QAbstractButton* b : buttons_) b->setEnabled(false);
   std::shared_ptr<Conversation> conversation = conversation_;
-  DeviceWorker& worker = device_.worker();
-  device_.post([&worker, conversation] { worker.requestClose(*conversation); });
+  // After the program's stop this is dropped: the stop has closed the conversation, and its
+  // close, already on its way here, ends the dialog.
+  device_.postToWorker(
+      [conversation](DeviceWorker& worker) { worker.requestClose(*conversation); });
 }
 
 void ConversationDialog::conversationClosed() {

@@ -210,6 +210,15 @@ void DeviceThread::post(std::function<void()> fn) {
   }
 }
 
+void DeviceThread::postToWorker(std::function<void(DeviceWorker&)> fn) {
+  start();
+  if (!stopped_ && worker_) {
+    DeviceWorker* w = worker_.data();
+    QMetaObject::invokeMethod(
+        w, [w, fn = std::move(fn)] { fn(*w); }, Qt::QueuedConnection);
+  }
+}
+
 void postTo(QObject* target, std::function<void()> fn) {
   if (target != nullptr) {
     QMetaObject::invokeMethod(target, std::move(fn), Qt::QueuedConnection);

@@ -107,10 +107,14 @@ class DeviceThread {
   // Starts the thread if it hasn't started; after stop() it does nothing.
   void start();
 
+  // The worker, for tests that drive it directly; it is gone once the thread has stopped.
   DeviceWorker& worker() { return *worker_; }
   ConversationClock& clock() { return clock_; }
   // Runs fn on the device thread, after what was posted before.
   void post(std::function<void()> fn);
+  // The same, with the worker; dropped, like every post, once the thread has stopped, when the
+  // worker is gone.
+  void postToWorker(std::function<void(DeviceWorker&)> fn);
 
  private:
   ConversationClock clock_;

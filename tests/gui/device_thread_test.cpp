@@ -337,6 +337,30 @@ TEST_F(DeviceThreadTest, StoppingWithAnUnansweredQuestionClosesWithNothingMore) 
   EXPECT_TRUE(onClosed);
 }
 
+// The program stops while a dialog waits on a question, and the dialog is closed before the
+// stop's close has reached it: the close request sends nothing to the stopped thread, and the
+// dialog ends with the conversation's own close.
+TEST_F(DeviceThreadTest, ADialogClosedAfterTheStopEndsWithTheConversationsClose) {
+  auto conversation = std::make_shared<FakeConversation>();
+  std::atomic<bool> asked{false};
+  conversation->step = [&](FakeConversation& c) {
+    c.ask(Question::Warning);
+    asked = true;
+  };
+  TestDialog dialog(device);
+  const int result = dialog.runConversation(
+      conversation, [] {},
+      [&](QDialog& d) {
+        EXPECT_TRUE(pumpUntil([&] { return asked.load(); }));
+        device.stop();    // FormClose has run; the word of it is queued for the dialog
+        dialog.reject();  // comes first
+        return d.exec();
+      },
+      link);
+  EXPECT_EQ(result, QDialog::Rejected);
+  EXPECT_EQ(conversation->entries(), (std::vector<std::string>{"tick", "asking", "FormClose"}));
+}
+
 // Stopping closes every open conversation, the last opened first; one opened after the stop
 // closes at once; opening one that is open changes nothing.
 TEST_F(DeviceThreadTest, StopClosesEveryOpenConversationTopFirst) {
