@@ -204,10 +204,7 @@ void DeviceThread::stop() {
 }
 
 void DeviceThread::post(std::function<void()> fn) {
-  start();
-  if (!stopped_ && worker_) {
-    QMetaObject::invokeMethod(worker_.data(), std::move(fn), Qt::QueuedConnection);
-  }
+  postToWorker([fn = std::move(fn)](DeviceWorker&) { fn(); });
 }
 
 void DeviceThread::postToWorker(std::function<void(DeviceWorker&)> fn) {
