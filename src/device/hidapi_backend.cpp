@@ -194,8 +194,7 @@ const HidapiCalls* systemHidapi() {
   }();
   return loaded;
 #else
-  static const HidapiCalls linked{&hid_init,      &hid_exit,  &hid_enumerate, &hid_free_enumeration,
-                                  &hid_open_path, &hid_close, &hid_write,     &hid_read_timeout};
+  static const HidapiCalls linked = linkedHidapiCalls();
   return &linked;
 #endif
 }

@@ -22,6 +22,13 @@ struct HidapiCalls {
   decltype(&hid_read_timeout) readTimeout = nullptr;
 };
 
+// The hid_* functions the program is linked with: hidapi's where it is linked, the fake's in
+// the backend's tests.
+inline HidapiCalls linkedHidapiCalls() {
+  return {&hid_init,      &hid_exit,  &hid_enumerate, &hid_free_enumeration,
+          &hid_open_path, &hid_close, &hid_write,     &hid_read_timeout};
+}
+
 // The system's hidapi, loaded on the first call and kept; nullptr when it can't be loaded
 // (then no device is ever present).
 const HidapiCalls* systemHidapi();

@@ -153,7 +153,6 @@ int hid_read_timeout(hid_device* dev, unsigned char* data, size_t length, int mi
 }  // extern "C"
 
 const vamo::HidapiCalls* vamo::fakehid::calls() {
-  static const HidapiCalls fake{&hid_init,      &hid_exit,  &hid_enumerate, &hid_free_enumeration,
-                                &hid_open_path, &hid_close, &hid_write,     &hid_read_timeout};
+  static const HidapiCalls fake = linkedHidapiCalls();
   return &fake;
 }
