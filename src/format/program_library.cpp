@@ -117,7 +117,9 @@ class SpanSource final : public ByteSource {
 
 class FileSource final : public ByteSource {
  public:
-  explicit FileSource(std::FILE* in) : in_(in) {}
+  // Unbuffered: each piece is one read straight into the caller's buffer, where the stream's own
+  // buffer would split it in two reads and a copy.
+  explicit FileSource(std::FILE* in) : in_(in) { std::setvbuf(in_, nullptr, _IONBF, 0); }
   size_t read(uint8_t* out, size_t n) override {
     if (ended_) return 0;
     const size_t got = std::fread(out, 1, n, in_);
@@ -194,8 +196,10 @@ size_t readPadded(ByteSource& in, uint8_t* out, size_t n) {
   return got;
 }
 
-// sizeHint: at most how many bytes the source holds, to size the tables once.
-ProgramLibrary parseLibrary(ByteSource& in, size_t sizeHint) {
+// sizeHint: at most how many bytes the source holds, to size the tables once. Flattened: the
+// per-step work (decoding, hashing, appending) is inlined into the loop instead of three calls
+// a step.
+[[gnu::flatten]] ProgramLibrary parseLibrary(ByteSource& in, size_t sizeHint) {
   ProgramLibrary lib;
   // Header: missing bytes read as 0.
   uint8_t header[kLibraryHeaderSize];
