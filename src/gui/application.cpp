@@ -277,7 +277,7 @@ bool printVersionIfAsked(int argc, char** argv, const char* program, bool versio
   return false;
 }
 
-int runApplication(int argc, char** argv, const DeviceChoice& device, RunMode mode) {
+int runApplication(int argc, char** argv, const DeviceChoice& device) {
   // Answered before the application object is made, so it needs no display.
   if (printVersionIfAsked(argc, argv, device.programName, device.versionTakesValue)) {
     return 0;
@@ -334,16 +334,12 @@ int runApplication(int argc, char** argv, const DeviceChoice& device, RunMode mo
     if (!device.titleNote.isEmpty()) {
       form.setWindowTitle(form.windowTitle() + device.titleNote);
     }
-    new AfterFirstPaint(&form, [&form, &sounds, &deviceThread, mode] {
+    new AfterFirstPaint(&form, [&sounds, &deviceThread] {
       releaseImagePlugins();
-      if (mode == RunMode::CloseWhenShown) {
-        form.close();
-      } else {
-        deviceThread.start();
+      deviceThread.start();
 #ifndef _WIN32
-        sounds.startLoading();
+      sounds.startLoading();
 #endif
-      }
     });
 #ifdef __GLIBC__
     // What start-up freed (the data files' buffers) goes back to the system before the window

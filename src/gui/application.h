@@ -19,11 +19,6 @@ class ModalRunner;
 // file, else the system's sans font at that size.
 void useDesignedFont(QApplication& app);
 
-enum class RunMode {
-  Normal,
-  CloseWhenShown,  // closes the main window once it is painted: the start-up benchmark
-};
-
 // What the entry puts in front of the program: vamo the real device over hidapi, vamo-demo the
 // simulated device or a socket peer.
 struct DeviceChoice {
@@ -44,7 +39,6 @@ bool printVersionIfAsked(int argc, char** argv, const char* program, bool versio
 void closeAsExit(QWidget& mainWindow, DeviceThread& device, ModalRunner& modals);
 
 // The program's exit code: 0 after a normal close, 1 when the start-up failed.
-int runApplication(int argc, char** argv, const DeviceChoice& device,
-                   RunMode mode = RunMode::Normal);
+int runApplication(int argc, char** argv, const DeviceChoice& device);
 
 }  // namespace vamo
