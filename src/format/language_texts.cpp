@@ -50,11 +50,7 @@ class SectionReader {
   void skipToHash() {
     while (!atEnd() && units_[pos_] != u'#') ++pos_;
   }
-  void skipLine() {
-    while (!atEnd() && units_[pos_] != kCR) ++pos_;
-    stepOn();
-    stepOn();
-  }
+  void skipLine() { nextLine(); }
   bool lineBeginsWithHash() const { return !atEnd() && units_[pos_] == u'#'; }
 
   // The next line, as it stands in the data (valid while the reader is).
