@@ -113,8 +113,7 @@ std::optional<Sample> runOnce(DamageWatch& screen, const char* program, const ch
     // Held still while its memory is read: the figure and the map below are of one moment, not
     // of whatever the program goes on to load (vamo's sound module) while they are read.
     kill(pid, SIGSTOP);
-    int status = 0;
-    waitpid(pid, &status, WUNTRACED);
+    waitpid(pid, nullptr, WUNTRACED);
     s.mib = static_cast<double>(residentKib(pid)) / 1024.0;
     // VAMO_BENCH_SMAPS=DIR keeps each program's memory map as it was then, in DIR/PID.smaps: where
     // the resident memory is (which libraries, the heap, the program's own pages).
