@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <system_error>
@@ -196,7 +198,28 @@ std::optional<std::string> journalSince(std::string_view date) {
     return std::nullopt;
   }
   // Checked against a whole time, filled up from a time of the same shape.
-  if (!wellFormedTime(t + std::string(full.substr(t.size())))) {
+  const std::string whole = t + std::string(full.substr(t.size()));
+  if (!wellFormedTime(whole)) {
+    return std::nullopt;
+  }
+  const auto number = [&whole](size_t at, size_t n) {
+    int v = 0;
+    for (size_t i = at; i < at + n; ++i) {
+      v = v * 10 + (whole[i] - '0');
+    }
+    return v;
+  };
+  const int year = number(0, 4);
+  const int month = number(5, 2);
+  const int day = number(8, 2);
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  if (year < 1 || month < 1 || month > 12) {
+    return std::nullopt;
+  }
+  const int monthDays = kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+  if (day < 1 || day > monthDays || number(11, 2) > 23 || number(14, 2) > 59 ||
+      number(17, 2) > 59) {
     return std::nullopt;
   }
   return t;
@@ -250,29 +273,232 @@ bool appendJournalLine(const fs::path& file, const JournalEntry& entry) {
 #endif
 }
 
-JournalContents readJournal(const fs::path& file, std::string_view since) {
-  JournalContents contents;
+namespace {
+
+// A line as the journal reads it: empty lines are nothing, anything but a whole, well-formed
+// line is damaged.
+enum class LineIs { Empty, Entry, Damaged };
+LineIs takeLine(LineReader::Got got, std::string_view line, std::optional<JournalEntry>& entry) {
+  if (got == LineReader::Got::TooLong) {
+    return LineIs::Damaged;
+  }
+  if (line.empty() || line == "\r") {
+    return LineIs::Empty;
+  }
+  entry = parseJournalLine(line);
+  return entry ? LineIs::Entry : LineIs::Damaged;
+}
+
+// Room for the bound and a '\r' before the '\n'.
+constexpr size_t kReadBound = kMaxJournalLineBytes + 1;
+
+}  // namespace
+
+JournalScan scanJournal(const fs::path& file, std::string_view since,
+                        const std::function<void(JournalEntry&&)>& take, uint64_t from,
+                        bool lastUnterminated) {
+  JournalScan scan;
   const InputFile in = openInputFile(file);
   if (!in) {
-    return contents;
+    return scan;
   }
-  contents.opened = true;
-  forEachLine(in.get(), [&](std::string_view line) {
-    if (line.empty() || line == "\r") {
-      return true;
+  const std::optional<OpenFileState> state = openFileState(in.get());
+  if (!state || !state->regular || (from > 0 && !seekFile(in.get(), from))) {
+    return scan;
+  }
+  scan.opened = true;
+  scan.identity = state->identity;
+  LineReader reader(in.get(), kReadBound, from);
+  std::string_view line;
+  for (LineReader::Got got = reader.next(line); got != LineReader::Got::End;
+       got = reader.next(line)) {
+    if (!reader.terminated() && !lastUnterminated) {
+      break;
     }
-    std::optional<JournalEntry> entry = parseJournalLine(line);
-    if (!entry) {
-      ++contents.damagedLines;
-      return true;
+    std::optional<JournalEntry> entry;
+    switch (takeLine(got, line, entry)) {
+      case LineIs::Empty:
+        break;
+      case LineIs::Damaged:
+        ++scan.damagedLines;
+        break;
+      case LineIs::Entry:
+        if (since.empty() || entry->time.compare(0, since.size(), since) >= 0) {
+          take(std::move(*entry));
+        }
+        break;
     }
-    if (!since.empty() && entry->time.compare(0, since.size(), since) < 0) {
-      return true;
-    }
-    contents.entries.push_back(std::move(*entry));
-    return true;
-  });
+  }
+  scan.wholeLinesEnd = reader.wholeLinesEnd();
+  return scan;
+}
+
+JournalContents readJournal(const fs::path& file, std::string_view since) {
+  JournalContents contents;
+  const JournalScan scan = scanJournal(
+      file, since, [&](JournalEntry&& entry) { contents.entries.push_back(std::move(entry)); });
+  contents.opened = scan.opened;
+  contents.damagedLines = static_cast<int>(std::min<int64_t>(scan.damagedLines, INT32_MAX));
   return contents;
+}
+
+JournalTail readJournalTail(const fs::path& file, size_t keep, const std::atomic<bool>* stop) {
+  JournalTail tail;
+  const InputFile in = openInputFile(file);
+  if (!in) {
+    return tail;
+  }
+  const std::optional<OpenFileState> state = openFileState(in.get());
+  if (!state || !state->regular) {
+    return tail;
+  }
+  tail.opened = true;
+  tail.identity = state->identity;
+  constexpr size_t kChunk = size_t{1} << 16;
+  std::vector<char> chunk(kChunk);
+  // Where the whole lines end: after the last '\n' of the file as it stands. What follows it
+  // is a line still being written, or a cut one, for a later read to take once it is whole.
+  uint64_t pos = state->size;
+  bool found = false;
+  while (pos > 0 && !found) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(pos, kChunk));
+    if (!seekFile(in.get(), pos - n) || std::fread(chunk.data(), 1, n, in.get()) != n) {
+      return tail;
+    }
+    for (size_t i = n; i > 0; --i) {
+      if (chunk[i - 1] == '\n') {
+        pos = pos - n + i;
+        found = true;
+        break;
+      }
+    }
+    if (!found) {
+      pos -= n;
+    }
+  }
+  tail.wholeLinesEnd = pos;
+  // Backwards from there, a chunk at a time: line holds the end of the line that crosses the
+  // chunk's start, while it is within the bound.
+  std::vector<JournalEntry> newestFirst;
+  std::string line;
+  uint64_t lineLength = 0;
+  bool first = true;  // the '\n' that ends the whole lines is no line's start
+  const auto finish = [&]() {
+    std::optional<JournalEntry> entry;
+    const LineReader::Got got =
+        lineLength > kReadBound ? LineReader::Got::TooLong : LineReader::Got::Line;
+    switch (takeLine(got, line, entry)) {
+      case LineIs::Empty:
+        break;
+      case LineIs::Damaged:
+        ++tail.damagedLines;
+        break;
+      case LineIs::Entry:
+        if (newestFirst.size() == keep) {
+          tail.older = true;
+        } else {
+          newestFirst.push_back(std::move(*entry));
+        }
+        break;
+    }
+    line.clear();
+    lineLength = 0;
+  };
+  while (pos > 0 && !tail.older) {
+    if (stop != nullptr && stop->load(std::memory_order_relaxed)) {
+      break;
+    }
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(pos, kChunk));
+    if (!seekFile(in.get(), pos - n) || std::fread(chunk.data(), 1, n, in.get()) != n) {
+      break;
+    }
+    pos -= n;
+    size_t end = n;  // the part of the chunk after the '\n' found last
+    for (size_t i = n; i > 0 && !tail.older; --i) {
+      if (chunk[i - 1] != '\n') {
+        continue;
+      }
+      if (first) {
+        first = false;
+      } else {
+        const size_t part = end - i;
+        lineLength += part;
+        if (lineLength <= kReadBound) {
+          line.insert(0, chunk.data() + i, part);
+        }
+        finish();
+      }
+      end = i - 1;
+    }
+    if (!tail.older) {
+      lineLength += end;
+      if (lineLength <= kReadBound) {
+        line.insert(0, chunk.data(), end);
+      } else {
+        line.clear();
+      }
+      if (pos == 0 && !first) {
+        finish();  // the file's first line
+      }
+    }
+  }
+  tail.entries.assign(std::make_move_iterator(newestFirst.rbegin()),
+                      std::make_move_iterator(newestFirst.rend()));
+  return tail;
+}
+
+JournalFollower::JournalFollower(fs::path file, size_t keep)
+    : file_(std::move(file)), keep_(std::max<size_t>(keep, 1)) {}
+
+JournalFollower::Step JournalFollower::read(const std::atomic<bool>* stop) {
+  Step step;
+  if (started_) {
+    // Only what was appended, when the file is still the one read before and has not shrunk.
+    const InputFile in = openInputFile(file_);
+    const std::optional<OpenFileState> state = in ? openFileState(in.get()) : std::nullopt;
+    if (state && state->regular && state->identity == identity_ && state->size >= offset_) {
+      step.opened = true;
+      if (state->size == offset_) {
+        return step;
+      }
+    }
+  }
+  if (!step.opened) {
+    const JournalTail tail = readJournalTail(file_, keep_, stop);
+    started_ = tail.opened;
+    offset_ = tail.wholeLinesEnd;
+    identity_ = tail.identity;
+    step.restart = true;
+    step.opened = tail.opened;
+    step.entries = std::move(tail.entries);
+    step.older = tail.older;
+    step.damagedLines = tail.damagedLines;
+    return step;
+  }
+  // A ring of the newest keep entries of what was appended.
+  std::vector<JournalEntry> ring;
+  size_t next = 0;
+  const JournalScan scan = scanJournal(
+      file_, {},
+      [&](JournalEntry&& entry) {
+        if (ring.size() < keep_) {
+          ring.push_back(std::move(entry));
+        } else {
+          ring[next] = std::move(entry);
+          next = (next + 1) % keep_;
+          step.older = true;
+        }
+      },
+      offset_, false);
+  if (!scan.opened || scan.identity != identity_) {
+    started_ = false;  // replaced between the two looks: the next read starts over
+    return read(stop);
+  }
+  offset_ = scan.wholeLinesEnd;
+  step.damagedLines = scan.damagedLines;
+  std::rotate(ring.begin(), ring.begin() + static_cast<std::ptrdiff_t>(next), ring.end());
+  step.entries = std::move(ring);
+  return step;
 }
 
 Journal::Journal(std::optional<fs::path> file, Clock clock)
@@ -299,6 +525,19 @@ bool Journal::takeFailure() {
   }
   failureTaken_ = true;
   return true;
+}
+
+void LibraryTimedEvents::runEvent(const RunEvent& event) {
+  RunEvent timed = event;
+  const int count = std::clamp(timed.list.count, 0, kMaxControlItems);
+  for (int i = 0; i < count; ++i) {
+    ControlItem& item = timed.list.items[static_cast<size_t>(i)];
+    if (item.kind == kKindProgram) {
+      const ProgramEntry* program = library_.program(item.program);
+      item.seconds = program != nullptr ? program->seconds : 0;
+    }
+  }
+  next_.runEvent(timed);
 }
 
 JournalRow journalRow(const JournalEntry& entry, const LanguageTexts& texts) {

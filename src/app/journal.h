@@ -9,6 +9,7 @@
 // the list in short form (P and a program number, T and a pause's seconds, W a wait). Each line
 // is written by one append of the whole line, so that two programs writing at once never mix
 // their lines; reading skips a line it can't take whole.
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -17,9 +18,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/line_reader.h"
 #include "compose/control_list.h"
 #include "conversations/run_events.h"
 #include "format/language_texts.h"
+#include "format/program_library.h"
 
 namespace vamo {
 
@@ -52,7 +55,8 @@ std::optional<JournalEntry> parseJournalLine(std::string_view line);
 // The local time now, as the journal writes it.
 std::string journalTimeNow();
 // "YYYY-MM-DD", "YYYY-MM-DD HH:MM" or "YYYY-MM-DD HH:MM:SS" (a T in place of the space too)
-// as the start of a journal time to compare with; nullopt when it is none of them.
+// as the start of a journal time to compare with; nullopt when it is none of them or names a
+// day or time that can't be (a 13th month, February 30th, 24:00).
 std::optional<std::string> journalSince(std::string_view date);
 
 // $XDG_DATA_HOME/vamo/journal.txt (%APPDATA%\vamo\journal.txt); nullopt when the folder can't
@@ -63,13 +67,68 @@ std::optional<std::filesystem::path> journalPath();
 // can't be written (no folder, no rights, a full disk, not a regular file).
 bool appendJournalLine(const std::filesystem::path& file, const JournalEntry& entry);
 
+// A journal read as a stream: each whole, well-formed line is handed on as it is read, and
+// nothing of the file is kept (a line longer than kMaxJournalLineBytes is damaged and skipped
+// without being kept whole).
+struct JournalScan {
+  bool opened = false;  // false: no such file yet, or it can't be read (not a regular file)
+  int64_t damagedLines = 0;
+  uint64_t wholeLinesEnd = 0;  // the offset just past the last line that ended in '\n'
+  FileIdentity identity;
+};
+// The entries from offset from on, in the order they were written, whose time is since or later
+// (a journalSince start, or all): lines before it are skipped wherever they stand, as clocks
+// can go back. The file's last line without a '\n' is taken when lastUnterminated is true (a
+// reader of the whole) and left for a later read otherwise (one that follows the appends).
+JournalScan scanJournal(const std::filesystem::path& file, std::string_view since,
+                        const std::function<void(JournalEntry&&)>& take, uint64_t from = 0,
+                        bool lastUnterminated = true);
+
 struct JournalContents {
   bool opened = false;  // false: no such file yet, or it can't be read
   std::vector<JournalEntry> entries;
   int damagedLines = 0;
 };
-// The entries in the order they were written, from since on (a journalSince start, or all).
+// Every entry at once, for a journal known to be small (a test's); the programs stream it.
 JournalContents readJournal(const std::filesystem::path& file, std::string_view since = {});
+
+// The newest entries of a journal, as a window keeps them, read from the file's end backwards so
+// that their number and not the file's size sets the time it takes.
+struct JournalTail {
+  bool opened = false;
+  std::vector<JournalEntry> entries;  // oldest first, at most the number asked for
+  bool older = false;                 // the file holds older entries than these
+  int64_t damagedLines = 0;           // among the lines read
+  uint64_t wholeLinesEnd = 0;
+  FileIdentity identity;
+};
+JournalTail readJournalTail(const std::filesystem::path& file, size_t keep,
+                            const std::atomic<bool>* stop = nullptr);
+
+// A journal followed as it grows: the first read takes its newest entries from the end, each
+// later one only what was appended since (from the offset where the last stopped), and it
+// starts over from the end when the file was replaced or has shrunk.
+class JournalFollower {
+ public:
+  JournalFollower(std::filesystem::path file, size_t keep);
+
+  struct Step {
+    bool restart = false;  // entries replace what was shown; otherwise they follow it
+    bool opened = false;
+    std::vector<JournalEntry> entries;  // at most keep, oldest first
+    bool older = false;                 // entries were left out before these
+    int64_t damagedLines = 0;           // among the lines this step read
+  };
+  // stop (when given) ends a long read early; what was read so far is still handed back.
+  Step read(const std::atomic<bool>* stop = nullptr);
+
+ private:
+  std::filesystem::path file_;
+  size_t keep_;
+  bool started_ = false;
+  uint64_t offset_ = 0;
+  FileIdentity identity_;
+};
 
 // The journal as the programs keep it: each event becomes an entry with the time now and is
 // appended. The first failure is kept for the caller to say once; later events are still
@@ -99,6 +158,22 @@ class Journal final : public RunObserver {
   bool failureTaken_ = false;
 };
 
+// Passes each event on with its list's program items timed from the library, as the control
+// group times them (a program the library lacks: 0). The status dialog's list is read back from
+// the device, which tells program numbers only: the times its items carry are those of whatever
+// list stood there before. Called on the conversation's thread; the library is not changed while
+// a device dialog is open.
+class LibraryTimedEvents final : public RunObserver {
+ public:
+  LibraryTimedEvents(const ProgramLibrary& library, RunObserver& next)
+      : library_(library), next_(next) {}
+  void runEvent(const RunEvent& event) override;
+
+ private:
+  const ProgramLibrary& library_;
+  RunObserver& next_;
+};
+
 // How an entry reads in the current language: the event's name, its details (a message, an
 // item, the self test's outcome), the list in short form and its total.
 struct JournalRow {
@@ -122,6 +197,10 @@ inline constexpr int kJournalFirstEventText = 63;   // RunEventKind 1 at 63, to 
 inline constexpr int kJournalItemText = 74;
 inline constexpr int kJournalTestNotStartedText = 75;
 inline constexpr int kJournalTestStartedText = 76;
+inline constexpr int kJournalOlderEntriesText = 77;  // the window keeps the newest entries only
+inline constexpr int kJournalDamagedLinesText = 78;  // followed by their number
+// How many of the newest entries the journal window keeps.
+inline constexpr size_t kJournalWindowEntries = 10000;
 inline constexpr int kMessageJournalFailed = 18;
 inline constexpr int kMessageCallRunEnded = 19;
 inline constexpr int kMessageCallWaiting = 20;

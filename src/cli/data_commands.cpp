@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <sstream>
+#include <string>
 #include <string_view>
 
 #include "base/file_bytes.h"
@@ -217,6 +218,8 @@ void registerDataCommands(CLI::App& app, int& exitCode) {
   };
   auto args = std::make_shared<Arguments>();
 
+  // What -o does with a FIFO, said in every command that takes it.
+  const std::string kOutputFifo = "; a FIFO with no reader waits until one opens it, as cat does";
   auto* dump = app.add_subcommand(
       "dump",
       "Print what the program reads from a data file, as JSON (.mcb, .spb, .txt, .def, .cff)");
@@ -224,8 +227,9 @@ void registerDataCommands(CLI::App& app, int& exitCode) {
   dump->add_option("--program-count", args->programCount,
                    ".txt: programs in the library (default: the vamo.mcb beside it, else 550)");
   dump->add_option("--current", args->current, ".def: the current language code (default Eng)");
-  dump->add_option("-o,--output", args->output,
-                   "write the JSON into this file (replaced only once the dump has succeeded)");
+  dump->add_option(
+      "-o,--output", args->output,
+      "write the JSON into this file (replaced only once the dump has succeeded)" + kOutputFifo);
   dump->callback([args, dump, &exitCode] {
     DumpOptions options;
     if (dump->count("--program-count") > 0) options.programCount = args->programCount;
@@ -250,7 +254,8 @@ void registerDataCommands(CLI::App& app, int& exitCode) {
   for (size_t i = 0; i < std::size(kinds); ++i) {
     auto* sub = build->add_subcommand(kinds[i].first, descriptions[i]);
     sub->add_option("SOURCE", args->source, "the readable source")->required();
-    sub->add_option("-o,--output", args->output, "the data file to write")->required();
+    sub->add_option("-o,--output", args->output, "the data file to write" + kOutputFifo)
+        ->required();
     const SourceKind kind = kinds[i].second;
     if (kind == SourceKind::Language) {
       sub->add_flag("--sort", args->sort,
@@ -266,7 +271,8 @@ void registerDataCommands(CLI::App& app, int& exitCode) {
   auto* exporter = app.add_subcommand(
       "export", "Turn a library, protocol or language file back into its source");
   exporter->add_option("FILE", args->file, "the data file (.mcb, .spb, .txt)")->required();
-  exporter->add_option("-o,--output", args->output, "the source to write")->required();
+  exporter->add_option("-o,--output", args->output, "the source to write" + kOutputFifo)
+      ->required();
   exporter->callback([args, &exitCode] {
     exitCode = exportFile(pathFromUtf8(args->file), pathFromUtf8(args->output), std::cerr);
   });

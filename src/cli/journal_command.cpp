@@ -3,6 +3,7 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 #include "app/journal.h"
 #include "base/u16.h"
@@ -21,12 +22,16 @@ struct JournalOptions {
   std::string format = "text";
 };
 
-// A CSV field, quoted when it holds a separator, a quote or a line end.
-std::string csvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) {
+// A CSV field, quoted when it holds a separator, a quote or a line end. A text that a spreadsheet
+// would take for a formula (it begins with =, +, -, @, a tab or a carriage return: a language
+// file's event name, say) is quoted with an apostrophe before it, which keeps it a text.
+std::string csvText(const std::string& text) {
+  const bool formula =
+      !text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos;
+  if (!formula && text.find_first_of(",\"\r\n") == std::string::npos) {
     return text;
   }
-  std::string out = "\"";
+  std::string out = formula ? "\"'" : "\"";
   for (char c : text) {
     if (c == '"') {
       out += '"';
@@ -34,6 +39,20 @@ std::string csvField(const std::string& text) {
     out += c;
   }
   return out + "\"";
+}
+
+// JSON's own indent for a value inside the top array, so that the array written row by row
+// reads as one written whole.
+std::string indentedRow(const nlohmann::ordered_json& row) {
+  const std::string text = row.dump(2);
+  std::string out = "  ";
+  for (char c : text) {
+    out += c;
+    if (c == '\n') {
+      out += "  ";
+    }
+  }
+  return out;
 }
 
 std::string shortForm(const JournalEntry& entry) {
@@ -48,8 +67,9 @@ int runJournal(const JournalOptions& o) {
   if (!o.since.empty()) {
     const std::optional<std::string> start = journalSince(o.since);
     if (!start) {
-      std::cerr << kName << ": --since takes YYYY-MM-DD, YYYY-MM-DD HH:MM or YYYY-MM-DD HH:MM:SS"
-                << std::endl;
+      std::cerr << kName << ": --since takes a date and time that can be, as YYYY-MM-DD, "
+                << "YYYY-MM-DD HH:MM or YYYY-MM-DD HH:MM:SS (or with a T for the space): "
+                << o.since << " is none" << std::endl;
       return 2;
     }
     since = *start;
@@ -60,22 +80,16 @@ int runJournal(const JournalOptions& o) {
     return 2;
   }
   const LanguageTexts texts = loadConsoleTexts(kName, pathFromUtf8(o.data), 0, true);
-  const JournalContents contents = readJournal(*file, since);
-  if (contents.damagedLines > 0) {
-    std::cerr << kName << ": " << contents.damagedLines << " damaged line"
-              << (contents.damagedLines == 1 ? "" : "s") << " of " << utf8FromPath(*file)
-              << " left out" << std::endl;
-  }
 
-  nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+  // Each entry is written as it is read, so that nothing grows with the journal.
   if (o.format == "csv") {
-    std::string header;
-    for (const std::u16string& caption : journalColumnCaptions(texts)) {
-      header += (header.empty() ? "" : ",") + csvField(toUtf8(caption));
-    }
-    std::cout << "code,value," << header << ",items,seconds\r\n";
+    // The same names in every language, for the programs that read it.
+    std::cout << "code,value,time,event,details,list,total,items,seconds\r\n";
+  } else if (o.format == "json") {
+    std::cout << '[';
   }
-  for (const JournalEntry& entry : contents.entries) {
+  bool first = true;
+  const JournalScan scan = scanJournal(*file, since, [&](JournalEntry&& entry) {
     JournalRow row = journalRow(entry, texts);
     if (row.details.empty() && entry.value > 0 &&
         (entry.kind == RunEventKind::DownloadRefused ||
@@ -85,21 +99,19 @@ int runJournal(const JournalOptions& o) {
     const std::string fields[] = {toUtf8(row.time), toUtf8(row.event), toUtf8(row.details),
                                   toUtf8(row.list), toUtf8(row.total)};
     if (o.format == "json") {
-      rows.push_back({{"time", entry.time},
-                      {"code", static_cast<int>(entry.kind)},
-                      {"value", entry.value},
-                      {"event", fields[1]},
-                      {"details", fields[2]},
-                      {"list", fields[3]},
-                      {"total", fields[4]},
-                      {"items", shortForm(entry)},
-                      {"seconds", entry.totalSeconds}});
+      const nlohmann::ordered_json json = {
+          {"time", entry.time},           {"code", static_cast<int>(entry.kind)},
+          {"value", entry.value},         {"event", fields[1]},
+          {"details", fields[2]},         {"list", fields[3]},
+          {"total", fields[4]},           {"items", shortForm(entry)},
+          {"seconds", entry.totalSeconds}};
+      std::cout << (first ? "\n" : ",\n") << indentedRow(json);
     } else if (o.format == "csv") {
       std::cout << static_cast<int>(entry.kind) << ',' << entry.value;
       for (const std::string& f : fields) {
-        std::cout << ',' << csvField(f);
+        std::cout << ',' << csvText(f);
       }
-      std::cout << ',' << csvField(shortForm(entry)) << ',' << entry.totalSeconds << "\r\n";
+      std::cout << ',' << csvText(shortForm(entry)) << ',' << entry.totalSeconds << "\r\n";
     } else {
       std::string line = fields[0] + "  " + fields[1];
       for (const std::string* f : {&fields[2], &fields[3], &fields[4]}) {
@@ -109,11 +121,17 @@ int runJournal(const JournalOptions& o) {
       }
       std::cout << line << '\n';
     }
-  }
+    first = false;
+  });
   if (o.format == "json") {
-    std::cout << rows.dump(2) << '\n';
+    std::cout << (first ? "]\n" : "\n]\n");
   }
   std::cout.flush();
+  if (scan.damagedLines > 0) {
+    std::cerr << kName << ": " << scan.damagedLines << " damaged line"
+              << (scan.damagedLines == 1 ? "" : "s") << " of " << utf8FromPath(*file) << " left out"
+              << std::endl;
+  }
   return 0;
 }
 
@@ -125,7 +143,9 @@ void registerJournalCommand(CLI::App& app, int& exitCode) {
       "journal", "print the run journal that vamo and the device commands of vamo-cli write");
   cmd->add_option("--data", o->data, "folder of the data files (its settings name the language)")
       ->capture_default_str();
-  cmd->add_option("--since", o->since, "only the events from this day or time on (local time)");
+  cmd->add_option("--since", o->since,
+                  "only the events from this day or time on, in local time: YYYY-MM-DD, "
+                  "YYYY-MM-DD HH:MM or YYYY-MM-DD HH:MM:SS");
   cmd->add_option("--format", o->format, "text, csv or json")
       ->check(CLI::IsMember({"text", "csv", "json"}))
       ->capture_default_str();

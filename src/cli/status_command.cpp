@@ -94,7 +94,10 @@ int runStatus(const StatusOptions& o) {
   const DeviceHoldScope hold(link);  // the device is this command's until it ends
   ConsoleJournal journal(name, s.texts);
   StatusRunOptions run = statusRunOptions(name, o, o.watch);
-  run.observer = run.restart.observer = &journal.journal();
+  // The status dialog's list is the device's, whose programs are timed from the library.
+  LibraryTimedEvents statusEvents(*s.library, journal.journal());
+  run.observer = &statusEvents;
+  run.restart.observer = &journal.journal();
   return runStatusDialog(link, list, *s.library, s.texts, values, run);
 }
 

@@ -65,6 +65,8 @@ inline constexpr BuiltInText kBuiltInDialogTexts[] = {
     {74, u"Item "},
     {75, u"not started"},
     {76, u"started"},
+    {77, u"Only the newest entries are shown; vamo-cli journal prints them all."},
+    {78, u"Damaged lines left out: "},
 };
 inline constexpr BuiltInText kBuiltInMessages[] = {
     {kMessageDeviceHeld, kBuiltInDeviceHeldText},

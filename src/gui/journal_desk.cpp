@@ -35,7 +35,7 @@ void JournalDesk::take(const RunEvent& event) {
   world_.journal.runEvent(event);
   calls_.runEvent(event);
   if (window_ != nullptr && window_->isVisible()) {
-    window_->reload(world_.journal.file());
+    window_->readAppended();  // on the window's reader thread: nothing here waits for it
   }
 }
 
@@ -45,7 +45,7 @@ JournalWindow* JournalDesk::showJournal() {
     window_ = new JournalWindow(world_.texts, &mainWindow_);
     window_->setWindowModality(Qt::NonModal);
   }
-  window_->reload(world_.journal.file());
+  window_->follow(world_.journal.file());
   window_->show();
   window_->raise();
   window_->activateWindow();
@@ -54,7 +54,7 @@ JournalWindow* JournalDesk::showJournal() {
 
 void JournalDesk::applyTexts() {
   if (window_ != nullptr) {
-    window_->reload(world_.journal.file());  // the rows read in the new language too
+    window_->applyTexts();  // the rows read in the new language too
   }
 }
 

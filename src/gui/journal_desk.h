@@ -27,7 +27,8 @@ class JournalDesk final : public QObject, public RunObserver {
   // RunObserver, from any thread: a copy is posted to the window thread.
   void runEvent(const RunEvent& event) override;
 
-  // "Journal…": the journal window, shown and brought up, read anew.
+  // "Journal…": the journal window, shown and brought up; it reads what it lacks off this
+  // thread.
   JournalWindow* showJournal();
   JournalWindow* journalWindow() const { return window_; }
   // The calls go to this desktop from now on (a test's recorder).

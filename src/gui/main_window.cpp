@@ -123,6 +123,7 @@ TKTForm::TKTForm(World& world, ModalRunner& modals, DeviceThread* device, SoundP
   setObjectName(QStringLiteral("KTForm"));
   setWindowTitle(QStringLiteral("vamo " VAMO_VERSION));
   journalDesk_ = std::make_unique<JournalDesk>(world_, *this);
+  statusEvents_ = std::make_unique<LibraryTimedEvents>(world_.library, *journalDesk_);
   QPalette face = palette();
   face.setColor(QPalette::Window, QColor(64, 160, 208));
   setPalette(face);
@@ -452,7 +453,7 @@ TStatForm* TKTForm::statForm() {
     TDlForm& download = *dlForm();
     statForm_ =
         std::make_unique<TStatForm>(world_, *device_, modals_, *sounds_, version, download, this);
-    statForm_->setRunObserver(journalDesk_.get());
+    statForm_->setRunObserver(statusEvents_.get());
     addDialog(statForm_.get(), DialogId::Status);
   }
   return statForm_.get();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/form_texts.h"
+#include "app/journal.h"
 #include "app/language_choice.h"
 #include "app/shell.h"
 
@@ -160,6 +161,8 @@ class TKTForm : public QWidget, private ShellView {
   std::unique_ptr<DeviceThread> ownDevice_;
   std::unique_ptr<SoundPlayer> ownSounds_;
   std::unique_ptr<JournalDesk> journalDesk_;
+  // The status dialog's events on their way to the desk, their programs timed from the library.
+  std::unique_ptr<LibraryTimedEvents> statusEvents_;
   DeviceThread* device_;
   SoundPlayer* sounds_;
   QHash<QString, QWidget*> controls_;

@@ -82,6 +82,12 @@ TEST(JournalSince, TakesADayOrATimeAndNothingElse) {
   EXPECT_TRUE(parseJournalLine(journalTimeNow() + "\t1\t0\t0\t").has_value());
 }
 
+std::string line20(int value) {
+  return journalLine(
+             journalEntryOf({RunEventKind::DownloadStarted, value, {}}, "2026-12-20 08:00:00")) +
+         "\n";
+}
+
 TEST(JournalFile, AppendsLinesAndReadsThemBackPastDamagedOnes) {
   test::TempDir dir;
   const fs::path file = dir.path() / "sub" / "journal.txt";  // the folder is made as needed
@@ -137,6 +143,134 @@ TEST(JournalFile, OneThatCannotBeWrittenIsSaidOnceAndTriedAgain) {
   Journal nowhere(std::nullopt);
   nowhere.runEvent({RunEventKind::SelfTest, 1, {}});
   EXPECT_TRUE(nowhere.takeFailure());
+}
+
+// The lines of a journal as the readers meet them: a damaged line of any length left out and
+// counted without being kept whole, a clock gone back, a line still being written at the end.
+TEST(JournalFile, StreamsPastLongLinesAndKeepsTheEntriesAfterSinceWhereverTheyStand) {
+  test::TempDir dir;
+  const fs::path file = dir.path() / "journal.txt";
+  const auto line = [](const char* time, int value) {
+    return journalLine(journalEntryOf({RunEventKind::RunStarted, value, threeItems()}, time)) +
+           "\n";
+  };
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << line("2026-12-10 08:00:00", 1) << std::string(3 << 20, 'x') << "\n"
+        << line("2026-12-01 08:00:00", 2)  // the clock went back
+        << std::string(kMaxJournalLineBytes + 1, '7') << "\r\n"
+        << line("2026-12-11 08:00:00", 3) << std::string(70000, 'y');  // cut, no line end
+  }
+  std::vector<int> values;
+  const JournalScan all =
+      scanJournal(file, {}, [&](JournalEntry&& e) { values.push_back(e.value); });
+  EXPECT_EQ(values, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(all.damagedLines, 3);  // the two long lines and the cut one
+  values.clear();
+  const JournalScan since =
+      scanJournal(file, "2026-12-05", [&](JournalEntry&& e) { values.push_back(e.value); });
+  EXPECT_EQ(values, (std::vector<int>{1, 3}));
+  EXPECT_EQ(since.wholeLinesEnd, fs::file_size(file) - 70000);
+
+  // From the end: the newest entries, the older ones said to be there.
+  const JournalTail two = readJournalTail(file, 2);
+  ASSERT_EQ(two.entries.size(), 2u);
+  EXPECT_EQ(two.entries[0].value, 2);
+  EXPECT_EQ(two.entries[1].value, 3);
+  EXPECT_TRUE(two.older);
+  EXPECT_EQ(two.damagedLines, 2);  // the cut end is not read: it may still be written
+  EXPECT_EQ(two.wholeLinesEnd, since.wholeLinesEnd);
+  const JournalTail every = readJournalTail(file, 10);
+  EXPECT_EQ(every.entries.size(), 3u);
+  EXPECT_FALSE(every.older);
+  EXPECT_EQ(every.damagedLines, 2);
+}
+
+// A journal followed as it grows: only what was appended is read; a file put in its place or cut
+// short is read again from its end.
+TEST(JournalFile, AFollowerReadsWhatWasAppendedAndStartsOverWhenTheFileWasReplaced) {
+  test::TempDir dir;
+  const fs::path file = dir.path() / "journal.txt";
+  Journal journal(file, [] { return std::string("2026-12-18 08:00:00"); });
+  JournalFollower follower(file, 3);
+  JournalFollower::Step step = follower.read();
+  EXPECT_TRUE(step.restart);
+  EXPECT_FALSE(step.opened);  // none yet
+  for (int i = 1; i <= 5; ++i) {
+    journal.runEvent({RunEventKind::Waiting, i, threeItems()});
+  }
+  const auto values = [](const JournalFollower::Step& s) {
+    std::vector<int> v;
+    for (const JournalEntry& e : s.entries) v.push_back(e.value);
+    return v;
+  };
+  step = follower.read();
+  EXPECT_TRUE(step.restart);
+  EXPECT_EQ(values(step), (std::vector<int>{3, 4, 5}));
+  EXPECT_TRUE(step.older);
+  step = follower.read();
+  EXPECT_FALSE(step.restart);
+  EXPECT_TRUE(step.entries.empty());
+
+  // Appended: half a line first, taken once it is whole.
+  std::string six =
+      journalLine(journalEntryOf({RunEventKind::Waiting, 6, {}}, "2026-12-18 09:00:00"));
+  std::ofstream(file, std::ios::app | std::ios::binary) << six.substr(0, 10);
+  step = follower.read();
+  EXPECT_FALSE(step.restart);
+  EXPECT_TRUE(step.entries.empty());
+  EXPECT_EQ(step.damagedLines, 0);
+  std::ofstream(file, std::ios::app | std::ios::binary) << six.substr(10) << "\n";
+  for (int i = 7; i <= 11; ++i) {
+    journal.runEvent({RunEventKind::Waiting, i, threeItems()});
+  }
+  step = follower.read();
+  EXPECT_FALSE(step.restart);
+  EXPECT_EQ(values(step), (std::vector<int>{9, 10, 11}));  // the newest three of those appended
+  EXPECT_TRUE(step.older);
+
+  // Cut short, then replaced by another file, longer than the one read.
+  const std::string one = line20(1);
+  fs::resize_file(file, fs::file_size(file) / 2);
+  step = follower.read();
+  EXPECT_TRUE(step.restart);
+  const uintmax_t size = fs::file_size(file);
+  const fs::path other = dir.path() / "other.txt";
+  {
+    std::ofstream out(other, std::ios::binary);
+    while (static_cast<uintmax_t>(out.tellp()) <= size + one.size()) out << one;
+  }
+  fs::rename(other, file);
+  step = follower.read();
+  EXPECT_TRUE(step.restart);
+  ASSERT_FALSE(step.entries.empty());
+  EXPECT_EQ(step.entries.back().kind, RunEventKind::DownloadStarted);
+}
+
+// The status dialog's list comes from the device with stale times: the journal's total takes
+// the programs' times from the library, 0 for a program it lacks.
+TEST(JournalFile, TheStatusDialogsTotalTakesTheProgramsTimesFromTheLibrary) {
+  struct Recorder : RunObserver {
+    std::vector<RunEvent> events;
+    void runEvent(const RunEvent& event) override { events.push_back(event); }
+  } recorder;
+  ProgramLibrary library;
+  library.programCount = 13;
+  library.programs.assign(14, ProgramEntry{});
+  library.programs[11].seconds = 3245;  // program 12
+  library.programs[12].seconds = 600;   // program 13
+  LibraryTimedEvents timed(library, recorder);
+  ControlList list;
+  list.count = 4;
+  list.items[0] = {kKindProgram, 12, 0, 0, 0};
+  list.items[1] = {kKindPause, 0, 0, 0, 600};
+  list.items[2] = {kKindProgram, 13, 0, 0, 7};
+  list.items[3] = {kKindProgram, 99, 0, 0, 50};  // not in the library
+  timed.runEvent({RunEventKind::RunEnded, 0, list});
+  ASSERT_EQ(recorder.events.size(), 1u);
+  const JournalEntry entry = journalEntryOf(recorder.events[0], "2026-12-18 08:00:00");
+  EXPECT_EQ(entry.totalSeconds, 3245 + 600 + 600);
+  EXPECT_EQ(journalLine(entry), "2026-12-18 08:00:00\t6\t0\t4445\tP12 T600 P13 P99");
 }
 
 #ifndef _WIN32

@@ -21,12 +21,13 @@ struct Outcome {
   std::string err;
 };
 
-Outcome runCli(const std::string& command, std::vector<std::string> args) {
+Outcome runCli(const std::string& command, std::vector<std::string> args,
+               const std::string& data = VAMO_SAMPLE_DATA_DIR) {
   CLI::App app;
   int exitCode = 0;
   cli::registerJournalCommand(app, exitCode);
   cli::registerDownloadCommand(app, exitCode);
-  args.insert(args.begin(), {"vamo-cli", command, "--data", VAMO_SAMPLE_DATA_DIR});
+  args.insert(args.begin(), {"vamo-cli", command, "--data", data});
   std::vector<char*> argv;
   argv.reserve(args.size());
   for (std::string& a : args) argv.push_back(a.data());
@@ -99,7 +100,7 @@ TEST_F(JournalCommand, PrintsEveryEventInTheLanguageOfTheDataFolder) {
   const Outcome since = runJournal({"--since", "2026-12-18 10:05", "--format", "csv"});
   EXPECT_EQ(since.exitCode, 0);
   EXPECT_EQ(since.out,
-            "code,value,Time,Event,Details,Control list,Total,items,seconds\r\n"
+            "code,value,time,event,details,list,total,items,seconds\r\n"
             "6,0,2026-12-18 10:10:30,Run ended,,\"12, Pause 0:30\",10:30,P12 T30,630\r\n");
 
   const Outcome json = runJournal({"--since", "2026-12-18", "--format", "json"});
@@ -115,7 +116,49 @@ TEST_F(JournalCommand, PrintsEveryEventInTheLanguageOfTheDataFolder) {
   EXPECT_EQ(rows[1]["time"], "2026-12-18 10:10:30");
 
   EXPECT_EQ(runJournal({"--since", "yesterday"}).exitCode, 2);
+  // Times that can't be, whatever their shape, are refused with the forms that are taken.
+  for (const char* impossible : {"2026-13-45", "2026-02-30", "2026-02-29", "9999-99-99 99:99:99",
+                                 "2026-12-18 24:00", "2026-12-18T10:60", "0000-01-01"}) {
+    SCOPED_TRACE(impossible);
+    const Outcome refused = runJournal({"--since", impossible});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_TRUE(refused.out.empty());
+    EXPECT_NE(refused.err.find("YYYY-MM-DD, YYYY-MM-DD HH:MM or YYYY-MM-DD HH:MM:SS"),
+              std::string::npos)
+        << refused.err;
+  }
+  for (const char* possible : {"2028-02-29", "2026-12-31 23:59:59", "2026-12-18T10:05"}) {
+    EXPECT_EQ(runJournal({"--since", possible}).exitCode, 0) << possible;
+  }
   EXPECT_EQ(runJournal({"--format", "xml"}).exitCode, 2);
+}
+
+// A language whose event names a spreadsheet would run as formulas: the CSV keeps them texts,
+// and its header stays the same whatever the language calls the columns.
+TEST_F(JournalCommand, CsvKeepsFormulasTextsAndItsHeaderInEveryLanguage) {
+  test::TempDir data;
+  test::LanguageSpec spec;
+  spec.dialog.assign(kDialogTextCount, u"x");
+  spec.dialog[kJournalFirstColumnText] = u"Zeit";
+  spec.dialog[kJournalFirstEventText + 0] = u"=HYPERLINK(\"x\")";
+  spec.dialog[kJournalFirstEventText + 1] = u"+1";
+  spec.dialog[kJournalFirstEventText + 4] = u"-1";
+  spec.dialog[kJournalFirstEventText + 5] = u"@SUM(A1)";
+  spec.dialog[kJournalFirstEventText + 3] = u"\tTab";
+  test::writeFile(data.path() / "Eng.txt", test::languageBytes(spec));
+  const Outcome csv = runCli("journal", {"--format", "csv"}, data.path().string());
+  EXPECT_EQ(csv.exitCode, 0) << csv.err;
+  EXPECT_EQ(
+      csv.out,
+      "code,value,time,event,details,list,total,items,seconds\r\n"
+      "1,0,2026-12-17 09:00:00,\"'=HYPERLINK(\"\"x\"\")\",,\"12, Pause 0:30\",10:30,P12 T30,630\r\n"
+      "4,5,2026-12-17 09:00:05,\"'\tTab\",The device did not answer as expected.,\"12, Pause "
+      "0:30\",10:30,P12 T30,630\r\n"
+      "5,1,2026-12-18 10:00:00,\"'-1\",x1,\"12, Pause 0:30\",10:30,P12 T30,630\r\n"
+      "6,0,2026-12-18 10:10:30,\"'@SUM(A1)\",,\"12, Pause 0:30\",10:30,P12 T30,630\r\n");
+  // The text format is the language's own, as it was.
+  const Outcome text = runCli("journal", {"--since", "2026-12-18 10:10"}, data.path().string());
+  EXPECT_EQ(text.out, "2026-12-18 10:10:30  @SUM(A1)  12, Pause 0:30  10:30\n");
 }
 
 TEST_F(JournalCommand, NoJournalYetPrintsNothing) {

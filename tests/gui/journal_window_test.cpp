@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QTableWidget>
+#include <QAbstractItemModel>
+#include <QLabel>
+#include <QTableView>
+#include <fstream>
 #include <thread>
 
 #include "app/world.h"
@@ -34,6 +37,17 @@ ControlList twoItems() {
   return list;
 }
 
+// Waits for the window's reader thread to hand over what was asked of it.
+void settle(const JournalWindow& window) {
+  while (window.reading()) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+}
+
+QString cell(const QTableView* table, int row, int column) {
+  return table->model()->index(row, column).data().toString();
+}
+
 class JournalDeskTest : public ::testing::Test {
  protected:
   JournalDeskTest() {
@@ -46,6 +60,9 @@ class JournalDeskTest : public ::testing::Test {
   void tellFromAnotherThread(const RunEvent& event) {
     std::thread([&] { desk.runEvent(event); }).join();
     QCoreApplication::processEvents();
+    if (JournalWindow* shown = desk.journalWindow()) {
+      settle(*shown);
+    }
   }
 
   QApplication& app = test::application();  // before any widget
@@ -107,30 +124,35 @@ TEST_F(JournalDeskTest, TheJournalWindowShowsEachEntryAsItIsWritten) {
   tellFromAnotherThread({RunEventKind::DownloadStarted, 0, twoItems()});
   JournalWindow* shown = desk.showJournal();
   ASSERT_NE(shown, nullptr);
-  QTableWidget* table = shown->table();
+  settle(*shown);
+  QTableView* table = shown->table();
+  const QAbstractItemModel* rows = table->model();
   EXPECT_EQ(table->editTriggers(), QAbstractItemView::NoEditTriggers);
   EXPECT_EQ(shown->windowTitle(), QStringLiteral("Run journal"));
-  ASSERT_EQ(table->rowCount(), 1);
-  EXPECT_EQ(table->horizontalHeaderItem(0)->text(), QStringLiteral("Time"));
-  EXPECT_EQ(table->horizontalHeaderItem(4)->text(), QStringLiteral("Total"));
-  EXPECT_EQ(table->item(0, 0)->text(), QStringLiteral("2026-12-18 08:00:00"));
-  EXPECT_EQ(table->item(0, 1)->text(), QStringLiteral("Download started"));
-  EXPECT_EQ(table->item(0, 3)->text(), QStringLiteral("12, Wait"));
-  EXPECT_EQ(table->item(0, 4)->text(), QStringLiteral("10:00"));
-  EXPECT_FALSE(table->item(0, 1)->flags() & Qt::ItemIsEditable);
+  ASSERT_EQ(rows->rowCount(), 1);
+  EXPECT_EQ(rows->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Time"));
+  EXPECT_EQ(rows->headerData(4, Qt::Horizontal).toString(), QStringLiteral("Total"));
+  EXPECT_EQ(cell(table, 0, 0), QStringLiteral("2026-12-18 08:00:00"));
+  EXPECT_EQ(cell(table, 0, 1), QStringLiteral("Download started"));
+  EXPECT_EQ(cell(table, 0, 3), QStringLiteral("12, Wait"));
+  EXPECT_EQ(cell(table, 0, 4), QStringLiteral("10:00"));
+  EXPECT_FALSE(rows->flags(rows->index(0, 1)) & Qt::ItemIsEditable);
+  EXPECT_TRUE(shown->note()->isHidden());
 
   tellFromAnotherThread({RunEventKind::Restart, 2, twoItems()});
-  ASSERT_EQ(table->rowCount(), 2);
-  EXPECT_EQ(table->item(1, 1)->text(), QStringLiteral("Restart"));
-  EXPECT_EQ(table->item(1, 2)->text(), QStringLiteral("Item 2"));
+  ASSERT_EQ(rows->rowCount(), 2);
+  EXPECT_EQ(cell(table, 1, 1), QStringLiteral("Restart"));
+  EXPECT_EQ(cell(table, 1, 2), QStringLiteral("Item 2"));
 
   // A language switch: the captions and the rows read anew.
   world.texts.dialogTexts[kJournalFirstColumnText] = u"Zeit";
   world.texts.dialogTexts[kJournalFirstEventText + 8] = u"Neustart";
   desk.applyTexts();
-  EXPECT_EQ(table->horizontalHeaderItem(0)->text(), QStringLiteral("Zeit"));
-  EXPECT_EQ(table->item(1, 1)->text(), QStringLiteral("Neustart"));
+  EXPECT_EQ(rows->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Zeit"));
+  EXPECT_EQ(cell(table, 1, 1), QStringLiteral("Neustart"));
   EXPECT_EQ(desk.showJournal(), shown);  // one window, brought up again
+  settle(*shown);
+  EXPECT_EQ(rows->rowCount(), 2);  // and nothing read twice
   shown->close();
 }
 
@@ -140,7 +162,8 @@ TEST_F(JournalDeskTest, AJournalThatCannotBeWrittenLeavesTheCallsAndTheWindowAsT
   EXPECT_EQ(desktop.alerts.size(), 1u);
   EXPECT_TRUE(world.journal.failed());
   JournalWindow* shown = desk.showJournal();
-  EXPECT_EQ(shown->table()->rowCount(), 0);
+  settle(*shown);
+  EXPECT_EQ(shown->table()->model()->rowCount(), 0);
   shown->close();
 }
 
