@@ -156,6 +156,43 @@ TEST_F(JournalDeskTest, TheJournalWindowShowsEachEntryAsItIsWritten) {
   shown->close();
 }
 
+// A window that keeps the newest three: the older ones are said to be printed by vamo-cli, the
+// damaged lines counted, and appended entries push the oldest out.
+TEST_F(JournalDeskTest, TheWindowKeepsTheNewestEntriesAndSaysWhereTheOlderAre) {
+  const std::filesystem::path file = dir.path() / "journal.txt";
+  for (int i = 1; i <= 4; ++i) {
+    world.journal.runEvent({RunEventKind::Waiting, i, twoItems()});
+  }
+  std::ofstream(file, std::ios::app | std::ios::binary) << std::string(100000, 'x') << "\n";
+  JournalWindow three(world.texts, nullptr, 3);
+  three.follow(file);
+  settle(three);
+  const QTableView* table = three.table();
+  ASSERT_EQ(table->model()->rowCount(), 3);
+  EXPECT_EQ(cell(table, 0, 2), QStringLiteral("Item 2"));
+  EXPECT_FALSE(three.note()->isHidden());
+  EXPECT_EQ(three.note()->text(),
+            QStringLiteral("Only the newest entries are shown; vamo-cli journal prints them all.\n"
+                           "Damaged lines left out: 1"));
+  world.journal.runEvent({RunEventKind::Waiting, 5, twoItems()});
+  world.journal.runEvent({RunEventKind::Waiting, 6, twoItems()});
+  three.readAppended();
+  settle(three);
+  ASSERT_EQ(table->model()->rowCount(), 3);
+  EXPECT_EQ(cell(table, 0, 2), QStringLiteral("Item 4"));
+  EXPECT_EQ(cell(table, 2, 2), QStringLiteral("Item 6"));
+
+  // A journal of its three alone says nothing above the table.
+  std::filesystem::remove(file);
+  for (int i = 7; i <= 9; ++i) {
+    world.journal.runEvent({RunEventKind::Waiting, i, twoItems()});
+  }
+  three.readAppended();
+  settle(three);
+  EXPECT_EQ(cell(table, 0, 2), QStringLiteral("Item 7"));
+  EXPECT_TRUE(three.note()->isHidden());
+}
+
 TEST_F(JournalDeskTest, AJournalThatCannotBeWrittenLeavesTheCallsAndTheWindowAsTheyAre) {
   world.journal = Journal(std::nullopt);
   tellFromAnotherThread({RunEventKind::RunEnded, 0, twoItems()});
