@@ -6,8 +6,10 @@
 // The downloads' events are appended to the journal given.
 //
 //   vamo-journal-window-bench JOURNAL [RUNS]
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTableView>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
