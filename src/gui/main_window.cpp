@@ -25,6 +25,7 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QTreeWidget>
+#include <functional>
 
 #include "base/file_bytes.h"
 #include "conversations/sound_player.h"
@@ -329,21 +330,31 @@ QMenu* TKTForm::controlListMenu() {
   if (!started_) {
     return nullptr;
   }
-  delete listMenu_;
+  // The menu before goes once the event loop is back, never inside one of its own actions.
+  if (listMenu_) {
+    listMenu_->setObjectName(QString());  // the shown menu is the one of that name
+    listMenu_->deleteLater();
+  }
   listMenu_ = new QMenu(this);
   listMenu_->setObjectName(QStringLiteral("ControlListMenu"));
-  listMenu_->setAttribute(Qt::WA_DeleteOnClose);
-  QAction* open = listMenu_->addAction(toQString(world_.texts.dialogTexts[kOpenListText]), this,
-                                       [this] { openListDialog(); });
+  // What an item starts (a file dialog, a message box, a window) runs once the menu has closed
+  // and its activation has returned: a modal loop inside the activation would outlive a menu
+  // that the platform's own dialog deletes meanwhile.
+  const auto afterMenu = [this](QMenu* menu, const QString& text, std::function<void()> run) {
+    return menu->addAction(text, this,
+                           [this, run = std::move(run)] { QTimer::singleShot(0, this, run); });
+  };
+  QAction* open = afterMenu(listMenu_, toQString(world_.texts.dialogTexts[kOpenListText]),
+                            [this] { openListDialog(); });
   open->setObjectName(QStringLiteral("OpenListItem"));
   open->setShortcut(QKeySequence::Open);
-  QAction* save = listMenu_->addAction(toQString(world_.texts.dialogTexts[kSaveListText]), this,
-                                       [this] { saveListDialog(); });
+  QAction* save = afterMenu(listMenu_, toQString(world_.texts.dialogTexts[kSaveListText]),
+                            [this] { saveListDialog(); });
   save->setObjectName(QStringLiteral("SaveListItem"));
   save->setShortcut(QKeySequence::Save);
   save->setEnabled(world_.controlList.count > 0);
-  QAction* journal = listMenu_->addAction(toQString(world_.texts.dialogTexts[kJournalMenuText]),
-                                          this, [this] { journalDesk_->showJournal(); });
+  QAction* journal = afterMenu(listMenu_, toQString(world_.texts.dialogTexts[kJournalMenuText]),
+                               [this] { journalDesk_->showJournal(); });
   journal->setObjectName(QStringLiteral("JournalItem"));
   const std::vector<std::filesystem::path>& recent = shell_.recentLists();
   if (!recent.empty()) {
@@ -353,8 +364,8 @@ QMenu* TKTForm::controlListMenu() {
   for (const std::filesystem::path& file : recent) {
     QString shown = QDir::toNativeSeparators(qStringFromPath(file));
     shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
-    QAction* entry = listMenu_->addAction(QStringLiteral("&%1 %2").arg(++n).arg(shown), this,
-                                          [this, file] { shell_.openList(file); });
+    QAction* entry = afterMenu(listMenu_, QStringLiteral("&%1 %2").arg(++n).arg(shown),
+                               [this, file] { shell_.openList(file); });
     entry->setObjectName(QStringLiteral("RecentList%1").arg(n));
   }
   return listMenu_;

@@ -6,11 +6,13 @@
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
@@ -20,6 +22,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <vector>
 
@@ -350,6 +353,7 @@ TEST_F(MainWindowTest, TheJournalOpensFromTheListMenu) {
   QAction* journal = menu->findChild<QAction*>("JournalItem");
   ASSERT_NE(journal, nullptr);
   journal->trigger();
+  QApplication::processEvents();  // it opens once the menu's activation is over
   JournalWindow* shown = f.journalDesk().journalWindow();
   ASSERT_NE(shown, nullptr);
   EXPECT_TRUE(shown->isVisible());
@@ -396,6 +400,7 @@ TEST_F(MainWindowTest, SavedListsThroughTheMenuAndADrop) {
   QAction* recent = menu->actions()[4];
   EXPECT_EQ(recent->text(), "&1 " + QString::fromStdString(file.string()).replace("&", "&&"));
   recent->trigger();
+  QApplication::processEvents();
   EXPECT_EQ(linesOf(f.ControlLB), composed);
 
   // A file dropped on the window opens once the drop is over; a refused one leaves the list.
@@ -417,6 +422,87 @@ TEST_F(MainWindowTest, SavedListsThroughTheMenuAndADrop) {
   EXPECT_EQ(linesOf(f.ControlLB), composed);
   ASSERT_EQ(modals.errors.size(), 1u);
   EXPECT_TRUE(modals.errors[0].first.startsWith("The file is not a saved control list."));
+}
+
+// Plays the operator's part in the next file dialog that opens, from inside its modal loop: the
+// handler is posted again on each turn of the event loop until the dialog is there.
+void whenFileDialogOpens(std::function<void(QFileDialog&)> handle, int turnsLeft = 10000) {
+  QMetaObject::invokeMethod(
+      qApp,
+      [handle = std::move(handle), turnsLeft]() mutable {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+          handle(*dialog);
+        } else if (turnsLeft > 0) {
+          whenFileDialogOpens(std::move(handle), turnsLeft - 1);
+        } else {
+          ADD_FAILURE() << "no file dialog opened";
+        }
+      },
+      Qt::QueuedConnection);
+}
+
+// The menu's items go through a real click on the shown menu; the file dialog (Qt's own) opens
+// only after the menu has closed and the click's activation has returned, and the menu is not
+// deleted under it.
+TEST_F(MainWindowTest, FileDialogsOfTheListMenuOpenAfterTheMenuHasClosed) {
+  TKTForm& f = open();
+  f.ProgPC->setActivePageIndex(1);
+  doubleClickLine(f.ProgLB, 0);
+  QTest::mouseClick(f.AWButton, Qt::LeftButton);
+  const QStringList composed = linesOf(f.ControlLB);
+  const fs::path file = dir.path() / "evening.json";
+
+  struct Case {
+    const char* item;
+    std::function<void(QFileDialog&)> answer;
+  };
+  const Case cases[] = {
+      {"SaveListItem",
+       [&](QFileDialog& dialog) {
+         EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptSave);
+         dialog.selectFile(QString::fromStdString(file.string()));
+         static_cast<QDialog&>(dialog).accept();  // QFileDialog::accept, as its button does
+       }},
+      {"OpenListItem",
+       [&](QFileDialog& dialog) {
+         EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptOpen);
+         dialog.selectFile(QString::fromStdString(file.string()));
+         static_cast<QDialog&>(dialog).accept();  // QFileDialog::accept, as its button does
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    if (std::string_view(c.item) == "OpenListItem") {
+      QTest::mouseClick(f.NewButton, Qt::LeftButton);
+      ASSERT_EQ(linesOf(f.ControlLB), QStringList{"--- end ---"});
+    }
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                          f.ControlLB->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(f.ControlLB, &key);
+    QPointer<QMenu> menu = f.findChild<QMenu*>("ControlListMenu");
+    ASSERT_TRUE(menu && menu->isVisible());
+    QAction* action = menu->findChild<QAction*>(c.item);
+    ASSERT_NE(action, nullptr);
+    bool activationOver = false;
+    bool dialogSeen = false;
+    // Connected after the item's own handler: it runs once that handler has returned.
+    QObject::connect(action, &QAction::triggered, &f, [&activationOver] { activationOver = true; });
+    whenFileDialogOpens([&](QFileDialog& dialog) {
+      dialogSeen = true;
+      EXPECT_TRUE(activationOver);
+      EXPECT_TRUE(menu && !menu->isVisible());
+      // What a platform's own modal loop may do meanwhile: run the deferred deletions.
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      c.answer(dialog);
+    });
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+    for (int turn = 0; turn < 100 && !dialogSeen; ++turn) QApplication::processEvents();
+    EXPECT_TRUE(dialogSeen);
+    EXPECT_TRUE(menu);  // it stays until the next menu replaces it
+  }
+  EXPECT_TRUE(fs::is_regular_file(file));
+  EXPECT_EQ(linesOf(f.ControlLB), composed);
+  EXPECT_TRUE(modals.errors.empty());
 }
 
 // A click below the lines selects nothing new: the highlight stays where it was, and what is
