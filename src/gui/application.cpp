@@ -53,16 +53,12 @@ constexpr const char* kTahomaFiles[] = {
     "/usr/share/fonts/truetype/wine/tahoma.ttf",
 };
 
-// An installed copy works in a per-user folder made from the installed data; a build runs in
-// the folder it was started in (scripts/run starts it in the build's data folder).
+// The folder the data files are read from and the settings written to, by the rule vamo-cli
+// follows too; the process works in it, so that the files are named without a path.
 std::filesystem::path workingDirectory() {
+  const std::filesystem::path dir = workingDataDir(programFolder());
   std::error_code ec;
-  const std::filesystem::path exeDir = programFolder();
-  const std::optional<std::filesystem::path> installed = installedDataDir(exeDir);
-  const std::optional<std::filesystem::path> user = userDataDir();
-  if (installed && user && prepareUserDataDir(*installed, *user)) {
-    std::filesystem::current_path(*user, ec);
-  }
+  std::filesystem::current_path(dir, ec);
   return std::filesystem::current_path(ec);
 }
 
