@@ -16,7 +16,7 @@ namespace {
 constexpr const char* kName = "vamo-cli journal";
 
 struct JournalOptions {
-  std::string data = ".";
+  std::string data;
   std::string since;
   std::string format = "text";
 };
@@ -59,7 +59,7 @@ int runJournal(const JournalOptions& o) {
     std::cerr << kName << ": the per-user data folder can't be told" << std::endl;
     return 2;
   }
-  const LanguageTexts texts = loadConsoleTexts(kName, pathFromUtf8(o.data), 0, true);
+  const LanguageTexts texts = loadConsoleTexts(kName, dataFolder(o.data), 0, true);
   const JournalContents contents = readJournal(*file, since);
   if (contents.damagedLines > 0) {
     std::cerr << kName << ": " << contents.damagedLines << " damaged line"
@@ -123,8 +123,7 @@ void registerJournalCommand(CLI::App& app, int& exitCode) {
   auto o = std::make_shared<JournalOptions>();
   CLI::App* cmd = app.add_subcommand(
       "journal", "print the run journal that vamo and the device commands of vamo-cli write");
-  cmd->add_option("--data", o->data, "folder of the data files (its settings name the language)")
-      ->capture_default_str();
+  addDataOption(*cmd, o->data, "folder of the data files (its settings name the language)");
   cmd->add_option("--since", o->since, "only the events from this day or time on (local time)");
   cmd->add_option("--format", o->format, "text, csv or json")
       ->check(CLI::IsMember({"text", "csv", "json"}))
