@@ -27,6 +27,7 @@
 #include <QTreeWidget>
 #include <functional>
 
+#include "app/user_data.h"
 #include "base/file_bytes.h"
 #include "conversations/sound_player.h"
 #include "format/bitmap_reader.h"
@@ -373,14 +374,27 @@ QMenu* TKTForm::controlListMenu() {
 
 QString TKTForm::listDialogFolder() const {
   const std::vector<std::filesystem::path>& recent = shell_.recentLists();
-  return qStringFromPath(recent.empty() ? world_.dir : recent.front().parent_path());
+  if (!recent.empty()) {
+    return qStringFromPath(recent.front().parent_path());
+  }
+  // Lists are the operator's documents: a folder of their own among them, made when first
+  // needed; where it can't be, the data folder as before.
+  if (const std::optional<std::filesystem::path> lists = savedListsDir()) {
+    std::error_code ec;
+    std::filesystem::create_directories(*lists, ec);
+    if (std::filesystem::is_directory(*lists, ec)) {
+      return qStringFromPath(*lists);
+    }
+  }
+  return qStringFromPath(world_.dir);
 }
 
 QString TKTForm::listFilter() const {
   QString name = toQString(world_.texts.dialogTexts[kListFilterText]);
   name.remove(QLatin1Char('('));
   name.remove(QLatin1Char(')'));
-  return name + QStringLiteral(" (*") + QString::fromLatin1(kListFileSuffix) + QLatin1Char(')');
+  return name + QStringLiteral(" (*") + QString::fromLatin1(kListFileSuffix) +
+         QStringLiteral(" *") + QString::fromLatin1(kEarlierListFileSuffix) + QLatin1Char(')');
 }
 
 void TKTForm::openListDialog() {
@@ -407,6 +421,35 @@ void TKTForm::saveListDialog() {
     return;
   }
   shell_.saveList(pathFromQString(dialog.selectedFiles().front()));
+}
+
+void TKTForm::openHandedList(const std::filesystem::path& file) {
+  handedList_ = file;  // a later one replaces one still waiting
+  if (isMinimized()) {
+    showNormal();
+  }
+  raise();
+  activateWindow();
+  QTimer::singleShot(0, this, [this] { openHandedListWhenFree(); });
+}
+
+void TKTForm::openHandedListWhenFree() {
+  if (!handedList_ || !started_ || closed_) {
+    return;
+  }
+  QWidget* blocking = QApplication::activeModalWidget();
+  for (const auto& [dialog, id] : dialogs_) {
+    if (dialog && dialog->isVisible()) {
+      blocking = dialog;
+    }
+  }
+  if (blocking != nullptr) {
+    blocking->installEventFilter(this);  // looked at again when it hides
+    return;
+  }
+  const std::filesystem::path file = *handedList_;
+  handedList_.reset();
+  shell_.openList(file);
 }
 
 void TKTForm::dragEnterEvent(QDragEnterEvent* event) {
@@ -552,6 +595,9 @@ void TKTForm::closeEvent(QCloseEvent* event) {
 }
 
 bool TKTForm::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Hide && handedList_ && watched != this) {
+    QTimer::singleShot(0, this, [this] { openHandedListWhenFree(); });
+  }
   if (watched == FlagImage && event->type() == QEvent::MouseButtonRelease &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
     shell_.switchLanguage();

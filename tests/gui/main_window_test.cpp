@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <QUrl>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -30,9 +31,11 @@
 #include "gui/journal_desk.h"
 #include "gui/language_dialog.h"
 #include "gui/page_control.h"
+#include "gui/qt_paths.h"
 #include "gui/qt_texts.h"
 #include "gui/self_test_dialog.h"
 #include "gui/status_dialog.h"
+#include "gui/version_dialog.h"
 #include "window_test_support.h"
 
 namespace vamo {
@@ -445,12 +448,18 @@ void whenFileDialogOpens(std::function<void(QFileDialog&)> handle, int turnsLeft
 // only after the menu has closed and the click's activation has returned, and the menu is not
 // deleted under it.
 TEST_F(MainWindowTest, FileDialogsOfTheListMenuOpenAfterTheMenuHasClosed) {
+  // Saved lists start in a folder of their own among the documents.
+  const char* oldDocuments = std::getenv("XDG_DOCUMENTS_DIR");
+  const std::optional<std::string> keptDocuments =
+      oldDocuments ? std::optional<std::string>(oldDocuments) : std::nullopt;
+  ::setenv("XDG_DOCUMENTS_DIR", (dir.path() / "documents").c_str(), 1);
   TKTForm& f = open();
   f.ProgPC->setActivePageIndex(1);
   doubleClickLine(f.ProgLB, 0);
   QTest::mouseClick(f.AWButton, Qt::LeftButton);
   const QStringList composed = linesOf(f.ControlLB);
-  const fs::path file = dir.path() / "evening.json";
+  const fs::path lists = dir.path() / "documents" / "vamo";
+  const fs::path file = lists / "evening.vamolist";
 
   struct Case {
     const char* item;
@@ -460,14 +469,17 @@ TEST_F(MainWindowTest, FileDialogsOfTheListMenuOpenAfterTheMenuHasClosed) {
       {"SaveListItem",
        [&](QFileDialog& dialog) {
          EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptSave);
-         dialog.selectFile(QString::fromStdString(file.string()));
+         EXPECT_EQ(pathFromQt(dialog.directory().absolutePath()), lists);
+         EXPECT_EQ(dialog.nameFilters(), QStringList{"Control lists (*.vamolist *.json)"});
+         dialog.selectFile(QString::fromStdString((lists / "evening").string()));
          static_cast<QDialog&>(dialog).accept();  // QFileDialog::accept, as its button does
        }},
       {"OpenListItem",
        [&](QFileDialog& dialog) {
          EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptOpen);
+         EXPECT_EQ(dialog.nameFilters(), QStringList{"Control lists (*.vamolist *.json)"});
          dialog.selectFile(QString::fromStdString(file.string()));
-         static_cast<QDialog&>(dialog).accept();  // QFileDialog::accept, as its button does
+         static_cast<QDialog&>(dialog).accept();
        }},
   };
   for (const Case& c : cases) {
@@ -500,9 +512,50 @@ TEST_F(MainWindowTest, FileDialogsOfTheListMenuOpenAfterTheMenuHasClosed) {
     EXPECT_TRUE(dialogSeen);
     EXPECT_TRUE(menu);  // it stays until the next menu replaces it
   }
-  EXPECT_TRUE(fs::is_regular_file(file));
+  EXPECT_TRUE(fs::is_regular_file(file));  // the extension added to the name typed
   EXPECT_EQ(linesOf(f.ControlLB), composed);
   EXPECT_TRUE(modals.errors.empty());
+  if (keptDocuments) {
+    ::setenv("XDG_DOCUMENTS_DIR", keptDocuments->c_str(), 1);
+  } else {
+    ::unsetenv("XDG_DOCUMENTS_DIR");
+  }
+}
+
+// A list handed over by a later start opens as Open list opens it, but not while a device dialog
+// is open: then once it has closed. A refused one says why.
+TEST_F(MainWindowTest, AHandedListOpensOnceNoDeviceDialogIsOpen) {
+  TKTForm& f = open();
+  f.ProgPC->setActivePageIndex(1);
+  doubleClickLine(f.ProgLB, 0);
+  QTest::mouseClick(f.AWButton, Qt::LeftButton);
+  const QStringList composed = linesOf(f.ControlLB);
+  const fs::path file = dir.path() / "handed.json";  // a list saved before lists had their own
+  ASSERT_TRUE(f.shell().saveList(file));
+  QTest::mouseClick(f.NewButton, Qt::LeftButton);
+  const QStringList empty = linesOf(f.ControlLB);
+
+  f.openHandedList(file);
+  QApplication::processEvents();
+  EXPECT_EQ(linesOf(f.ControlLB), composed);
+
+  QTest::mouseClick(f.NewButton, Qt::LeftButton);
+  QWidget* dialog = f.versionForm();
+  ASSERT_NE(dialog, nullptr);
+  dialog->show();
+  f.openHandedList(file);
+  for (int turn = 0; turn < 5; ++turn) QApplication::processEvents();
+  EXPECT_EQ(linesOf(f.ControlLB), empty);  // the dialog is still open
+  dialog->hide();
+  QApplication::processEvents();
+  EXPECT_EQ(linesOf(f.ControlLB), composed);
+
+  test::writeText(dir.path() / "notes.vamolist", "{}");
+  f.openHandedList(dir.path() / "notes.vamolist");
+  QApplication::processEvents();
+  EXPECT_EQ(linesOf(f.ControlLB), composed);
+  ASSERT_EQ(modals.errors.size(), 1u);
+  EXPECT_TRUE(modals.errors[0].first.startsWith("The file is not a saved control list."));
 }
 
 // A click below the lines selects nothing new: the highlight stays where it was, and what is
