@@ -357,7 +357,8 @@ HANDLE makePipe(const std::wstring& name, bool first) {
                                                             &descriptor, nullptr)) {
     return INVALID_HANDLE_VALUE;
   }
-  SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+  SECURITY_ATTRIBUTES attributes{static_cast<DWORD>(sizeof(SECURITY_ATTRIBUTES)), descriptor,
+                                 FALSE};
   const HANDLE pipe = CreateNamedPipeW(
       name.c_str(), PIPE_ACCESS_DUPLEX | (first ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0),
       PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
@@ -390,8 +391,13 @@ bool InstanceChannel::listen() {
   if (pipe_ != nullptr) {
     return true;
   }
-  // The first instance of the name: it fails when a running copy (or anyone) has made one.
-  const HANDLE pipe = makePipe(wide(address_), true);
+  // A pipe of that name that exists (waiting for a client or busy with one) is a running copy's;
+  // and the first instance of the name can't be made when anyone has made one meanwhile.
+  const std::wstring name = wide(address_);
+  if (WaitNamedPipeW(name.c_str(), 1) || GetLastError() != ERROR_FILE_NOT_FOUND) {
+    return false;
+  }
+  const HANDLE pipe = makePipe(name, true);
   if (pipe == INVALID_HANDLE_VALUE) {
     return false;
   }
