@@ -445,6 +445,7 @@ void TKTForm::openHandedListWhenFree() {
   }
   if (blocking != nullptr) {
     blocking->installEventFilter(this);  // looked at again when it hides
+    handedListBlocker_ = blocking;
     return;
   }
   const std::filesystem::path file = *handedList_;
@@ -595,7 +596,9 @@ void TKTForm::closeEvent(QCloseEvent* event) {
 }
 
 bool TKTForm::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Hide && handedList_ && watched != this) {
+  if (event->type() == QEvent::Hide && watched == handedListBlocker_) {
+    watched->removeEventFilter(this);
+    handedListBlocker_.clear();
     QTimer::singleShot(0, this, [this] { openHandedListWhenFree(); });
   }
   if (watched == FlagImage && event->type() == QEvent::MouseButtonRelease &&

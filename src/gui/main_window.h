@@ -190,6 +190,7 @@ class TKTForm : public QWidget, private ShellView {
   WindowFrame frame_;
   QPointer<QMenu> listMenu_;
   std::optional<std::filesystem::path> handedList_;  // waits for the open dialog to close
+  QPointer<QWidget> handedListBlocker_;              // that dialog
   bool started_ = false;
   bool closed_ = false;
 };
