@@ -82,9 +82,19 @@ bool askYes(const std::string& question) {
   return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y');
 }
 
+// The devices this build reaches: a device on a unix socket only where it has them.
+#ifdef VAMO_SOCKET_DEVICE
+#define VAMO_DEVICE_CHOICES "hid, sim or unix:PATH"
+#define VAMO_OTHER_DEVICES "sim or unix:PATH"
+constexpr const char* kDeviceHelp = "hid, sim (simulated, in process) or unix:PATH";
+#else
+#define VAMO_DEVICE_CHOICES "hid or sim"
+#define VAMO_OTHER_DEVICES "sim"
+constexpr const char* kDeviceHelp = "hid or sim (simulated, in process)";
+#endif
+
 void addDeviceOptions(CLI::App& cmd, DeviceOptions& o) {
-  cmd.add_option("--device", o.device, "hid, sim (simulated, in process) or unix:PATH")
-      ->capture_default_str();
+  cmd.add_option("--device", o.device, kDeviceHelp)->capture_default_str();
   cmd.add_option("--speed", o.speed, "sim: device seconds per second")
       ->check(CLI::Range(1, kMaxDeviceSpeed));
   cmd.add_option("--version", o.version, "sim: firmware version A.B.C.D");
@@ -138,11 +148,11 @@ OpenedDevice openDevice(const std::string& name, const DeviceOptions& o, int pro
     if (!opened.backend) {
       std::cerr << name
                 << ": this vamo-cli was built without hidapi: it cannot reach a real "
-                   "device (try --device sim or unix:PATH)\n";
+                   "device (try --device " VAMO_OTHER_DEVICES ")\n";
       opened.exitCode = 1;
     }
   } else {
-    std::cerr << name << ": --device is hid, sim or unix:PATH, not " << o.device << "\n";
+    std::cerr << name << ": --device is " VAMO_DEVICE_CHOICES ", not " << o.device << "\n";
     opened.exitCode = 2;
   }
   return opened;

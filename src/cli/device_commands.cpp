@@ -61,7 +61,7 @@ std::string refusalText(const fs::path& dir, int message, int programCount) {
 }
 
 struct ImageOptions {
-  std::string data = ".";
+  std::string data;
   int correction = 0;
   std::string mode;
   bool selftest = false;
@@ -69,7 +69,7 @@ struct ImageOptions {
 };
 
 int runImage(const ImageOptions& o) {
-  const fs::path dir = pathFromUtf8(o.data);
+  const fs::path dir = dataFolder(o.data);
   const auto library = loadProgramLibrary(dir / kLibraryFileName);
   if (!library) {
     std::cerr << "vamo-cli image: cannot read " << utf8FromPath(dir / kLibraryFileName) << "\n";
@@ -123,13 +123,15 @@ int runImage(const ImageOptions& o) {
 
 int runProbe(const std::string& data) {
   auto backend = makeHidapiBackend();
-  const fs::path dir = pathFromUtf8(data);
+  const fs::path dir = dataFolder(data);
   if (!backend || !hidapiLoads()) {
     return probeWithoutHidapi(dir, std::cout, backend != nullptr);
   }
   return probeDevices(dir, *backend, std::cout);
 }
 
+// The simulated device served on a unix socket: only where the build has them.
+#ifdef VAMO_SOCKET_DEVICE
 struct SimulateOptions {
   std::string socket;
   int speed = 1;
@@ -139,7 +141,6 @@ struct SimulateOptions {
   std::vector<std::string> faults;
 };
 
-#ifdef VAMO_SOCKET_DEVICE
 SocketDeviceServer* gServing = nullptr;
 
 extern "C" void stopServing(int) {
@@ -147,7 +148,6 @@ extern "C" void stopServing(int) {
     gServing->stop();
   }
 }
-#endif
 
 int runSimulate(const SimulateOptions& o) {
   SimulatedDeviceConfig config;
@@ -167,7 +167,6 @@ int runSimulate(const SimulateOptions& o) {
       return 2;
     }
   }
-#ifdef VAMO_SOCKET_DEVICE
   SocketDeviceServer server(o.socket, device);
   if (!server.error().empty()) {
     std::cerr << "vamo-cli simulate: " << server.error() << "\n";
@@ -192,12 +191,8 @@ int runSimulate(const SimulateOptions& o) {
   gServing = nullptr;
   std::cout << "vamo-cli simulate: stopped" << std::endl;
   return 0;
-#else
-  // The device's peer is a unix socket; such a build has the in-process simulated device only.
-  std::cerr << "vamo-cli simulate: this build has no unix sockets to serve the device on\n";
-  return 2;
-#endif
 }
+#endif
 
 }  // namespace
 
@@ -208,7 +203,7 @@ void registerDeviceCommands(CLI::App& app, int& exitCode) {
   auto image = std::make_shared<ImageOptions>();
   CLI::App* imageCmd =
       app.add_subcommand("image", "print every request a download of the list would send");
-  imageCmd->add_option("--data", image->data, "folder of the data files")->capture_default_str();
+  addDataOption(*imageCmd, image->data, "folder of the data files");
   imageCmd->add_option("--correction", image->correction, "the device's frequency correction")
       ->check(CLI::Range(0, 255));
   imageCmd->add_option("--mode", image->mode, "download mode")->check(CLI::IsMember({"P", "X"}));
@@ -216,11 +211,12 @@ void registerDeviceCommands(CLI::App& app, int& exitCode) {
   imageCmd->add_option("items", image->items, "P<program>, T<seconds> or W");
   imageCmd->callback([image, &exitCode] { exitCode = runImage(*image); });
 
-  auto data = std::make_shared<std::string>(".");
+  auto data = std::make_shared<std::string>();
   CLI::App* probe = app.add_subcommand("probe", "list the devices present and whether they open");
-  probe->add_option("--data", *data, "folder of vamo.cff")->capture_default_str();
+  addDataOption(*probe, *data, "folder of vamo.cff");
   probe->callback([data, &exitCode] { exitCode = runProbe(*data); });
 
+#ifdef VAMO_SOCKET_DEVICE
   auto sim = std::make_shared<SimulateOptions>();
   CLI::App* simulate =
       app.add_subcommand("simulate", "serve the simulated device on a unix socket until stopped");
@@ -233,6 +229,7 @@ void registerDeviceCommands(CLI::App& app, int& exitCode) {
   simulate->add_option("--power", sim->power, "power value")->check(CLI::Range(0, 255));
   simulate->add_option("--fault", sim->faults, kDeviceFaultHelp)->allow_extra_args(false);
   simulate->callback([sim, &exitCode] { exitCode = runSimulate(*sim); });
+#endif
 }
 
 }  // namespace vamo::cli

@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 constexpr const char* kName = "vamo-cli download";
 
 struct DownloadOptions {
-  std::string data = ".";
+  std::string data;
   DeviceOptions device;
   std::string mode;
   std::optional<int> startItem;
@@ -45,7 +45,7 @@ void outcome(const std::string& text) {
 }
 
 int runDownload(const DownloadOptions& o) {
-  const fs::path dir = pathFromUtf8(o.data);
+  const fs::path dir = dataFolder(o.data);
   const auto library = loadProgramLibrary(dir / kLibraryFileName);
   if (!library) {
     std::cerr << kName << ": cannot read " << utf8FromPath(dir / kLibraryFileName) << "\n";
@@ -158,7 +158,7 @@ void registerDownloadCommand(CLI::App& app, int& exitCode) {
   auto o = std::make_shared<DownloadOptions>();
   CLI::App* cmd = app.add_subcommand(
       "download", "load a control list into the device as the download dialog does, and start it");
-  cmd->add_option("--data", o->data, "folder of the data files")->capture_default_str();
+  addDataOption(*cmd, o->data, "folder of the data files");
   cmd->add_option("--mode", o->mode, "download mode (P, or X with --selftest)")
       ->check(CLI::IsMember({"P", "X"}));
   cmd->add_option("--start-item", o->startItem, "the item the device starts at, from 0");

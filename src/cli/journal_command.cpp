@@ -17,7 +17,7 @@ namespace {
 constexpr const char* kName = "vamo-cli journal";
 
 struct JournalOptions {
-  std::string data = ".";
+  std::string data;
   std::string since;
   std::string format = "text";
 };
@@ -79,7 +79,7 @@ int runJournal(const JournalOptions& o) {
     std::cerr << kName << ": the per-user data folder can't be told" << std::endl;
     return 2;
   }
-  const LanguageTexts texts = loadConsoleTexts(kName, pathFromUtf8(o.data), 0, true);
+  const LanguageTexts texts = loadConsoleTexts(kName, dataFolder(o.data), 0, true);
 
   // Each entry is written as it is read, so that nothing grows with the journal.
   if (o.format == "csv") {
@@ -141,8 +141,7 @@ void registerJournalCommand(CLI::App& app, int& exitCode) {
   auto o = std::make_shared<JournalOptions>();
   CLI::App* cmd = app.add_subcommand(
       "journal", "print the run journal that vamo and the device commands of vamo-cli write");
-  cmd->add_option("--data", o->data, "folder of the data files (its settings name the language)")
-      ->capture_default_str();
+  addDataOption(*cmd, o->data, "folder of the data files (its settings name the language)");
   cmd->add_option("--since", o->since,
                   "only the events from this day or time on, in local time: YYYY-MM-DD, "
                   "YYYY-MM-DD HH:MM or YYYY-MM-DD HH:MM:SS");

@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 constexpr const char* kName = "vamo-cli list";
 
 struct ListOptions {
-  std::string data = ".";
+  std::string data;
   std::string file;
   bool save = false;
   std::vector<std::string> items;
@@ -73,7 +73,7 @@ int saveList(const ListOptions& o, const ProgramLibrary& library, const Language
 }
 
 int runList(const ListOptions& o) {
-  const fs::path dir = pathFromUtf8(o.data);
+  const fs::path dir = dataFolder(o.data);
   const std::optional<ProgramLibrary> library = loadProgramLibrary(dir / kLibraryFileName);
   if (!library) {
     std::cerr << kName << ": cannot read " << utf8FromPath(dir / kLibraryFileName) << "\n";
@@ -96,7 +96,7 @@ void registerListCommand(CLI::App& app, int& exitCode) {
   auto o = std::make_shared<ListOptions>();
   CLI::App* cmd = app.add_subcommand(
       "list", "print a saved control list as the main window shows it, or (--save) write one");
-  cmd->add_option("--data", o->data, "folder of the data files")->capture_default_str();
+  addDataOption(*cmd, o->data, "folder of the data files");
   cmd->add_flag("--save", o->save, "write FILE from the items, as download takes them");
   cmd->add_option("file", o->file, "the saved list")->required();
   cmd->add_option("items", o->items, "with --save: P<program>, T<seconds> or W, 0 to 20 of them");

@@ -1,9 +1,12 @@
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/user_data.h"
 #include "base/standard_descriptors.h"
 #include "cli/commands.h"
 
@@ -19,6 +22,7 @@
 #include <shellapi.h>
 
 #include "base/u16.h"
+#include "cli/console_text.h"
 
 namespace {
 
@@ -49,6 +53,47 @@ class Utf8Console {
   UINT old_;
 };
 
+// While it lives, a stream whose handle is a console window writes there as UTF-16 through
+// WriteConsoleW; redirected to a file or a pipe (GetConsoleMode fails on those), it keeps its
+// UTF-8 bytes.
+class ConsoleStream {
+ public:
+  ConsoleStream(std::ostream& stream, DWORD handleId) : stream_(stream) {
+    const HANDLE handle = GetStdHandle(handleId);
+    DWORD mode = 0;
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE || GetConsoleMode(handle, &mode) == 0) {
+      return;
+    }
+    stream.flush();
+    buffer_.emplace([handle](std::u16string_view text) {
+      while (!text.empty()) {
+        DWORD written = 0;
+        // At most 16 Ki units a call: older consoles refuse larger writes.
+        const DWORD count = static_cast<DWORD>(std::min<size_t>(text.size(), 16384));
+        if (WriteConsoleW(handle, text.data(), count, &written, nullptr) == 0 || written == 0) {
+          return false;
+        }
+        text.remove_prefix(written);
+      }
+      return true;
+    });
+    old_ = stream.rdbuf(&*buffer_);
+  }
+  ~ConsoleStream() {
+    if (old_ != nullptr) {
+      stream_.flush();
+      stream_.rdbuf(old_);
+    }
+  }
+  ConsoleStream(const ConsoleStream&) = delete;
+  ConsoleStream& operator=(const ConsoleStream&) = delete;
+
+ private:
+  std::ostream& stream_;
+  std::optional<vamo::cli::Utf16ConsoleBuffer> buffer_;
+  std::streambuf* old_ = nullptr;
+};
+
 }  // namespace
 #endif
 
@@ -58,6 +103,8 @@ int main(int argc, char** argv) {
   // file system error) ends the program with one line instead of an abort.
   try {
     CLI::App app{"vamo-cli: the data and device tools of the companion program"};
+    app.footer("Without --data, a command reads the data files in the folder vamo works in: " +
+               std::string(vamo::kWorkingDataRule) + ".");
     app.set_version_flag("--version", "vamo-cli " VAMO_VERSION);
     app.require_subcommand(1);
     int exitCode = 0;
@@ -69,6 +116,8 @@ int main(int argc, char** argv) {
     vamo::cli::registerJournalCommand(app, exitCode);
 #ifdef _WIN32
     const Utf8Console console;
+    const ConsoleStream out(std::cout, STD_OUTPUT_HANDLE);
+    const ConsoleStream err(std::cerr, STD_ERROR_HANDLE);
     std::vector<std::string> arguments = utf8Arguments();
     std::vector<char*> pointers;
     for (std::string& a : arguments) pointers.push_back(a.data());

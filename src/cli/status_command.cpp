@@ -26,7 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 
 struct StatusOptions {
-  std::string data = ".";
+  std::string data;
   DeviceOptions device;
   bool watch = false;
   std::string press;
@@ -47,7 +47,7 @@ struct Session {
 
 Session openSession(const std::string& name, const StatusOptions& o) {
   Session s;
-  const fs::path dir = pathFromUtf8(o.data);
+  const fs::path dir = dataFolder(o.data);
   s.library = loadProgramLibrary(dir / kLibraryFileName);
   if (!s.library) {
     std::cerr << name << ": cannot read " << utf8FromPath(dir / kLibraryFileName) << "\n";
@@ -186,7 +186,7 @@ int runSelfTest(const StatusOptions& o) {
 }
 
 void addCommonOptions(CLI::App& cmd, StatusOptions& o) {
-  cmd.add_option("--data", o.data, "folder of the data files")->capture_default_str();
+  addDataOption(cmd, o.data, "folder of the data files");
   addDeviceOptions(cmd, o.device);
   cmd.add_flag("--watch", o.watch,
                "follow the run until the dialog stops after it has ended, or a notice comes");

@@ -15,7 +15,9 @@ namespace vamo {
 
 inline constexpr const char* kListFileFormat = "vamo control list";
 inline constexpr int kListFileVersion = 1;
-inline constexpr const char* kListFileSuffix = ".json";
+// A list file's own extension; lists saved as ".json" before it (the same content) still open.
+inline constexpr const char* kListFileSuffix = ".vamolist";
+inline constexpr const char* kEarlierListFileSuffix = ".json";
 // No list of 20 items comes near this, names included; a larger file is no list of ours.
 inline constexpr size_t kMaxListFileBytes = size_t{256} * 1024;
 

@@ -24,11 +24,13 @@
 #include <future>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
 
+#include "app/instance_channel.h"
 #include "app/journal.h"
 #include "app/user_data.h"
 #include "gui/device_thread.h"
@@ -53,16 +55,12 @@ constexpr const char* kTahomaFiles[] = {
     "/usr/share/fonts/truetype/wine/tahoma.ttf",
 };
 
-// An installed copy works in a per-user folder made from the installed data; a build runs in
-// the folder it was started in (scripts/run starts it in the build's data folder).
+// The folder the data files are read from and the settings written to, by the rule vamo-cli
+// follows too; the process works in it, so that the files are named without a path.
 std::filesystem::path workingDirectory() {
+  const std::filesystem::path dir = workingDataDir(programFolder());
   std::error_code ec;
-  const std::filesystem::path exeDir = programFolder();
-  const std::optional<std::filesystem::path> installed = installedDataDir(exeDir);
-  const std::optional<std::filesystem::path> user = userDataDir();
-  if (installed && user && prepareUserDataDir(*installed, *user)) {
-    std::filesystem::current_path(*user, ec);
-  }
+  std::filesystem::current_path(dir, ec);
   return std::filesystem::current_path(ec);
 }
 
@@ -277,10 +275,30 @@ bool printVersionIfAsked(int argc, char** argv, const char* program, bool versio
   return false;
 }
 
-int runApplication(int argc, char** argv, const DeviceChoice& device) {
+int runApplication(int argc, char** argv, const DeviceChoice& device,
+                   const std::optional<std::filesystem::path>& listFile) {
   // Answered before the application object is made, so it needs no display.
   if (printVersionIfAsked(argc, argv, device.programName, device.versionTakesValue)) {
     return 0;
+  }
+  // The first copy of the program holds its channel; a later start with a list file hands the
+  // file to it and ends (also before any display is needed). A later start without one, or one
+  // whose file the running copy did not take, goes on as a program of its own.
+  std::optional<std::filesystem::path> file;
+  if (listFile) {
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(*listFile, ec);
+    file = ec ? *listFile : absolute;  // named from the folder it was started in
+  }
+  std::optional<InstanceChannel> channel;
+  if (const std::optional<std::string> address = InstanceChannel::addressFor(device.programName)) {
+    channel.emplace(*address);
+    if (!channel->listen()) {
+      channel.reset();
+      if (file && InstanceChannel::handOver(*address, *file)) {
+        return 0;
+      }
+    }
   }
   QuitSignals::install();  // a signal from now on is kept until the window can close
 #ifdef __GLIBC__
@@ -349,6 +367,25 @@ int runApplication(int argc, char** argv, const DeviceChoice& device) {
     form.show();
     const QuitSignals quitSignals(
         [&form, &deviceThread, &modals] { closeAsExit(form, deviceThread, modals); });
+    if (file) {
+      form.openHandedList(*file);
+    }
+    // The channel's thread hands each file to the window's thread; it ends before the window.
+    const struct StopChannel {
+      std::optional<InstanceChannel>& channel;
+      ~StopChannel() {
+        if (channel) {
+          channel->stop();
+        }
+      }
+    } stopChannel{channel};
+    if (channel) {
+      channel->serve([&form](const std::filesystem::path& handed) {
+        QMetaObject::invokeMethod(
+            &form, [&form, handed] { form.openHandedList(handed); }, Qt::QueuedConnection);
+        return true;
+      });
+    }
     const int result = QApplication::exec();
     // Whatever still runs on the device ends before the windows it posts to go.
     deviceThread.stop();

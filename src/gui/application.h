@@ -2,8 +2,10 @@
 // The entry of vamo and vamo-demo: the application object, the designed font, the working
 // directory, the main window and the message loop.
 #include <QString>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/world.h"
 
@@ -38,7 +40,10 @@ bool printVersionIfAsked(int argc, char** argv, const char* program, bool versio
 // SIGTERM and SIGHUP come here.
 void closeAsExit(QWidget& mainWindow, DeviceThread& device, ModalRunner& modals);
 
-// The program's exit code: 0 after a normal close, 1 when the start-up failed.
-int runApplication(int argc, char** argv, const DeviceChoice& device);
+// The program's exit code: 0 after a normal close (or once the list file went to the copy of the
+// program that runs already), 1 when the start-up failed. listFile: a list to open, given on the
+// command line (a list opened from the file manager).
+int runApplication(int argc, char** argv, const DeviceChoice& device,
+                   const std::optional<std::filesystem::path>& listFile = std::nullopt);
 
 }  // namespace vamo

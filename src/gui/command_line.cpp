@@ -3,6 +3,18 @@
 #include <cstdio>
 #include <string_view>
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+// after windows.h, which it needs
+#include <shellapi.h>
+#endif
+
 namespace vamo {
 namespace {
 
@@ -72,12 +84,28 @@ bool isSwitchValue(std::string_view value) {
   return at < lower.size() && lower[at] >= '0' && lower[at] <= '9';
 }
 
-std::string helpText(std::string_view program, std::string_view description) {
+// What CLI11 takes for an argument rather than an option: neither "--name" nor "-n" with a
+// name's first character (not '-', not a space, '!' or a control character).
+bool validFirstCharacter(char c) {
+  return c != '-' && static_cast<unsigned char>(c) > 33;
+}
+bool isArgument(std::string_view arg) {
+  const bool longOption = arg.size() > 2 && arg.starts_with("--") && validFirstCharacter(arg[2]);
+  const bool shortOption = arg.size() > 1 && arg[0] == '-' && validFirstCharacter(arg[1]);
+  return !longOption && !shortOption && arg != "--";
+}
+
+std::string helpText(std::string_view program, std::string_view description, bool takesFile) {
   std::string help(description);
   help += "\nUsage: ";
   help += program;
+  help += takesFile ? " [OPTIONS] [FILE]\n\n" : " [OPTIONS]\n\n";
+  if (takesFile) {
+    std::string line = "  FILE TEXT";
+    line.resize(30, ' ');
+    help += "Positionals:\n" + line + std::string(kListFileArgumentHelp) + "\n\n";
+  }
   help +=
-      " [OPTIONS]\n\n"
       "Options:\n"
       "  -h,--help                   Print this help message and exit\n"
       "  --version                   print the program's version\n\n";
@@ -92,8 +120,36 @@ void write(std::FILE* to, const std::string& text) {
 
 }  // namespace
 
+std::filesystem::path argumentPath(const std::string& argument) {
+#ifdef _WIN32
+  int count = 0;
+  std::filesystem::path found;
+  if (LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
+    for (int i = 1; i < count && found.empty(); ++i) {
+      // The ANSI text of each UTF-16 argument, as the runtime made argv from it.
+      const int size = WideCharToMultiByte(CP_ACP, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+      if (size <= 1 || static_cast<size_t>(size - 1) != argument.size()) {
+        continue;
+      }
+      std::string ansi(static_cast<size_t>(size), '\0');
+      WideCharToMultiByte(CP_ACP, 0, wide[i], -1, ansi.data(), size, nullptr, nullptr);
+      ansi.resize(static_cast<size_t>(size - 1));
+      if (ansi == argument) {
+        found = std::filesystem::path(std::wstring(wide[i]));
+      }
+    }
+    LocalFree(wide);
+  }
+  if (!found.empty()) {
+    return found;
+  }
+#endif
+  return std::filesystem::path(argument);
+}
+
 std::optional<int> parseHelpAndVersion(std::string_view program, std::string_view description,
-                                       int argc, const char* const* argv) {
+                                       int argc, const char* const* argv,
+                                       std::optional<std::string>* file) {
   const std::vector<std::string> args = withoutWindowSystemOptions(argc, argv);
   // The arguments still to read (not the program's name), the next one last: "-hX" reads as -h,
   // then "-X".
@@ -110,6 +166,11 @@ std::optional<int> parseHelpAndVersion(std::string_view program, std::string_vie
     const std::string arg = std::move(pending.back());
     pending.pop_back();
     unexpected.push_back(arg);  // taken back below when it is an option of ours
+    if (file != nullptr && !*file && (argumentsOnly || isArgument(arg))) {
+      *file = arg;  // the one argument taken
+      unexpected.pop_back();
+      continue;
+    }
     if (argumentsOnly) {
       ++unexpectedCount;
       continue;
@@ -145,7 +206,7 @@ std::optional<int> parseHelpAndVersion(std::string_view program, std::string_vie
     }
   }
 
-  const std::string usage = helpText(program, description);
+  const std::string usage = helpText(program, description, file != nullptr);
   std::string error;
   if (!versionValues.empty() && !isSwitchValue(versionValues.back())) {
     error = "Could not convert: --version = ";

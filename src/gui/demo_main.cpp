@@ -67,6 +67,8 @@ int runDemo(int argc, char** argv) {
   int power = 122;
   std::vector<std::string> faults;
   std::string socket;
+  std::optional<std::string> listFile;
+  cli.add_option("FILE", listFile, std::string(vamo::kListFileArgumentHelp));
   cli.add_option("--speed", speed, "device seconds per second")
       ->check(CLI::Range(1, vamo::kMaxDeviceSpeed))
       ->capture_default_str();
@@ -127,7 +129,8 @@ int runDemo(int argc, char** argv) {
                            ? QStringLiteral(" \u2014 simulated device")
                            : QStringLiteral(" \u2014 simulated device, %1\u00d7 speed").arg(speed);
   }
-  return vamo::runApplication(argc, argv, device);
+  return vamo::runApplication(
+      argc, argv, device, listFile ? std::optional(vamo::argumentPath(*listFile)) : std::nullopt);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // vamo: the companion program, talking to the device over USB HID.
 #include <cstdio>
 #include <exception>
+#include <optional>
+#include <string>
 
 #include "base/standard_descriptors.h"
 #include "gui/application.h"
@@ -14,11 +16,15 @@ int runVamo(int argc, char** argv) {
   }
   // Its own few lines, without CLI11: nothing on vamo's way to its window includes the standard
   // streams, whose locale machinery would cost the start its time and memory.
+  std::optional<std::string> listFile;
   if (const auto exitCode = vamo::parseHelpAndVersion(
-          "vamo", "vamo: the companion program of the therapy device, over USB HID", argc, argv)) {
+          "vamo", "vamo: the companion program of the therapy device, over USB HID", argc, argv,
+          &listFile)) {
     return *exitCode;
   }
-  return vamo::runApplication(argc, argv, vamo::hidDevice());
+  return vamo::runApplication(
+      argc, argv, vamo::hidDevice(),
+      listFile ? std::optional(vamo::argumentPath(*listFile)) : std::nullopt);
 }
 
 }  // namespace

@@ -25,7 +25,9 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QTreeWidget>
+#include <functional>
 
+#include "app/user_data.h"
 #include "base/file_bytes.h"
 #include "conversations/sound_player.h"
 #include "format/bitmap_reader.h"
@@ -330,21 +332,31 @@ QMenu* TKTForm::controlListMenu() {
   if (!started_) {
     return nullptr;
   }
-  delete listMenu_;
+  // The menu before goes once the event loop is back, never inside one of its own actions.
+  if (listMenu_) {
+    listMenu_->setObjectName(QString());  // the shown menu is the one of that name
+    listMenu_->deleteLater();
+  }
   listMenu_ = new QMenu(this);
   listMenu_->setObjectName(QStringLiteral("ControlListMenu"));
-  listMenu_->setAttribute(Qt::WA_DeleteOnClose);
-  QAction* open = listMenu_->addAction(toQString(world_.texts.dialogTexts[kOpenListText]), this,
-                                       [this] { openListDialog(); });
+  // What an item starts (a file dialog, a message box, a window) runs once the menu has closed
+  // and its activation has returned: a modal loop inside the activation would outlive a menu
+  // that the platform's own dialog deletes meanwhile.
+  const auto afterMenu = [this](QMenu* menu, const QString& text, std::function<void()> run) {
+    return menu->addAction(text, this,
+                           [this, run = std::move(run)] { QTimer::singleShot(0, this, run); });
+  };
+  QAction* open = afterMenu(listMenu_, toQString(world_.texts.dialogTexts[kOpenListText]),
+                            [this] { openListDialog(); });
   open->setObjectName(QStringLiteral("OpenListItem"));
   open->setShortcut(QKeySequence::Open);
-  QAction* save = listMenu_->addAction(toQString(world_.texts.dialogTexts[kSaveListText]), this,
-                                       [this] { saveListDialog(); });
+  QAction* save = afterMenu(listMenu_, toQString(world_.texts.dialogTexts[kSaveListText]),
+                            [this] { saveListDialog(); });
   save->setObjectName(QStringLiteral("SaveListItem"));
   save->setShortcut(QKeySequence::Save);
   save->setEnabled(world_.controlList.count > 0);
-  QAction* journal = listMenu_->addAction(toQString(world_.texts.dialogTexts[kJournalMenuText]),
-                                          this, [this] { journalDesk_->showJournal(); });
+  QAction* journal = afterMenu(listMenu_, toQString(world_.texts.dialogTexts[kJournalMenuText]),
+                               [this] { journalDesk_->showJournal(); });
   journal->setObjectName(QStringLiteral("JournalItem"));
   const std::vector<std::filesystem::path>& recent = shell_.recentLists();
   if (!recent.empty()) {
@@ -354,8 +366,8 @@ QMenu* TKTForm::controlListMenu() {
   for (const std::filesystem::path& file : recent) {
     QString shown = QDir::toNativeSeparators(qStringFromPath(file));
     shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
-    QAction* entry = listMenu_->addAction(QStringLiteral("&%1 %2").arg(++n).arg(shown), this,
-                                          [this, file] { shell_.openList(file); });
+    QAction* entry = afterMenu(listMenu_, QStringLiteral("&%1 %2").arg(++n).arg(shown),
+                               [this, file] { shell_.openList(file); });
     entry->setObjectName(QStringLiteral("RecentList%1").arg(n));
   }
   return listMenu_;
@@ -363,14 +375,27 @@ QMenu* TKTForm::controlListMenu() {
 
 QString TKTForm::listDialogFolder() const {
   const std::vector<std::filesystem::path>& recent = shell_.recentLists();
-  return qStringFromPath(recent.empty() ? world_.dir : recent.front().parent_path());
+  if (!recent.empty()) {
+    return qStringFromPath(recent.front().parent_path());
+  }
+  // Lists are the operator's documents: a folder of their own among them, made when first
+  // needed; where it can't be, the data folder as before.
+  if (const std::optional<std::filesystem::path> lists = savedListsDir()) {
+    std::error_code ec;
+    std::filesystem::create_directories(*lists, ec);
+    if (std::filesystem::is_directory(*lists, ec)) {
+      return qStringFromPath(*lists);
+    }
+  }
+  return qStringFromPath(world_.dir);
 }
 
 QString TKTForm::listFilter() const {
   QString name = toQString(world_.texts.dialogTexts[kListFilterText]);
   name.remove(QLatin1Char('('));
   name.remove(QLatin1Char(')'));
-  return name + QStringLiteral(" (*") + QString::fromLatin1(kListFileSuffix) + QLatin1Char(')');
+  return name + QStringLiteral(" (*") + QString::fromLatin1(kListFileSuffix) +
+         QStringLiteral(" *") + QString::fromLatin1(kEarlierListFileSuffix) + QLatin1Char(')');
 }
 
 void TKTForm::openListDialog() {
@@ -397,6 +422,36 @@ void TKTForm::saveListDialog() {
     return;
   }
   shell_.saveList(pathFromQString(dialog.selectedFiles().front()));
+}
+
+void TKTForm::openHandedList(const std::filesystem::path& file) {
+  handedList_ = file;  // a later one replaces one still waiting
+  if (isMinimized()) {
+    showNormal();
+  }
+  raise();
+  activateWindow();
+  QTimer::singleShot(0, this, [this] { openHandedListWhenFree(); });
+}
+
+void TKTForm::openHandedListWhenFree() {
+  if (!handedList_ || !started_ || closed_) {
+    return;
+  }
+  QWidget* blocking = QApplication::activeModalWidget();
+  for (const auto& [dialog, id] : dialogs_) {
+    if (dialog && dialog->isVisible()) {
+      blocking = dialog;
+    }
+  }
+  if (blocking != nullptr) {
+    blocking->installEventFilter(this);  // looked at again when it hides
+    handedListBlocker_ = blocking;
+    return;
+  }
+  const std::filesystem::path file = *handedList_;
+  handedList_.reset();
+  shell_.openList(file);
 }
 
 void TKTForm::dragEnterEvent(QDragEnterEvent* event) {
@@ -542,6 +597,11 @@ void TKTForm::closeEvent(QCloseEvent* event) {
 }
 
 bool TKTForm::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Hide && watched == handedListBlocker_) {
+    watched->removeEventFilter(this);
+    handedListBlocker_.clear();
+    QTimer::singleShot(0, this, [this] { openHandedListWhenFree(); });
+  }
   if (watched == FlagImage && event->type() == QEvent::MouseButtonRelease &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
     shell_.switchLanguage();

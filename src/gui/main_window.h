@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -71,6 +72,11 @@ class TKTForm : public QWidget, private ShellView {
   // Ctrl+O and Ctrl+S: the file dialogs, then the shell.
   void openListDialog();
   void saveListDialog();
+  // A list file that a later start of the program handed over (a list opened from the file
+  // manager) or that this start was given: it opens as "Open list…" opens the file, once no
+  // device dialog (nor any other modal window) is open; a refused file is said in its box. The
+  // window comes to the front.
+  void openHandedList(const std::filesystem::path& file);
 
   PageControl* ProgPC;
   QWidget* ProtocolTS;
@@ -120,6 +126,7 @@ class TKTForm : public QWidget, private ShellView {
   void dropEvent(QDropEvent* event) override;
 
  private:
+  void openHandedListWhenFree();
   QString listDialogFolder() const;
   QString listFilter() const;
   void createControls();
@@ -185,6 +192,8 @@ class TKTForm : public QWidget, private ShellView {
   std::vector<std::pair<QPointer<QWidget>, DialogId>> dialogs_;  // a destroyed dialog drops out
   WindowFrame frame_;
   QPointer<QMenu> listMenu_;
+  std::optional<std::filesystem::path> handedList_;  // waits for the open dialog to close
+  QPointer<QWidget> handedListBlocker_;              // that dialog
   bool started_ = false;
   bool closed_ = false;
 };

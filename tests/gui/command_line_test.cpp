@@ -54,18 +54,21 @@ struct ProgramCase {
 TEST(CommandLine, HelpVersionAndUnknownOptionsWithoutADisplay) {
   const std::string version = VAMO_VERSION;
   const std::vector<ProgramCase> cases = {
-      {VAMO_PATH, {"--help"}, 0, "Usage: vamo [OPTIONS]", ""},
+      {VAMO_PATH, {"--help"}, 0, "Usage: vamo [OPTIONS] [FILE]", ""},
       {VAMO_PATH, {"-h"}, 0, "--version", ""},
       {VAMO_PATH, {"--version"}, 0, "vamo " + version + "\n", ""},
       {VAMO_PATH, {"--bogus"}, 2, "", "vamo: The following argument was not expected: --bogus"},
-      {VAMO_PATH, {"-platform", "offscreen", "list.txt"}, 2, "", "Usage: vamo [OPTIONS]"},
-      {VAMO_PATH, {"list.txt"}, 2, "", "vamo: The following argument was not expected: list.txt\n"},
+      // One list file is taken; a second argument is not.
+      {VAMO_PATH, {"-platform", "offscreen", "a.vamolist", "b"}, 2, "", "Usage: vamo [OPTIONS]"},
+      {VAMO_PATH, {"a.vamolist", "b"}, 2, "", "vamo: The following argument was not expected: b\n"},
       {VAMO_PATH, {"--bogus", "-h"}, 0, "Usage: vamo [OPTIONS]", ""},  // help comes first
       {VAMO_PATH,
        {"--help"},
        0,
        "vamo: the companion program of the therapy device, over USB HID\n"
-       "Usage: vamo [OPTIONS]\n\n"
+       "Usage: vamo [OPTIONS] [FILE]\n\n"
+       "Positionals:\n"
+       "  FILE TEXT                   a saved control list to open\n\n"
        "Options:\n"
        "  -h,--help                   Print this help message and exit\n"
        "  --version                   print the program's version\n\n"
@@ -100,14 +103,17 @@ TEST(CommandLine, HelpVersionAndUnknownOptionsWithoutADisplay) {
 // same answer from both, in the same words.
 TEST(CommandLine, VamoReadsArgumentsAsVamoDemoDoes) {
   const std::vector<std::vector<std::string>> cases = {
+      // Each takes one argument as the list file; none here starts the program.
       {"a", "b"},
+      {"a", "b", "c"},
       {"-x"},
       {"--bogus=3"},
-      {"--", "x"},
+      {"--", "x", "y"},
       {"x", "--", "y"},
-      {"--", "--help"},
-      {""},
-      {"-"},
+      {"--", "--help", "x"},
+      {"", ""},
+      {"-", "-"},
+      {"---x", "y"},
       {"--bogus", "-hx"},
       {"-xh"},
       {"-help", "--bad"},

@@ -6,11 +6,13 @@
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
@@ -19,7 +21,9 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <QUrl>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <vector>
 
@@ -27,9 +31,11 @@
 #include "gui/journal_desk.h"
 #include "gui/language_dialog.h"
 #include "gui/page_control.h"
+#include "gui/qt_paths.h"
 #include "gui/qt_texts.h"
 #include "gui/self_test_dialog.h"
 #include "gui/status_dialog.h"
+#include "gui/version_dialog.h"
 #include "window_test_support.h"
 
 namespace vamo {
@@ -350,6 +356,7 @@ TEST_F(MainWindowTest, TheJournalOpensFromTheListMenu) {
   QAction* journal = menu->findChild<QAction*>("JournalItem");
   ASSERT_NE(journal, nullptr);
   journal->trigger();
+  QApplication::processEvents();  // it opens once the menu's activation is over
   JournalWindow* shown = f.journalDesk().journalWindow();
   ASSERT_NE(shown, nullptr);
   EXPECT_TRUE(shown->isVisible());
@@ -396,6 +403,7 @@ TEST_F(MainWindowTest, SavedListsThroughTheMenuAndADrop) {
   QAction* recent = menu->actions()[4];
   EXPECT_EQ(recent->text(), "&1 " + QString::fromStdString(file.string()).replace("&", "&&"));
   recent->trigger();
+  QApplication::processEvents();
   EXPECT_EQ(linesOf(f.ControlLB), composed);
 
   // A file dropped on the window opens once the drop is over; a refused one leaves the list.
@@ -414,6 +422,137 @@ TEST_F(MainWindowTest, SavedListsThroughTheMenuAndADrop) {
   EXPECT_EQ(linesOf(f.ControlLB), composed);
   test::writeText(dir.path() / "notes.json", "[]");
   drop(dir.path() / "notes.json");
+  EXPECT_EQ(linesOf(f.ControlLB), composed);
+  ASSERT_EQ(modals.errors.size(), 1u);
+  EXPECT_TRUE(modals.errors[0].first.startsWith("The file is not a saved control list."));
+}
+
+// Plays the operator's part in the next file dialog that opens, from inside its modal loop: the
+// handler is posted again on each turn of the event loop until the dialog is there.
+void whenFileDialogOpens(std::function<void(QFileDialog&)> handle, int turnsLeft = 10000) {
+  QMetaObject::invokeMethod(
+      qApp,
+      [handle = std::move(handle), turnsLeft]() mutable {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+          handle(*dialog);
+        } else if (turnsLeft > 0) {
+          whenFileDialogOpens(std::move(handle), turnsLeft - 1);
+        } else {
+          ADD_FAILURE() << "no file dialog opened";
+        }
+      },
+      Qt::QueuedConnection);
+}
+
+// The menu's items go through a real click on the shown menu; the file dialog (Qt's own) opens
+// only after the menu has closed and the click's activation has returned, and the menu is not
+// deleted under it.
+TEST_F(MainWindowTest, FileDialogsOfTheListMenuOpenAfterTheMenuHasClosed) {
+  // Saved lists start in a folder of their own among the documents.
+  const char* oldDocuments = std::getenv("XDG_DOCUMENTS_DIR");
+  const std::optional<std::string> keptDocuments =
+      oldDocuments ? std::optional<std::string>(oldDocuments) : std::nullopt;
+  ::setenv("XDG_DOCUMENTS_DIR", (dir.path() / "documents").c_str(), 1);
+  TKTForm& f = open();
+  f.ProgPC->setActivePageIndex(1);
+  doubleClickLine(f.ProgLB, 0);
+  QTest::mouseClick(f.AWButton, Qt::LeftButton);
+  const QStringList composed = linesOf(f.ControlLB);
+  const fs::path lists = dir.path() / "documents" / "vamo";
+  const fs::path file = lists / "evening.vamolist";
+
+  struct Case {
+    const char* item;
+    std::function<void(QFileDialog&)> answer;
+  };
+  const Case cases[] = {
+      {"SaveListItem",
+       [&](QFileDialog& dialog) {
+         EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptSave);
+         EXPECT_EQ(pathFromQt(dialog.directory().absolutePath()), lists);
+         EXPECT_EQ(dialog.nameFilters(), QStringList{"Control lists (*.vamolist *.json)"});
+         dialog.selectFile(QString::fromStdString((lists / "evening").string()));
+         static_cast<QDialog&>(dialog).accept();  // QFileDialog::accept, as its button does
+       }},
+      {"OpenListItem",
+       [&](QFileDialog& dialog) {
+         EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptOpen);
+         EXPECT_EQ(dialog.nameFilters(), QStringList{"Control lists (*.vamolist *.json)"});
+         dialog.selectFile(QString::fromStdString(file.string()));
+         static_cast<QDialog&>(dialog).accept();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    if (std::string_view(c.item) == "OpenListItem") {
+      QTest::mouseClick(f.NewButton, Qt::LeftButton);
+      ASSERT_EQ(linesOf(f.ControlLB), QStringList{"--- end ---"});
+    }
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                          f.ControlLB->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(f.ControlLB, &key);
+    QPointer<QMenu> menu = f.findChild<QMenu*>("ControlListMenu");
+    ASSERT_TRUE(menu && menu->isVisible());
+    QAction* action = menu->findChild<QAction*>(c.item);
+    ASSERT_NE(action, nullptr);
+    bool activationOver = false;
+    bool dialogSeen = false;
+    // Connected after the item's own handler: it runs once that handler has returned.
+    QObject::connect(action, &QAction::triggered, &f, [&activationOver] { activationOver = true; });
+    whenFileDialogOpens([&](QFileDialog& dialog) {
+      dialogSeen = true;
+      EXPECT_TRUE(activationOver);
+      EXPECT_TRUE(menu && !menu->isVisible());
+      // What a platform's own modal loop may do meanwhile: run the deferred deletions.
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      c.answer(dialog);
+    });
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+    for (int turn = 0; turn < 100 && !dialogSeen; ++turn) QApplication::processEvents();
+    EXPECT_TRUE(dialogSeen);
+    EXPECT_TRUE(menu);  // it stays until the next menu replaces it
+  }
+  EXPECT_TRUE(fs::is_regular_file(file));  // the extension added to the name typed
+  EXPECT_EQ(linesOf(f.ControlLB), composed);
+  EXPECT_TRUE(modals.errors.empty());
+  if (keptDocuments) {
+    ::setenv("XDG_DOCUMENTS_DIR", keptDocuments->c_str(), 1);
+  } else {
+    ::unsetenv("XDG_DOCUMENTS_DIR");
+  }
+}
+
+// A list handed over by a later start opens as Open list opens it, but not while a device dialog
+// is open: then once it has closed. A refused one says why.
+TEST_F(MainWindowTest, AHandedListOpensOnceNoDeviceDialogIsOpen) {
+  TKTForm& f = open();
+  f.ProgPC->setActivePageIndex(1);
+  doubleClickLine(f.ProgLB, 0);
+  QTest::mouseClick(f.AWButton, Qt::LeftButton);
+  const QStringList composed = linesOf(f.ControlLB);
+  const fs::path file = dir.path() / "handed.json";  // a list saved before lists had their own
+  ASSERT_TRUE(f.shell().saveList(file));
+  QTest::mouseClick(f.NewButton, Qt::LeftButton);
+  const QStringList empty = linesOf(f.ControlLB);
+
+  f.openHandedList(file);
+  QApplication::processEvents();
+  EXPECT_EQ(linesOf(f.ControlLB), composed);
+
+  QTest::mouseClick(f.NewButton, Qt::LeftButton);
+  QWidget* dialog = f.versionForm();
+  ASSERT_NE(dialog, nullptr);
+  dialog->show();
+  f.openHandedList(file);
+  for (int turn = 0; turn < 5; ++turn) QApplication::processEvents();
+  EXPECT_EQ(linesOf(f.ControlLB), empty);  // the dialog is still open
+  dialog->hide();
+  QApplication::processEvents();
+  EXPECT_EQ(linesOf(f.ControlLB), composed);
+
+  test::writeText(dir.path() / "notes.vamolist", "{}");
+  f.openHandedList(dir.path() / "notes.vamolist");
+  QApplication::processEvents();
   EXPECT_EQ(linesOf(f.ControlLB), composed);
   ASSERT_EQ(modals.errors.size(), 1u);
   EXPECT_TRUE(modals.errors[0].first.startsWith("The file is not a saved control list."));

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -93,6 +94,76 @@ TEST(QuitSignals, CloseTheProgramAsExitDoesAndWriteTheSettings) {
     EXPECT_EQ(after.listOrder, ListOrder::Alphabetical);
     EXPECT_EQ(after.languageCode, "Deu");
   }
+}
+
+// vamo-demo started in dir with args, its runtime folder runtime, on the offscreen platform.
+pid_t startDemo(const fs::path& dir, const fs::path& runtime, std::vector<std::string> args) {
+  std::vector<std::string> env{"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + runtime.string()};
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry(*e);
+    if (entry.rfind("QT_QPA_PLATFORM=", 0) != 0 && entry.rfind("XDG_RUNTIME_DIR=", 0) != 0) {
+      env.push_back(entry);
+    }
+  }
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  args.insert(args.begin(), VAMO_DEMO_PATH);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+bool waitUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
+  const auto end = Clock::now() + limit;
+  while (!done()) {
+    if (Clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// A list file given to a later start goes to the copy that runs (the later start ends at once,
+// no second window); that copy opens it, and so it is first among its recent lists.
+TEST(ListFileHandOver, ALaterStartHandsItsListFileToTheRunningCopy) {
+  test::TempDir dir;
+  for (const auto& entry : fs::directory_iterator(VAMO_SAMPLE_DATA_DIR)) {
+    if (entry.is_regular_file()) fs::copy_file(entry.path(), dir.path() / entry.path().filename());
+  }
+  const fs::path runtime = dir.path() / "runtime";
+  fs::create_directories(runtime);
+  const fs::path list = dir.path() / "morning.vamolist";
+  test::writeText(list,
+                  "{\"format\": \"vamo control list\", \"version\": 1, \"items\": "
+                  "[{\"kind\": \"wait\"}]}");
+  const pid_t running = startDemo(dir.path(), runtime, {});
+  ASSERT_GT(running, 0);
+  ASSERT_TRUE(waitUntil([&] { return fs::exists(runtime / "vamo-demo.instance"); },
+                        std::chrono::seconds(20)));
+  // Started elsewhere, with the list named from there.
+  const fs::path elsewhere = dir.path() / "elsewhere";
+  fs::create_directories(elsewhere);
+  const pid_t later = startDemo(elsewhere, runtime, {"../morning.vamolist"});
+  ASSERT_GT(later, 0);
+  EXPECT_EQ(waitForExit(later, std::chrono::seconds(20)), 0);
+  EXPECT_TRUE(waitUntil(
+      [&] {
+        std::ifstream recent(dir.path() / "vamo.rcl");
+        std::string first;
+        std::getline(recent, first);
+        return fs::path(first) == list;
+      },
+      std::chrono::seconds(20)));
+  ::kill(running, SIGTERM);
+  EXPECT_EQ(waitForExit(running, std::chrono::seconds(20)), 0);
+  EXPECT_FALSE(fs::exists(runtime / "vamo-demo.instance"));  // gone with the copy that held it
 }
 
 }  // namespace
