@@ -70,6 +70,9 @@ class TKTForm : public QWidget, private ShellView {
   // Ctrl+O and Ctrl+S: the file dialogs, then the shell.
   void openListDialog();
   void saveListDialog();
+  // Ctrl+Z, and Ctrl+Y or Ctrl+Shift+Z, and their entries in the control list's menu.
+  void undoListChange();
+  void redoListChange();
 
   PageControl* ProgPC;
   QWidget* ProtocolTS;
@@ -132,6 +135,8 @@ class TKTForm : public QWidget, private ShellView {
   // The library node a line of the protocol tree stands for.
   std::optional<int> nodeOf(QTreeWidgetItem* item) const;
   void growBranch(QTreeWidgetItem* item);
+  // ACButton's hint for the active page.
+  void showAddHint();
 
   // ShellView
   void showError(const std::u16string& text, const std::u16string& caption) override;
@@ -182,6 +187,7 @@ class TKTForm : public QWidget, private ShellView {
   std::vector<std::pair<QPointer<QWidget>, DialogId>> dialogs_;  // a destroyed dialog drops out
   WindowFrame frame_;
   QPointer<QMenu> listMenu_;
+  QString addProgramHint_;  // ACButton's hint of section C, for the program page
   bool started_ = false;
   bool closed_ = false;
 };
