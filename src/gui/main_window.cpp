@@ -679,7 +679,11 @@ void TKTForm::setMainTexts(const std::array<std::u16string, kMainWindowLines>& l
     return lines[static_cast<size_t>(number)];
   });
   nameControls(*this, mainWindowNameSources());
-  addProgramHint_ = ACButton->toolTip();
+  for (const TextTarget& target : mainWindowTextTargets()) {
+    if (target.control == "ACButton" && target.role == TextRole::Hint) {
+      addProgramHint_ = toQString(lines[static_cast<size_t>(target.number)]);
+    }
+  }
   showAddHint();
 }
 
