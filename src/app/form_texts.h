@@ -23,6 +23,11 @@ struct TextTarget {
 inline constexpr int kOpenListText = 53;
 inline constexpr int kSaveListText = 54;
 inline constexpr int kListFilterText = 55;
+// The control list's undo and redo in the same menu, and the hint "<< Add to Control" shows while
+// the Protocols page is active (its line of section C is the program page's hint).
+inline constexpr int kUndoText = 80;
+inline constexpr int kRedoText = 81;
+inline constexpr int kAddFromProtocolsHintText = 82;
 
 enum class DialogId { Download, Warning, SelfTest, Status, Version };
 inline constexpr DialogId kAllDialogs[] = {DialogId::Download, DialogId::Warning,

@@ -573,6 +573,12 @@ JournalRow journalRow(const JournalEntry& entry, const LanguageTexts& texts) {
     }
     if (item.kind == 'P') {
       row.list += format16("%d", item.value);
+      // The self test's item, alone in its list, says what it is.
+      const std::u16string& testName = texts.dialogTexts[kSelfTestNameText];
+      if (entry.items.size() == 1 && texts.programCapacity > 0 &&
+          item.value == texts.programCapacity + 1 && !testName.empty()) {
+        row.list += u" " + testName;
+      }
     } else if (item.kind == 'T') {
       // Without a language file the list reads in its short form's letters.
       const std::u16string pause = listTextLine(texts, 1);

@@ -238,6 +238,14 @@ void Shell::newProgram() {
   view_.showControlList(editor_.newProgram());
 }
 
+void Shell::undo() {
+  view_.showControlList(editor_.undo());
+}
+
+void Shell::redo() {
+  view_.showControlList(editor_.redo());
+}
+
 void Shell::controlSelect(std::optional<int> line) {
   view_.setDeleteEnabled(editor_.select(line));
 }
@@ -305,10 +313,17 @@ void Shell::sayJournalFailure() {
 }
 
 void Shell::watchStatus() {
+  const ControlState before = editor_.state();
   view_.showStatusDialog();
   // The context step may have put the device's list in place of the composed one and left the
-  // insertion position beyond its end; the window shows the list as it now is.
+  // insertion position beyond its end; the window shows the list as it now is, and undo takes
+  // it back. A device that still holds the self test's item gives no list to compose from: a
+  // Download of it would run the test again without its warning.
   bringSelectionIntoRange(world_.controlList);
+  if (isSelfTestList(world_.controlList, world_.library.programCount)) {
+    world_.controlList = before.list;
+  }
+  editor_.replaced(before);
   redisplayControlList();
 }
 

@@ -99,6 +99,10 @@ class Shell {
   void deleteItem();
   void newProgram();
   void controlSelect(std::optional<int> line);
+  // Ctrl+Z and Ctrl+Y: the list before the last change (an edit, an opened list, the device's
+  // list read back by the status dialog), and forward again.
+  void undo();
+  void redo();
   // Saved lists. Opening replaces the list as a variant's double click does; a refused file is
   // said in a message box and changes nothing. Both put the file first among the recent lists.
   bool openList(const std::filesystem::path& file);

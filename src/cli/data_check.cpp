@@ -302,11 +302,13 @@ void checkLanguageTexts(const std::string& name, std::span<const uint8_t> bytes,
       report(name, "message " + std::to_string(n) + " is empty" + builtInNote(kBuiltInMessages, n));
     }
   }
-  // The control list's menu, which no form's table holds.
+  // The control list's menu, the journal's texts and the others no form's table holds; one of
+  // them is a hint.
   for (const BuiltInText& t : kBuiltInDialogTexts) {
     const auto k = static_cast<size_t>(t.number);
     if (k >= file.dialogTexts.size() || file.dialogTexts[k].empty()) {
-      report(name, "dialog text " + std::to_string(t.number) + " (a caption) is empty" +
+      const char* what = t.number == kAddFromProtocolsHintText ? " (a hint)" : " (a caption)";
+      report(name, "dialog text " + std::to_string(t.number) + what + " is empty" +
                        builtInNote(kBuiltInDialogTexts, t.number));
     }
   }

@@ -16,54 +16,85 @@ void ControlEditor::added() {
   }
 }
 
-ControlListView ControlEditor::addProgram(int32_t number) {
-  if (addItem(list_, library_, kKindProgram, number)) {
-    added();
-  }
+template <typename Edit>
+ControlListView ControlEditor::step(Edit edit) {
+  const ControlState before = state();
+  edit();
+  history_.record(before, state());
   return view();
+}
+
+ControlListView ControlEditor::addProgram(int32_t number) {
+  return step([&] {
+    if (addItem(list_, library_, kKindProgram, number)) {
+      added();
+    }
+  });
 }
 
 ControlListView ControlEditor::replaceByPrograms(std::span<const int32_t> programs) {
-  replaceByProgramList(list_, library_, programs);
-  added();
-  return view();
+  return step([&] {
+    replaceByProgramList(list_, library_, programs);
+    added();
+  });
 }
 
 ControlListView ControlEditor::replaceByItems(std::span<const ListFileItem> items) {
-  emptyList(list_);
-  for (const ListFileItem& item : items) {
-    if (addItem(list_, library_, item.kind, item.value)) {
-      added();
+  return step([&] {
+    emptyList(list_);
+    for (const ListFileItem& item : items) {
+      if (addItem(list_, library_, item.kind, item.value)) {
+        added();
+      }
     }
-  }
-  return view();
+  });
 }
 
 ControlListView ControlEditor::addPause(int minutes, int seconds) {
   const PauseLength pause = pauseFromEditors(minutes, seconds);
   secondsEditor_ = pause.secondsEditor;
-  if (addItem(list_, library_, kKindPause, pause.seconds)) {
-    added();
-  }
-  return view();
+  return step([&] {
+    if (addItem(list_, library_, kKindPause, pause.seconds)) {
+      added();
+    }
+  });
 }
 
 ControlListView ControlEditor::addWait() {
-  if (addItem(list_, library_, kKindWait, 0)) {
-    added();
+  return step([&] {
+    if (addItem(list_, library_, kKindWait, 0)) {
+      added();
+    }
+  });
+}
+
+ControlListView ControlEditor::deleteItem() {
+  return step([&] { deleteSelected(list_); });
+}
+
+ControlListView ControlEditor::newProgram() {
+  return step([&] {
+    emptyList(list_);
+    addEnabled_ = true;
+  });
+}
+
+ControlListView ControlEditor::restore(const std::optional<ControlState>& state) {
+  if (state) {
+    list_ = state->list;
+    addEnabled_ = state->addEnabled;
   }
   return view();
 }
 
-ControlListView ControlEditor::deleteItem() {
-  deleteSelected(list_);
-  return view();
+ControlListView ControlEditor::undo() {
+  bringSelectionIntoRange(list_);
+  return restore(history_.undo(state()));
 }
 
-ControlListView ControlEditor::newProgram() {
-  emptyList(list_);
-  addEnabled_ = true;
-  return view();
+ControlListView ControlEditor::redo() {
+  bringSelectionIntoRange(list_);
+  return restore(history_.redo(state()));
 }
 
 bool ControlEditor::select(std::optional<int> line) {

@@ -80,17 +80,43 @@ void emptyList(ControlList& list) {
   list.selected = 0;
 }
 
+namespace {
+
+std::u16string programNameCutTo(const std::u16string& name, int n) {
+  const auto units = static_cast<std::ptrdiff_t>(name.size());
+  if (units < n - 2) {
+    return name;
+  }
+  const auto keep = static_cast<size_t>(std::max(n - 3, 0));
+  return name.substr(0, keep) + u"...";
+}
+
+}  // namespace
+
 std::u16string programNameText(const LanguageTexts& texts, int32_t number, int n) {
   const std::u16string* name = texts.firstNameOf(number);
   if (name == nullptr) {
     return u"???";
   }
-  const auto units = static_cast<std::ptrdiff_t>(name->size());
-  if (units < n - 2) {
-    return *name;
+  return programNameCutTo(*name, n);
+}
+
+bool isSelfTestList(const ControlList& list, int32_t programCount) {
+  return list.count == 1 && list.items[0].kind == kKindProgram &&
+         list.items[0].program == programCount + 1;
+}
+
+std::u16string deviceProgramNameText(const LanguageTexts& texts, int32_t number, int n) {
+  // The program-name places are reserved one per library program.
+  if (texts.programCapacity > 0 && number == texts.programCapacity + 1 &&
+      texts.firstNameOf(number) == nullptr) {
+    const std::u16string& name = texts.dialogTexts[kSelfTestNameText];
+    if (!name.empty()) {
+      // As a program's name stands, after a space; cut to the same width.
+      return programNameCutTo(u" " + name, n);
+    }
   }
-  const auto keep = static_cast<size_t>(std::max(n - 3, 0));
-  return name->substr(0, keep) + u"...";
+  return programNameText(texts, number, n);
 }
 
 std::u16string listTextLine(const LanguageTexts& texts, int k) {

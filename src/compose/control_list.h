@@ -58,6 +58,15 @@ void emptyList(ControlList& list);
 // A program's name cut to n characters ("..." included), or "???" when it has none.
 std::u16string programNameText(const LanguageTexts& texts, int32_t number, int n);
 
+// The self test's item is a program number one above the library's programs, which no library
+// program bears (the download image takes the device's built-in test step for it when it stands
+// alone in the list). The lists that show a device's list name it by dialogTexts 83.
+inline constexpr int kSelfTestNameText = 83;
+bool isSelfTestList(const ControlList& list, int32_t programCount);
+// A program's name as programNameText gives it, except that the self test's number (above the
+// programs of texts' library) reads as the self test's name instead of "???".
+std::u16string deviceProgramNameText(const LanguageTexts& texts, int32_t number, int n);
+
 // Place k of listTexts / messages, empty outside the tables: the lines that the list boxes of
 // the windows and dialogs add by number.
 std::u16string listTextLine(const LanguageTexts& texts, int k);

@@ -46,7 +46,7 @@ std::vector<std::u16string> ShowProgramList(const ControlList& list, const Langu
     const ControlItem& item = list.items[static_cast<size_t>(i)];
     if (item.kind == kKindProgram) {
       lines.push_back(format16("%3d ", item.program) +
-                      programNameText(texts, item.program, kStatusNameWidth));
+                      deviceProgramNameText(texts, item.program, kStatusNameWidth));
     } else if (item.kind == kKindPause) {
       lines.push_back(listTextLine(texts, 1) +
                       format16("%2d:%02d", item.seconds / 60, item.seconds % 60));

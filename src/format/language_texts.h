@@ -14,7 +14,9 @@
 namespace vamo {
 
 inline constexpr int kMainWindowLines = 37;
-inline constexpr int kDialogTextCount = 80;
+// Section C of the sample files holds more than the 80 dialog texts of the first language files;
+// a file with 80 or fewer reads as it always did.
+inline constexpr int kDialogTextCount = 200;
 inline constexpr int kMessageCount = 100;
 inline constexpr int kListTextCount = 100;
 inline constexpr int kVariantNameCount = 50;
@@ -34,8 +36,9 @@ inline constexpr char16_t kBuiltInDeviceHeldText[] = u"Another program is using 
 
 // The same holds for the places of the saved lists: the control list's menu (dialogTexts 53 to
 // 55) and the refusals of a list file (messages 11 to 17); and for the run journal's window and
-// names (dialogTexts 56 to 76), its failure and the calls (messages 18 to 21). Every other place
-// starts empty.
+// names (dialogTexts 56 to 76), its failure and the calls (messages 18 to 21); the control list's
+// undo and redo, the second hint of "<< Add to Control" and the self test's name (dialogTexts 80
+// to 83). Every other place starts empty.
 struct BuiltInText {
   int number;
   std::u16string_view text;
@@ -67,6 +70,10 @@ inline constexpr BuiltInText kBuiltInDialogTexts[] = {
     {76, u"started"},
     {77, u"Only the newest entries are shown; vamo-cli journal prints them all."},
     {78, u"Damaged lines left out: "},
+    {80, u"Undo"},
+    {81, u"Redo"},
+    {82, u"Replaces the control list by the programs of the selected variant."},
+    {83, u"Self test"},
 };
 inline constexpr BuiltInText kBuiltInMessages[] = {
     {kMessageDeviceHeld, kBuiltInDeviceHeldText},

@@ -1,5 +1,6 @@
 #include "gui/download_dialog.h"
 
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -141,6 +142,16 @@ void TDlForm::askWarning() {
   if (std::optional<bool> continueProcessing = warningForm_.continueProcessing()) {
     answer(Question::Warning, *continueProcessing);
   }
+}
+
+void TDlForm::keyPressEvent(QKeyEvent* event) {
+  // While Close is disabled (a list is being loaded) Escape breaks nothing off; the close box
+  // still closes the dialog.
+  if (event->matches(QKeySequence::Cancel) && !CloseButton->isEnabled()) {
+    event->accept();
+    return;
+  }
+  ConversationDialog::keyPressEvent(event);
 }
 
 void TDlForm::showEvent(QShowEvent* event) {

@@ -45,6 +45,7 @@ class TDlForm : public ConversationDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   struct Session;

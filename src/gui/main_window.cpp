@@ -33,6 +33,7 @@
 #include "format/bitmap_reader.h"
 #include "gui/device_thread.h"
 #include "gui/download_dialog.h"
+#include "gui/focus_mark.h"
 #include "gui/image_plugins.h"
 #include "gui/journal_desk.h"
 #include "gui/language_dialog.h"
@@ -140,6 +141,7 @@ TKTForm::TKTForm(World& world, ModalRunner& modals, DeviceThread* device, SoundP
   if (!started_) {
     return;
   }
+  showAddHint();
   // The dialogs are built when first opened; the language list is read now, as at every start.
   languages_ = loadLanguageList(world_.file(kLanguageListFileName), world_.settings.code());
   if (const QScreen* s = screen()) {
@@ -267,6 +269,10 @@ void TKTForm::createControls() {
                         static_cast<QWidget*>(ProtocolTW)}) {
     keys->installEventFilter(this);
   }
+  // Enter presses the focused button, as Space does.
+  for (QPushButton* b : findChildren<QPushButton*>()) b->installEventFilter(this);
+  installFocusMarks();
+  keepSelectionColours(*ControlLB);
   nameControls(*this, mainWindowNameSources());
 }
 
@@ -284,6 +290,7 @@ void TKTForm::connectHandlers() {
   });
   // The program list is filled while its page is the active one: at start it waits for its tab.
   ProgPC->onActivePageChanged([this](int index) {
+    showAddHint();
     if (started_ && !closed_ && index == static_cast<int>(LibraryPage::Programs)) {
       shell_.programPageShown();
     }
@@ -323,6 +330,13 @@ void TKTForm::connectHandlers() {
   });
   connect(new QShortcut(QKeySequence::Open, this), &QShortcut::activated, this,
           [this] { openListDialog(); });
+  // Undo and redo of the control list, with the keys of both platforms for redo.
+  connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), this), &QShortcut::activated, this,
+          [this] { undoListChange(); });
+  for (const QKeySequence& keys :
+       {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}) {
+    connect(new QShortcut(keys, this), &QShortcut::activated, this, [this] { redoListChange(); });
+  }
   connect(new QShortcut(QKeySequence::Save, this), &QShortcut::activated, this,
           [this] { saveListDialog(); });
   setAcceptDrops(true);
@@ -358,6 +372,17 @@ QMenu* TKTForm::controlListMenu() {
   QAction* journal = afterMenu(listMenu_, toQString(world_.texts.dialogTexts[kJournalMenuText]),
                                [this] { journalDesk_->showJournal(); });
   journal->setObjectName(QStringLiteral("JournalItem"));
+  listMenu_->addSeparator();
+  QAction* undo = listMenu_->addAction(toQString(world_.texts.dialogTexts[kUndoText]), this,
+                                       [this] { undoListChange(); });
+  undo->setObjectName(QStringLiteral("UndoItem"));
+  undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+  undo->setEnabled(shell_.editor().canUndo());
+  QAction* redo = listMenu_->addAction(toQString(world_.texts.dialogTexts[kRedoText]), this,
+                                       [this] { redoListChange(); });
+  redo->setObjectName(QStringLiteral("RedoItem"));
+  redo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
+  redo->setEnabled(shell_.editor().canRedo());
   const std::vector<std::filesystem::path>& recent = shell_.recentLists();
   if (!recent.empty()) {
     listMenu_->addSeparator();
@@ -371,6 +396,25 @@ QMenu* TKTForm::controlListMenu() {
     entry->setObjectName(QStringLiteral("RecentList%1").arg(n));
   }
   return listMenu_;
+}
+
+void TKTForm::undoListChange() {
+  if (started_ && !closed_) {
+    shell_.undo();
+  }
+}
+
+void TKTForm::redoListChange() {
+  if (started_ && !closed_) {
+    shell_.redo();
+  }
+}
+
+void TKTForm::showAddHint() {
+  // The program page adds the selected program; the Protocols page replaces the list.
+  ACButton->setToolTip(programPageShown()
+                           ? addProgramHint_
+                           : toQString(world_.texts.dialogTexts[kAddFromProtocolsHintText]));
 }
 
 QString TKTForm::listDialogFolder() const {
@@ -624,18 +668,32 @@ bool TKTForm::eventFilter(QObject* watched, QEvent* event) {
       }
       return true;
     }
+    if (enter && qobject_cast<QPushButton*>(watched) != nullptr) {
+      auto* button = static_cast<QPushButton*>(watched);
+      if (button->isEnabled()) {
+        button->click();
+      }
+      return true;
+    }
     // Enter on a program adds it as its double click does.
     if (watched == ProgLB && enter) {
       shell_.programDoubleClick(selectedRow(ProgLB));
       return true;
     }
-    // Enter in the tree only opens or closes a branch: its double click replaces the list,
-    // which no key may do by accident.
-    if (watched == ProtocolTW && enter) {
+    // Enter in the tree opens or closes a branch, and on any other node does what a click does
+    // (it shows the variant's details, which "<< Add to Control" then takes); so does Space on
+    // every node. No key replaces the list as a double click does: no key may do that by
+    // accident. The arrows alone move the tree's selection without changing the details.
+    if (watched == ProtocolTW && (enter || key->key() == Qt::Key_Space)) {
       QTreeWidgetItem* item = ProtocolTW->currentItem();
-      if (item != nullptr && (item->childCount() > 0 ||
-                              item->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator)) {
+      const bool branch =
+          item != nullptr && (item->childCount() > 0 ||
+                              item->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator);
+      if (enter && branch) {
         item->setExpanded(!item->isExpanded());
+      } else if (item != nullptr) {
+        item->setSelected(true);
+        shell_.protocolClick(nodeOf(item));
       }
       return true;
     }
@@ -682,6 +740,12 @@ void TKTForm::setMainTexts(const std::array<std::u16string, kMainWindowLines>& l
     return lines[static_cast<size_t>(number)];
   });
   nameControls(*this, mainWindowNameSources());
+  for (const TextTarget& target : mainWindowTextTargets()) {
+    if (target.control == "ACButton" && target.role == TextRole::Hint) {
+      addProgramHint_ = toQString(lines[static_cast<size_t>(target.number)]);
+    }
+  }
+  showAddHint();
 }
 
 void TKTForm::setListOrder(ListOrder order) {
@@ -837,6 +901,7 @@ void TKTForm::applyDialogTexts(const LanguageTexts& texts) {
       vamo::applyDialogTexts(*dialog, id, texts);
     }
   }
+  showAddHint();
   journalDesk_->applyTexts();
 }
 

@@ -77,6 +77,9 @@ class TKTForm : public QWidget, private ShellView {
   // device dialog (nor any other modal window) is open; a refused file is said in its box. The
   // window comes to the front.
   void openHandedList(const std::filesystem::path& file);
+  // Ctrl+Z, and Ctrl+Y or Ctrl+Shift+Z, and their entries in the control list's menu.
+  void undoListChange();
+  void redoListChange();
 
   PageControl* ProgPC;
   QWidget* ProtocolTS;
@@ -140,6 +143,8 @@ class TKTForm : public QWidget, private ShellView {
   // The library node a line of the protocol tree stands for.
   std::optional<int> nodeOf(QTreeWidgetItem* item) const;
   void growBranch(QTreeWidgetItem* item);
+  // ACButton's hint for the active page.
+  void showAddHint();
 
   // ShellView
   void showError(const std::u16string& text, const std::u16string& caption) override;
@@ -194,6 +199,7 @@ class TKTForm : public QWidget, private ShellView {
   QPointer<QMenu> listMenu_;
   std::optional<std::filesystem::path> handedList_;  // waits for the open dialog to close
   QPointer<QWidget> handedListBlocker_;              // that dialog
+  QString addProgramHint_;  // ACButton's hint of section C, for the program page
   bool started_ = false;
   bool closed_ = false;
 };

@@ -12,6 +12,7 @@
 #include "gui/device_thread.h"
 #include "gui/dialog_frame.h"
 #include "gui/download_dialog.h"
+#include "gui/focus_mark.h"
 #include "gui/modal_runner.h"
 #include "gui/qt_texts.h"
 #include "gui/version_dialog.h"
@@ -87,6 +88,7 @@ TStatForm::TStatForm(World& world, DeviceThread& device, ModalRunner& modals, So
   ListBox1->setGeometry(8, 20, 353, 172);
   ListBox1->setTextElideMode(Qt::ElideNone);
   ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
+  keepSelectionColours(*ListBox1);  // the current item stays marked while Wait has the focus
 
   // The two time groups side by side, a label and its box on each line.
   GroupBox2 = group(this, "GroupBox2", " Whole program ", QRect(8, 214, 180, 84));

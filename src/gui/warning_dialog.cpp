@@ -101,6 +101,9 @@ void TWForm::keyPressEvent(QKeyEvent* event) {
 void TWForm::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   centreOnOwner(*this);
+  // The choice that changes nothing on the device has the focus, so that Space, which presses
+  // the focused button, never aborts a running therapy.
+  ContButton->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 }  // namespace vamo

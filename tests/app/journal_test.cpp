@@ -328,6 +328,30 @@ TEST(JournalRow, ReadsInTheCurrentLanguage) {
       (std::vector<std::u16string>{u"Time", u"Event", u"Details", u"Control list", u"Total"}));
 }
 
+// The self test's item, alone in its list, is named; the same number among other items, or a
+// program of the library alone, reads as its number.
+TEST(JournalRow, TheSelfTestsItemIsNamed) {
+  LanguageTexts texts;
+  texts.reserveProgramNames(300);
+  ControlList test;
+  test.count = 1;
+  test.items[0] = ControlItem{kKindProgram, 301, 0, 0, 240};
+  ControlList two = test;
+  two.count = 2;
+  two.items[1] = ControlItem{kKindWait, 0, 0, 0, 0};
+  ControlList last = test;
+  last.items[0].program = 300;
+  const auto listOf = [&](const ControlList& list, const LanguageTexts& t) {
+    return journalRow(journalEntryOf({RunEventKind::SelfTest, 1, list}, "x"), t).list;
+  };
+  EXPECT_EQ(listOf(test, texts), u"301 Self test");
+  EXPECT_EQ(listOf(two, texts), u"301, W");
+  EXPECT_EQ(listOf(last, texts), u"300");
+  const LanguageTexts noLibrary;  // no program places: no number is the test's
+  test.items[0].program = 1;
+  EXPECT_EQ(listOf(test, noLibrary), u"1");
+}
+
 TEST(JournalCalls, OnlyTheEndTheWaitAndLostContactCall) {
   for (int k = 1; k <= kLastRunEventKind; ++k) {
     const auto kind = static_cast<RunEventKind>(k);

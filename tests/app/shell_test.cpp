@@ -254,6 +254,57 @@ TEST_F(ShellTest, SelfTestGivesTheComposedListBackAndShowsItWhateverItsOutcome) 
   }
 }
 
+// The device's list read back by the status dialog is a step that undo takes back; a device
+// that holds the self test's item gives nothing to compose from and leaves the composed list; the
+// self test itself is no step, so undo never brings its item back.
+TEST_F(ShellTest, UndoTakesBackAReadBackButNeverBringsTheTestItem) {
+  ASSERT_TRUE(shell.startUp());
+  view.values = &world.values;
+  view.startAcknowledged = true;
+  const int32_t testNumber = world.library.programCount + 1;
+  ControlList device;
+  view.onStatus = [&] { world.controlList = device; };
+  shell.addWait();
+  shell.addPause(0, 30);
+  shell.controlSelect(0);
+  const ControlList composed = world.controlList;
+  const auto same = [](const ControlList& a, const ControlList& b) {
+    if (a.count != b.count || a.selected != b.selected) return false;
+    for (int i = 0; i < a.count; ++i)
+      if (!(a.items[static_cast<size_t>(i)] == b.items[static_cast<size_t>(i)])) return false;
+    return true;
+  };
+
+  device.count = 2;
+  device.items[0] = {'P', 7, 0, 0, 420};
+  device.items[1] = {'T', 0, 0, 0, 90};
+  device.selected = 9;
+  shell.StatButtonClick();
+  EXPECT_EQ(world.controlList.items[0].program, 7);
+  shell.undo();
+  EXPECT_TRUE(same(world.controlList, composed));
+  EXPECT_EQ(view.control.selectedLine, 0);
+  shell.redo();
+  EXPECT_EQ(world.controlList.items[0].program, 7);
+  shell.undo();
+
+  // The device still holds the test item: the Status button and the self test's own status
+  // dialog leave the composed list, and neither is a step.
+  device.count = 1;
+  device.items[0] = {'P', testNumber, 0, 0, 240};
+  shell.StatButtonClick();
+  EXPECT_TRUE(same(world.controlList, composed));
+  EXPECT_EQ(shell.TestButtonClick(), SelfTestOutcome::Watched);
+  EXPECT_TRUE(same(world.controlList, composed));
+  for (int i = 0; i < 5; ++i) {
+    shell.undo();
+    for (int k = 0; k < world.controlList.count; ++k)
+      EXPECT_NE(world.controlList.items[static_cast<size_t>(k)].program, testNumber);
+  }
+  EXPECT_EQ(world.controlList.count, 0);
+  EXPECT_FALSE(shell.editor().canUndo());
+}
+
 TEST_F(ShellTest, AJournalThatCannotBeWrittenIsSaidOnceAfterTheDeviceDialogs) {
   ASSERT_TRUE(shell.startUp());
   view.values = &world.values;

@@ -523,6 +523,20 @@ TEST_F(DataCheck, EveryFindingFiresAndAgreesWithWhatTheProgramReads) {
          EXPECT_EQ(englishAsRead(d).dialogTexts.size(), 53u);
          EXPECT_EQ(englishTexts(d).dialogTexts[54], u"Save list as\u2026");
        }},
+      {"undo's texts and the self test's name missing, as in files of 80 dialog texts",
+       [](const fs::path& d) {
+         editSource(d, [](Lines& l) {
+           const auto first = static_cast<std::ptrdiff_t>(lineOf(l, "#C", 37 + 80));
+           const auto end = static_cast<std::ptrdiff_t>(lineOf(l, "#M", 0)) - 1;
+           l.erase(l.begin() + first, l.begin() + end);
+         });
+       },
+       "Eng.txt: dialog text 83 (a caption) is empty (the built-in English text is shown)",
+       [](const fs::path& d) {
+         EXPECT_EQ(englishAsRead(d).dialogTexts.size(), 80u);
+         EXPECT_EQ(englishTexts(d).dialogTexts[83], u"Self test");
+         EXPECT_EQ(englishTexts(d).dialogTexts[80], u"Undo");
+       }},
       {"list text left empty",
        [](const fs::path& d) { editSource(d, [](Lines& l) { l[lineOf(l, "#L", 13)] = ""; }); },
        "Eng.txt: list text 13 is empty",

@@ -266,8 +266,8 @@ TEST(SelftestCommand, ConfirmedTestIsDownloadedInModeXAndWatched) {
   Child& test = peer.run({"selftest", "--yes", "--watch"});
   EXPECT_EQ(test.finish(kLong), 0) << test.out << test.err;
   EXPECT_TRUE(has(test.err, "Insert the required accessories to the device.")) << test.err;
-  EXPECT_FALSE(has(test.err, "Cancel")) << test.err;      // --yes was the answer: nothing to press
-  EXPECT_TRUE(has(test.out, "> 301 ???\n")) << test.out;  // the sample library has 300
+  EXPECT_FALSE(has(test.err, "Cancel")) << test.err;  // --yes was the answer: nothing to press
+  EXPECT_TRUE(has(test.out, "> 301  Self test\n")) << test.out;  // the sample library has 300
   EXPECT_TRUE(has(test.out, "Running a program  item 1")) << test.out;
   EXPECT_TRUE(has(test.out, "the run has ended\n")) << test.out;
   // The info head's name "Protocol" with the mode 'X' for its first byte.

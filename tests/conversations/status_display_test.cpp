@@ -83,5 +83,27 @@ TEST(StatusDisplay, ProgramListFromContextWords) {
   EXPECT_EQ(ShowProgramList(list, texts), expected);
 }
 
+// The self test's item (one above the library's programs) reads as the self test's name where
+// any other unnamed program reads "???"; a name of its own in the language file still wins.
+TEST(StatusDisplay, TheSelfTestsNumberReadsAsItsName) {
+  LanguageTexts texts = test::numberedTexts();
+  texts.reserveProgramNames(300);
+  texts.dialogTexts[kSelfTestNameText] = u"Self test";
+  ControlList list;
+  list.count = 3;
+  list.items[0] = ControlItem{kKindProgram, 301, 0, 0, 240};
+  list.items[1] = ControlItem{kKindProgram, 302, 0, 0, 240};
+  list.items[2] = ControlItem{kKindProgram, 300, 0, 0, 240};
+  EXPECT_EQ(ShowProgramList(list, texts),
+            (std::vector<std::u16string>{u"301  Self test", u"302 ???", u"300 ???"}));
+  texts.dialogTexts[kSelfTestNameText] = std::u16string(60, u's');  // cut as a name is
+  EXPECT_EQ(ShowProgramList(list, texts)[0], u"301  " + std::u16string(41, u's') + u"...");
+  texts.dialogTexts[kSelfTestNameText].clear();  // a file that leaves it empty
+  EXPECT_EQ(ShowProgramList(list, texts)[0], u"301 ???");
+  texts.programNames.push_back({301, u" Named"});
+  texts.dialogTexts[kSelfTestNameText] = u"Self test";
+  EXPECT_EQ(ShowProgramList(list, texts)[0], u"301  Named");
+}
+
 }  // namespace
 }  // namespace vamo

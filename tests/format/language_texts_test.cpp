@@ -127,7 +127,7 @@ TEST(LanguageTexts, TheSavedListTextsAreEnglishUntilAFileFillsThem) {
       if (static_cast<size_t>(t.number) == k) builtIn = t.text;
     }
     EXPECT_EQ(texts.dialogTexts[k], builtIn) << k;
-    EXPECT_TRUE(builtIn.empty() || (k >= 53 && k <= 79)) << k;
+    EXPECT_TRUE(builtIn.empty() || (k >= 53 && k <= 99)) << k;
   }
   applyLanguageFile(texts, parseLanguageFile(fileOf(fullFile({}, {})), 10));  // four messages
   EXPECT_EQ(texts.messages[12], u"The file is not a saved control list.");
@@ -169,6 +169,28 @@ TEST(LanguageTexts, TheJournalTextsAreEnglishUntilAFileFillsThem) {
   EXPECT_EQ(texts.dialogTexts[69], u"Waiting for the operator");  // beyond the file: kept
 }
 
+// Section C of the first language files held at most 80 dialog texts; such a file fills the same
+// places as ever, and the places above keep what they had (a built-in English text or nothing).
+// A longer section fills on up to 200.
+TEST(LanguageTexts, SectionCFillsAsManyDialogTextsAsItHoldsUpTo200) {
+  for (int count : {0, 53, 80, 84, 150, 200}) {
+    std::vector<std::u16string> dialog;
+    for (int k = 0; k < count; ++k) dialog.push_back(u"d" + fromAscii(std::to_string(k)));
+    LanguageTexts texts;
+    texts.reserveProgramNames(10);
+    const LanguageTexts before = texts;
+    const LanguageFile file = parseLanguageFile(fileOf(fullFile(dialog, {})), 10);
+    EXPECT_EQ(file.dialogTexts.size(), static_cast<size_t>(count));
+    applyLanguageFile(texts, file);
+    EXPECT_EQ(texts.messages[3], u"Bad header") << count;  // the sections after it are read
+    for (int k = 0; k < kDialogTextCount; ++k) {
+      const auto at = static_cast<size_t>(k);
+      EXPECT_EQ(texts.dialogTexts[at], k < count ? dialog[at] : before.dialogTexts[at])
+          << count << " texts, place " << k;
+    }
+  }
+}
+
 TEST(LanguageTexts, AMissingSectionLetterStopsTheLaterSections) {
   // Section L is missing: L, S, P, E and T are not read, M still is.
   std::vector<std::u16string> lines{u"#C"};
@@ -194,7 +216,7 @@ TEST(LanguageTexts, AMissingSectionLetterStopsTheLaterSections) {
 TEST(LanguageTexts, LimitsAreEnforcedWhereTheDataEnters) {
   std::u16string longLine(300, u'a');
   std::u16string longMessage(200, u'm');
-  std::vector<std::u16string> dialog(90, u"d");  // 90 dialog texts: 80 places
+  std::vector<std::u16string> dialog(210, u"d");  // 210 dialog texts: 200 places
   std::vector<std::u16string> lines = fullFile(dialog, {});
   // Make message 0 and list text 0 too long.
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -214,8 +236,9 @@ TEST(LanguageTexts, LimitsAreEnforcedWhereTheDataEnters) {
   applyLanguageFile(texts, parseLanguageFile(fileOf(lines), texts.programCapacity));
   EXPECT_EQ(texts.messages[0].size(), 119u);
   EXPECT_EQ(texts.listTexts[0].size(), 256u);
-  EXPECT_EQ(texts.dialogTexts[79], u"d");
-  ASSERT_EQ(texts.programNameCount(), 5);  // the capacity
+  EXPECT_EQ(texts.dialogTexts[199], u"d");
+  EXPECT_EQ(texts.listTexts[0].size(), 256u);  // the dialog texts beyond 200 were dropped
+  ASSERT_EQ(texts.programNameCount(), 5);      // the capacity
   EXPECT_EQ(texts.programNames[0].number, 551);
   EXPECT_EQ(texts.programNames[3].name.size(), 199u);
   EXPECT_EQ(texts.programNames[4].number, INT32_MAX);

@@ -56,6 +56,11 @@ struct OperatorModals : ModalRunner {
   std::function<void(TWForm&)> atWarning;
   int startEnabledSeen = 0;
   std::vector<int> progressSeen;
+  // Escape on the download dialog while its list is loaded, and again once Start is offered.
+  bool escapeWhileLoading = false;
+  bool escapeOnceOffered = false;
+  int escapesWhileLoading = 0;
+  bool shownAfterLoadingEscape = false;
 
   void showError(QWidget*, const QString& text, const QString& caption) override {
     errors.emplace_back(text, caption);
@@ -93,10 +98,26 @@ struct OperatorModals : ModalRunner {
     QTimer watch;
     watch.setInterval(0);
     bool pressed = false;
+    bool checkedAfterEscape = false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     QObject::connect(&watch, &QTimer::timeout, [&] {
       if (progressSeen.empty() || progressSeen.back() != download->ProgressBar1->value()) {
         progressSeen.push_back(download->ProgressBar1->value());
+      }
+      if (escapesWhileLoading == 1 && !checkedAfterEscape) {
+        checkedAfterEscape = true;  // the turn after the first Escape
+        shownAfterLoadingEscape = download->isVisible();
+      }
+      QWidget* focus = download->focusWidget() != nullptr ? download->focusWidget() : download;
+      if (escapeWhileLoading && escapesWhileLoading < 2 && download->isVisible() &&
+          (escapesWhileLoading == 0 || checkedAfterEscape) && !download->CloseButton->isEnabled() &&
+          !download->closing()) {
+        ++escapesWhileLoading;
+        QTest::keyClick(focus, Qt::Key_Escape);
+      }
+      if (escapeOnceOffered && download->StartButton->isEnabled()) {
+        escapeOnceOffered = false;
+        QTest::keyClick(focus, Qt::Key_Escape);
       }
       if (download->StartButton->isEnabled()) ++startEnabledSeen;
       if (pressStart && !pressed && download->StartButton->isEnabled()) {
@@ -246,6 +267,47 @@ TEST_F(DownloadWindowTest, EscapeOnTheWarningDoesNothingAndTheCloseBoxAborts) {
   EXPECT_EQ(sim.itemCount(), 1);
   std::lock_guard lock(sounds.m);
   EXPECT_EQ(sounds.played, (std::vector<std::string>{"bom.wav", "down.wav", "bom.wav", "up.wav"}));
+}
+
+// The warning opens with the focus on "Continue processing": Space, which presses the focused
+// button, lets the device go on rather than aborting its therapy.
+TEST_F(DownloadWindowTest, TheWarningOpensOnContinueAndSpaceContinues) {
+  sim.faults().busy = true;
+  QWidget* focusAtOpening = nullptr;
+  modals.atWarning = [&](TWForm& warning) {
+    requestsAtWarning = sim.requestCount();
+    focusAtOpening = warning.focusWidget();
+    QTest::keyClick(focusAtOpening != nullptr ? focusAtOpening : &warning, Qt::Key_Space);
+    if (warning.isVisible()) warning.AbortButton->click();  // never hang
+  };
+  TKTForm& f = open();
+  f.shell().programDoubleClick(0);
+  QTest::mouseClick(f.DlButton, Qt::LeftButton);
+  EXPECT_EQ(focusAtOpening, f.wForm()->ContButton);
+  EXPECT_EQ(f.wForm()->continueProcessing(), true);
+  EXPECT_EQ(modals.dialogs, (std::vector<QString>{"DlForm", "WForm"}));
+  EXPECT_NE(sim.state(), kStateIdle);  // its own process goes on
+  EXPECT_EQ(sim.requestCount(), requestsAtWarning);
+  // The buttons keep their order: Abort first, then Continue processing.
+  EXPECT_LT(f.wForm()->AbortButton->x(), f.wForm()->ContButton->x());
+}
+
+// While the list is being loaded (Close disabled) Escape breaks nothing off; once Close is
+// enabled again it is the close box, as in the other dialogs.
+TEST_F(DownloadWindowTest, EscapeWaitsForTheCloseButton) {
+  modals.pressStart = false;
+  modals.escapeWhileLoading = true;
+  modals.escapeOnceOffered = true;
+  TKTForm& f = open();
+  f.shell().programDoubleClick(0);
+  QTest::mouseClick(f.DlButton, Qt::LeftButton);
+  EXPECT_GT(modals.escapesWhileLoading, 0);
+  EXPECT_TRUE(modals.shownAfterLoadingEscape);
+  EXPECT_EQ(sim.itemCount(), 1);           // the download went on to its end
+  EXPECT_FALSE(modals.escapeOnceOffered);  // Start was offered, and Escape closed it then
+  EXPECT_TRUE(world.values.download.startPending);
+  EXPECT_EQ(modals.dialogs, (std::vector<QString>{"DlForm"}));
+  EXPECT_EQ(sim.state(), kStateIdle);
 }
 
 // The program stops while the warning waits for its answer: neither Abort nor Continue, nothing

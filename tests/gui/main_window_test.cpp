@@ -8,6 +8,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "gui/download_dialog.h"
+#include "gui/focus_mark.h"
 #include "gui/journal_desk.h"
 #include "gui/language_dialog.h"
 #include "gui/page_control.h"
@@ -36,6 +38,7 @@
 #include "gui/self_test_dialog.h"
 #include "gui/status_dialog.h"
 #include "gui/version_dialog.h"
+#include "gui/warning_dialog.h"
 #include "window_test_support.h"
 
 namespace vamo {
@@ -315,13 +318,139 @@ TEST_F(MainWindowTest, KeysDeleteAddAndOpenBranches) {
   QTest::keyClick(f.ControlLB, Qt::Key_Delete);
   EXPECT_EQ(world.controlList.count, 1);
 
-  // Space presses the focused button; Enter presses none of the main window's.
+  // Space and Enter press the focused button; a disabled one takes neither.
   f.NewButton->setFocus();
   QTest::keyClick(f.NewButton, Qt::Key_Space);
   EXPECT_EQ(world.controlList.count, 0);
   f.AWButton->setFocus();
   QTest::keyClick(f.AWButton, Qt::Key_Space);
   EXPECT_EQ(world.controlList.count, 1);
+  QTest::keyClick(f.AWButton, Qt::Key_Return);
+  QTest::keyClick(f.AWButton, Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_EQ(world.controlList.count, 3);
+  f.NewButton->setFocus();
+  QTest::keyClick(f.NewButton, Qt::Key_Return);
+  EXPECT_EQ(world.controlList.count, 0);
+  ASSERT_FALSE(f.NewButton->isEnabled());
+  QTest::keyClick(f.NewButton, Qt::Key_Return);
+  EXPECT_EQ(world.controlList.count, 0);
+}
+
+// On the Protocols page Space on a node, and Enter on a node without children, do what a click
+// does: the details show, and "<< Add to Control" takes that variant. The arrows alone change
+// nothing, and Enter on a branch opens and closes it.
+TEST_F(MainWindowTest, TreeKeysDoWhatAClickDoes) {
+  TKTForm& f = open();
+  f.activateWindow();
+  QTreeWidgetItem* single = f.ProtocolTW->topLevelItem(0);
+  QTreeWidgetItem* triple = f.ProtocolTW->topLevelItem(1);
+  triple->setExpanded(true);
+  ASSERT_EQ(triple->childCount(), 3);
+  const QStringList singleLines{"  7  Seven [7:00]", "  3  Three [3:00]"};
+  const QStringList secondLines{"  2  Two [2:00]", " 12  Twelve [12:00]", "  5  Five [5:00]"};
+  struct Case {
+    const char* name;
+    QTreeWidgetItem* from;      // the node the details were shown for first (by a click)
+    QTreeWidgetItem* at;        // the node the keys go to
+    Qt::Key key;                // then pressed there; Key_unknown: the arrows only
+    QStringList details;        // what ProtocolProgLB then shows
+    bool expandedAfter = true;  // the branch's state after the key
+  };
+  const Case cases[] = {
+      {"arrow down alone", single, triple->child(1), Qt::Key_unknown, singleLines},
+      {"space on a variant", single, triple->child(1), Qt::Key_Space, secondLines},
+      {"enter on a variant", single, triple->child(1), Qt::Key_Return, secondLines},
+      {"enter on a single protocol", triple->child(1), single, Qt::Key_Return, singleLines},
+      {"space on a single protocol", triple->child(1), single, Qt::Key_Space, singleLines},
+      {"space on a branch", single, triple, Qt::Key_Space, {}},
+      {"enter on a branch", single, triple, Qt::Key_Return, singleLines, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    triple->setExpanded(true);
+    clickNode(c.from);
+    f.ProtocolTW->setFocus();
+    f.ProtocolTW->setCurrentItem(c.at);  // where the arrows take the selection
+    if (c.key != Qt::Key_unknown) QTest::keyClick(f.ProtocolTW, c.key);
+    EXPECT_EQ(linesOf(f.ProtocolProgLB), c.details);
+    EXPECT_EQ(triple->isExpanded(), c.expandedAfter);
+    EXPECT_EQ(world.controlList.count, 0);  // no key replaces the list
+  }
+  // After Space on a variant, "<< Add to Control" takes it, as after a click.
+  triple->setExpanded(true);
+  f.ProtocolTW->setCurrentItem(triple->child(1));
+  QTest::keyClick(f.ProtocolTW, Qt::Key_Space);
+  f.ACButton->setFocus();
+  QTest::keyClick(f.ACButton, Qt::Key_Return);
+  EXPECT_EQ(linesOf(f.ControlLB),
+            (QStringList{"  2  Two", " 12  Twelve", "  5  Five", "--- end ---"}));
+}
+
+// Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z, and the menu's entries: a variant's replacement is undone to
+// the very list composed before it, with its selection and its buttons' states.
+TEST_F(MainWindowTest, UndoAndRedoTheControlList) {
+  TKTForm& f = open();
+  f.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+  f.ProgPC->setActivePageIndex(1);
+  for (int i = 0; i < kMaxControlItems - 1; ++i) QTest::mouseClick(f.AWButton, Qt::LeftButton);
+  doubleClickLine(f.ProgLB, 0);  // the 20th item: the add buttons are disabled
+  clickLine(f.ControlLB, 3);
+  struct Look {
+    QStringList lines, total;
+    int row;
+    bool add, del, dl, newer;
+    bool operator==(const Look&) const = default;
+  };
+  const auto look = [&f] {
+    return Look{linesOf(f.ControlLB),    linesOf(f.TimeLB),        f.ControlLB->currentRow(),
+                f.ACButton->isEnabled(), f.DelButton->isEnabled(), f.DlButton->isEnabled(),
+                f.NewButton->isEnabled()};
+  };
+  const Look composed = look();
+  ASSERT_FALSE(composed.add);
+  ASSERT_TRUE(composed.del);
+
+  f.ProgPC->setActivePageIndex(0);
+  f.ProtocolTW->topLevelItem(0)->setExpanded(true);
+  clickNode(f.ProtocolTW->topLevelItem(0), true);  // replaces the whole list
+  const Look replaced = look();
+  ASSERT_EQ(replaced.lines, (QStringList{"  7  Seven", "  3  Three", "--- end ---"}));
+
+  f.ControlLB->setFocus();
+  QTest::keyClick(f.ControlLB, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(look(), composed);
+  QTest::keyClick(f.ControlLB, Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_EQ(look(), replaced);
+  QTest::keyClick(f.ControlLB, Qt::Key_Z, Qt::ControlModifier);
+  QTest::keyClick(f.ControlLB, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(look(), replaced);
+
+  // The menu's entries, enabled when there is a step to take.
+  QMenu* menu = f.controlListMenu();
+  QAction* undo = menu->findChild<QAction*>("UndoItem");
+  QAction* redo = menu->findChild<QAction*>("RedoItem");
+  ASSERT_TRUE(undo != nullptr && redo != nullptr);
+  EXPECT_TRUE(undo->isEnabled());
+  EXPECT_FALSE(redo->isEnabled());
+  undo->trigger();
+  EXPECT_EQ(look(), composed);
+  menu = f.controlListMenu();
+  EXPECT_TRUE(menu->findChild<QAction*>("RedoItem")->isEnabled());
+  menu->findChild<QAction*>("RedoItem")->trigger();
+  EXPECT_EQ(look(), replaced);
+}
+
+// "<< Add to Control" says what it does on each page: it adds on the program page and replaces
+// on the Protocols page.
+TEST_F(MainWindowTest, TheAddButtonsHintFollowsThePage) {
+  TKTForm& f = open();
+  EXPECT_EQ(f.ACButton->toolTip(),
+            QStringLiteral("Replaces the control list by the programs of the selected variant."));
+  f.ProgPC->setActivePageIndex(1);
+  EXPECT_EQ(f.ACButton->toolTip(), QStringLiteral("Eng 12"));
+  f.ProgPC->setActivePageIndex(0);
+  EXPECT_TRUE(f.ACButton->toolTip().startsWith("Replaces"));
 }
 
 // Tab goes through the controls in the order the window reads, each library page in its turn.
@@ -374,8 +503,10 @@ TEST_F(MainWindowTest, SavedListsThroughTheMenuAndADrop) {
   // The sample world's languages don't have the menu's places: their built-in English shows.
   EXPECT_EQ(captions, (QStringList{QString::fromUtf16(u"Open list\u2026"),
                                    QString::fromUtf16(u"Save list as\u2026"),
-                                   QString::fromUtf16(u"Journal\u2026")}));
+                                   QString::fromUtf16(u"Journal\u2026"), "", "Undo", "Redo"}));
   EXPECT_FALSE(menu->actions()[1]->isEnabled());  // nothing to save yet
+  EXPECT_FALSE(menu->actions()[4]->isEnabled());  // nor to undo or redo
+  EXPECT_FALSE(menu->actions()[5]->isEnabled());
   // The menu key brings it up on the list, and Ctrl+O and Ctrl+S are the window's.
   QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(5, 5),
                         f.ControlLB->mapToGlobal(QPoint(5, 5)));
@@ -399,8 +530,9 @@ TEST_F(MainWindowTest, SavedListsThroughTheMenuAndADrop) {
   QTest::mouseClick(f.NewButton, Qt::LeftButton);
 
   menu = f.controlListMenu();
-  ASSERT_EQ(menu->actions().size(), 5);  // open, save, the journal, a separator, the list saved
-  QAction* recent = menu->actions()[4];
+  // open, save, the journal, undo and redo, and the list saved, each group after a separator
+  ASSERT_EQ(menu->actions().size(), 8);
+  QAction* recent = menu->actions()[7];
   EXPECT_EQ(recent->text(), "&1 " + QString::fromStdString(file.string()).replace("&", "&&"));
   recent->trigger();
   QApplication::processEvents();
@@ -825,6 +957,83 @@ TEST_F(MainWindowTest, ClosingWritesTheSettings) {
     EXPECT_FALSE(f.isVisible());
     EXPECT_EQ(readAll(dir.path() / "vamo.cff"), c.file) << c.maximised;
   }
+}
+
+}  // namespace
+}  // namespace vamo
+
+namespace vamo {
+namespace {
+
+// Every control the keyboard reaches, in the main window and in each dialog, is ringed by the
+// focus mark when it has the focus; on each side where the mark meets the window's face, its
+// outer ring and the face have a contrast of at least 3:1 (measured on the drawn pixels).
+TEST_F(MainWindowTest, EveryFocusableControlGetsAMarkThatStandsOut) {
+  TKTForm& f = open();
+  std::vector<QWidget*> windows{&f,           f.dlForm(),      f.wForm(),   f.stwForm(),
+                                f.statForm(), f.versionForm(), f.langForm()};
+  int marked = 0;
+  for (QWidget* window : windows) {
+    ASSERT_NE(window, nullptr);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window)) << window->objectName().toStdString();
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+      if (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(window) || !w->isEnabled() ||
+          w->focusProxy() != nullptr) {
+        continue;
+      }
+      const std::string name =
+          window->objectName().toStdString() + "." + w->objectName().toStdString();
+      w->setFocus(Qt::TabFocusReason);
+      QApplication::processEvents();
+      ASSERT_EQ(QApplication::focusWidget(), w) << name;
+      FocusMark* mark = focusMarkOf(*w);
+      ASSERT_NE(mark, nullptr) << name;
+      EXPECT_EQ(mark->control(), w) << name;
+      EXPECT_TRUE(mark->isVisible()) << name;
+      const QImage shot = window->grab().toImage();
+      const QRect ring(mark->mapTo(window, QPoint(0, 0)), mark->size());
+      EXPECT_TRUE(ring.contains(QRect(w->mapTo(window, QPoint(0, 0)), w->size()))) << name;
+      // The middle of each side: the outer ring's pixel and the face's just outside it.
+      const QPoint sides[][2] = {
+          {QPoint(ring.left(), ring.center().y()), QPoint(ring.left() - 1, ring.center().y())},
+          {QPoint(ring.right(), ring.center().y()), QPoint(ring.right() + 1, ring.center().y())},
+          {QPoint(ring.center().x(), ring.top()), QPoint(ring.center().x(), ring.top() - 1)},
+          {QPoint(ring.center().x(), ring.bottom()), QPoint(ring.center().x(), ring.bottom() + 1)},
+      };
+      const qreal ratio = shot.devicePixelRatio();
+      int measured = 0;
+      for (const auto& side : sides) {
+        const QPoint on = (QPointF(side[0]) * ratio).toPoint();
+        const QPoint out = (QPointF(side[1]) * ratio).toPoint();
+        if (!shot.rect().contains(on) || !shot.rect().contains(out)) continue;
+        ++measured;
+        EXPECT_GE(contrastRatio(shot.pixelColor(on), shot.pixelColor(out)), 3.0)
+            << name << " at " << side[0].x() << "," << side[0].y();
+      }
+      EXPECT_GT(measured, 0) << name;
+      ++marked;
+    }
+    window->hide();
+  }
+  EXPECT_GT(marked, 20);
+}
+
+// The selected line of the control list and the status dialog's current line keep the active
+// selection colours when their list loses the focus.
+TEST_F(MainWindowTest, SelectedLinesKeepTheirColoursWithoutTheFocus) {
+  TKTForm& f = open();
+  for (QWidget* list :
+       {static_cast<QWidget*>(f.ControlLB), static_cast<QWidget*>(f.statForm()->ListBox1)}) {
+    const QPalette p = list->palette();
+    for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText}) {
+      EXPECT_EQ(p.color(QPalette::Inactive, role), p.color(QPalette::Active, role))
+          << list->objectName().toStdString();
+    }
+  }
+  EXPECT_GE(contrastRatio(Qt::black, QColor(64, 160, 208)), 3.0);  // the mark on the blue face
+  EXPECT_NEAR(contrastRatio(Qt::black, Qt::white), 21.0, 1e-9);
 }
 
 }  // namespace

@@ -64,6 +64,8 @@ struct OperatorModals : ModalRunner {
   std::vector<std::pair<QString, QString>> errors;
   bool confirmSelfTest = true;
   std::function<bool(TStatForm&)> watch = [](TStatForm&) { return true; };
+  // Runs as the status dialog is about to open, before its conversation begins.
+  std::function<void()> beforeStatus;
 
   void showError(QWidget*, const QString& text, const QString& caption) override {
     errors.emplace_back(text, caption);
@@ -105,6 +107,7 @@ struct OperatorModals : ModalRunner {
         if (std::chrono::steady_clock::now() > deadline) download->reject();  // never hang
       });
     } else if (auto* status = dynamic_cast<TStatForm*>(&dialog)) {
+      if (beforeStatus) beforeStatus();
       QObject::connect(&turn, &QTimer::timeout, [&, status] {
         // Nothing while the restart's download dialog is up above it.
         if (done || QApplication::activeModalWidget() != status) return;
@@ -363,6 +366,106 @@ TEST_F(StatusWindowTest, SelfTestThroughBothDialogs) {
   EXPECT_EQ(sim.downloadMode(), 'P');
   EXPECT_EQ(sim.itemCount(), 1);
   EXPECT_EQ(sim.item(0).program, composed);
+}
+
+// Whatever happens in the self test's status dialog, the window shows the list the operator had
+// composed afterwards, and that list is what the next Download sends; the status dialog names
+// the test item by the self test's name. Undo never brings the test item back.
+TEST_F(StatusWindowTest, EveryRoadOfTheSelfTestsStatusDialogEndsOnTheComposedList) {
+  enum class Road { WatchedToItsEnd, ClosedEarly, ContactLost, RestartOffered, RestartTaken };
+  const Road roads[] = {Road::WatchedToItsEnd, Road::ClosedEarly, Road::ContactLost,
+                        Road::RestartOffered, Road::RestartTaken};
+  TKTForm& f = open();
+  f.shell().programDoubleClick(0);
+  f.shell().addPause(0, 7);
+  f.shell().programDoubleClick(2);
+  const QStringList composed = linesOf(f.ControlLB);
+  const QStringList composedTotal = linesOf(f.TimeLB);
+  const ControlList composedList = world.controlList;
+  const int32_t testNumber = world.library.programCount + 1;
+  const QString testLine = QString::number(testNumber) + QStringLiteral("  Self test");
+  for (Road road : roads) {
+    SCOPED_TRACE(static_cast<int>(road));
+    if (road == Road::RestartOffered || road == Road::RestartTaken) {
+      // The device stops the test by itself before the status dialog reads it: an interrupted
+      // list, which the dialog offers to start again.
+      modals.beforeStatus = [this] {
+        device->postToWorker([this](DeviceWorker&) {
+          SimulatedBackend backend(sim);
+          DeviceLink hand(backend, world.settings.productId);
+          hand.send(buildAbortProcess());
+        });
+      };
+    } else if (road == Road::ContactLost) {
+      // Pulled out once the dialog has read the running test a few times.
+      modals.beforeStatus = [this] { sim.faults().unplugAfter = sim.requestCount() + 12; };
+    } else {
+      modals.beforeStatus = nullptr;
+    }
+    QStringList statusLines;
+    bool restarted = false;
+    modals.watch = [&](TStatForm& s) {
+      for (const QString& line : linesOf(s.ListBox1))
+        if (!statusLines.contains(line)) statusLines.append(line);
+      const QString text = lineOf(s.ListBox6);
+      switch (road) {
+        case Road::WatchedToItsEnd:
+          return text == "Idle" && s.ListBox1->count() == 5;
+        case Road::ClosedEarly:
+          return !lineOf(s.ListBox4).isEmpty();
+        case Road::ContactLost:
+          return !sim.present() && s.ListBox1->count() > 0 &&
+                 s.ListBox1->item(s.ListBox1->count() - 1)->text().startsWith("No device");
+        case Road::RestartOffered:
+          return s.WRCButton->isEnabled() && s.WRCButton->text() == "Restart";
+        case Road::RestartTaken:
+          if (!restarted && s.WRCButton->isEnabled() && s.WRCButton->text() == "Restart") {
+            restarted = true;
+            QTest::mouseClick(s.WRCButton, Qt::LeftButton);
+            return false;
+          }
+          return restarted && text == "Running a program";
+      }
+      return true;
+    };
+    modals.dialogs.clear();
+    QTest::mouseClick(f.TestButton, Qt::LeftButton);
+    ASSERT_EQ(modals.dialogs.size() >= 3 ? modals.dialogs[2] : QString(), "StatForm");
+    // The offer alone shows the idle display, not the list.
+    if (road != Road::RestartOffered) {
+      EXPECT_TRUE(statusLines.contains(testLine)) << statusLines.join('|').toStdString();
+    }
+    EXPECT_FALSE(statusLines.join('|').contains("???"));
+    if (road == Road::RestartTaken) {
+      EXPECT_TRUE(restarted);
+      EXPECT_EQ(modals.dialogs, (std::vector<QString>{"STWForm", "DlForm", "StatForm", "DlForm"}));
+    }
+    EXPECT_EQ(linesOf(f.ControlLB), composed);
+    EXPECT_EQ(linesOf(f.TimeLB), composedTotal);
+    EXPECT_EQ(world.controlList.count, composedList.count);
+    EXPECT_EQ(world.controlList.selected, composedList.selected);
+    // The Status button on a device that still holds the test item keeps the composed list.
+    sim.faults().unplugAfter = -1;
+    modals.beforeStatus = nullptr;
+    modals.watch = [](TStatForm& s) { return s.ListBox1->count() > 0; };
+    QTest::mouseClick(f.StatButton, Qt::LeftButton);
+    EXPECT_EQ(linesOf(f.ControlLB), composed);
+    // Undo takes back the last change the operator made, never to the test item.
+    f.undoListChange();
+    EXPECT_EQ(world.controlList.count, 2);
+    EXPECT_NE(world.controlList.items[0].program, testNumber);
+    f.redoListChange();
+    EXPECT_EQ(linesOf(f.ControlLB), composed);
+    if (sim.state() != kStateIdle) abortTheRun();
+  }
+  // The next Download sends the composed list, in the ordinary mode.
+  modals.dialogs.clear();
+  modals.watch = [](TStatForm&) { return true; };
+  QTest::mouseClick(f.DlButton, Qt::LeftButton);
+  EXPECT_EQ(modals.dialogs, (std::vector<QString>{"DlForm", "StatForm"}));
+  EXPECT_EQ(sim.downloadMode(), 'P');
+  EXPECT_EQ(sim.itemCount(), 3);
+  EXPECT_EQ(sim.item(1).seconds, 7);
 }
 
 // Escape is the close box: the polling stops and the link is closed, with the device running on.

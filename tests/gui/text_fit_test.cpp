@@ -16,6 +16,7 @@
 #include <QTabBar>
 
 #include "app/form_texts.h"
+#include "conversations/status_display.h"
 #include "gui/download_dialog.h"
 #include "gui/language_dialog.h"
 #include "gui/main_window.h"
@@ -99,7 +100,8 @@ struct MoreTexts {
   std::vector<int> listTexts;
   std::vector<int> messages = {};
   std::vector<int> dialogTexts = {};
-  int programLines = 0;  // "%3d " and each program's name text of this width
+  int programLines = 0;       // "%3d " and each program's name text of this width
+  bool selfTestLine = false;  // the self test's item as the status dialog's list shows it
 };
 
 // A line of a program item as the lists show it: the name cut to width units with "...".
@@ -111,7 +113,7 @@ std::u16string programLine(const ProgramName& p, int width) {
 
 const MoreTexts kMoreTexts[] = {
     {DialogId::Download, "ListBox1", {4, 5, 6, 7, 8, 9}},
-    {DialogId::Status, "ListBox1", {1, 3, 10, 11, 12, 17}, {4, 5, 6, 10}, {}, 45},
+    {DialogId::Status, "ListBox1", {1, 3, 10, 11, 12, 17}, {4, 5, 6, 10}, {}, 45, true},
     {DialogId::Status, "ListBox6", {0, 13, 14, 15, 16}},
     {DialogId::Status, "WRCButton", {}, {}, {42, 44, 46}},
 };
@@ -237,6 +239,15 @@ void measureLiveDialog(QWidget& dialog, DialogId id, const LanguageTexts& texts,
     for (int n : more.dialogTexts) check(texts.dialogTexts[static_cast<size_t>(n)]);
     if (more.programLines > 0)
       for (const ProgramName& p : texts.programNames) check(programLine(p, more.programLines));
+    if (more.selfTestLine) {
+      ControlList test;
+      test.count = 1;
+      test.items[0] = ControlItem{kKindProgram, texts.programCapacity + 1, 0, 0, 240};
+      ASSERT_EQ(ShowProgramList(test, texts).size(), 1u);
+      const std::u16string line = ShowProgramList(test, texts)[0];
+      EXPECT_EQ(line.find(u"???"), std::u16string::npos) << form;
+      check(line);
+    }
   }
 }
 
