@@ -75,7 +75,7 @@ TEST(ListCommand, RefusalsAndBadInput) {
   };
   const std::vector<Case> cases = {
       {{"list", "--data", kData, file}, 1, "item 1: a pause of 7000 seconds"},
-      {{"list", "--data", kData, (dir.path() / "none.json").string()}, 1, "cannot be opened"},
+      {{"list", "--data", kData, (dir.path() / "none.json").string()}, 1, "can't be opened"},
       {{"list", "--data", kData, file, "P1"}, 2, "with --save only"},
       {{"list", "--data", kData, "--save", file, "P9999"}, 2, "program 9999 is not in the library"},
       {{"list", "--data", kData, "--save", file, "Q"}, 2, "not an item: Q"},
