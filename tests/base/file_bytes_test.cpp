@@ -9,9 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -136,6 +138,25 @@ TEST(WriteFileAtomically, AFifoWithNoReaderFailsAtOnce) {
   EXPECT_TRUE(writeFileAtomically(fifo, bytesOf("waited"), &problem, {.waitForReader = true}))
       << problem;
   EXPECT_EQ(reader.taken(), "waited");
+}
+
+// A reader that goes away while the bytes are written makes the write fail; it doesn't end the
+// program by the broken pipe's signal.
+TEST(WriteFileAtomically, AReaderThatGoesAwayFailsTheWriteOnly) {
+  test::TempDir temp;
+  const fs::path fifo = temp.path() / "out";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto reader = std::make_unique<FifoReader>(fifo);
+  ASSERT_TRUE(reader->opened());
+  AtomicFileWriter streamed(fifo);
+  ASSERT_TRUE(streamed.ok()) << streamed.problem();
+  reader.reset();
+  EXPECT_FALSE(streamed.write(bytesOf("nobody").data(), 6));
+  EXPECT_EQ(streamed.problem(), "can't be written");
+  sigset_t pending;
+  sigemptyset(&pending);
+  ASSERT_EQ(sigpending(&pending), 0);
+  EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);  // nor left waiting to be delivered
 }
 
 // Whatever is not a regular file is refused at once by the readers, as a file that can't be
