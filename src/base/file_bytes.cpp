@@ -376,24 +376,28 @@ struct AtomicFileWriter::Kept {
 AtomicFileWriter::AtomicFileWriter(const std::filesystem::path& target, WriteOptions options) {
   std::optional<Kept> kept;
 #ifndef _WIN32
+  // What the name leads to, as the system follows it: the links of /proc (/dev/stdout) lead to
+  // a pipe or a terminal that has no name to follow them by.
+  struct stat st {};
+  const bool exists = ::stat(target.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) {
+    problem_ = "is a folder";
+    return;
+  }
+  if (exists && !S_ISREG(st.st_mode)) {
+    // A device or a FIFO takes the bytes as they come; renaming over it would put a plain file
+    // in its place (the null device, run as root).
+    target_ = target;
+    openStream(S_ISFIFO(st.st_mode), options.waitForReader);
+    return;
+  }
   const std::optional<std::filesystem::path> end = followLinks(target);
   if (!end) {
     problem_ = "is a link that leads nowhere";
     return;
   }
   target_ = *end;
-  struct stat st {};
-  if (::stat(target_.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) {
-      problem_ = "is a folder";
-      return;
-    }
-    if (!S_ISREG(st.st_mode)) {
-      // A device or a FIFO takes the bytes as they come; renaming over it would put a plain
-      // file in its place (the null device, run as root).
-      openStream(S_ISFIFO(st.st_mode), options.waitForReader);
-      return;
-    }
+  if (exists) {
     if (!mayWrite(target_, st)) {
       problem_ = "is read-only";
       return;

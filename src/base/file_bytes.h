@@ -64,10 +64,10 @@ struct WriteOptions {
 // replaced file keeps its mode, and its owner and group where the process may set them. A
 // target whose mode doesn't let the process write it is refused and left as it was (for root,
 // which may write anything, by the owner's write bit). A target that is a symbolic link is
-// replaced where the link points, in that file's folder; one that exists and is not a regular
-// file (a device, a FIFO) is written into as a stream and never renamed over; a folder is
-// refused. False when nothing could be written; problem (when given) then says why, in a few
-// words ("is a folder").
+// replaced where the link points, in that file's folder; one that leads to what is not a
+// regular file (a device, a FIFO, a pipe by /dev/stdout) is written into as a stream and never
+// renamed over; a folder is refused. False when nothing could be written; problem (when given) then
+// says why, in a few words ("is a folder").
 bool writeFileAtomically(const std::filesystem::path& path, const std::vector<uint8_t>& bytes,
                          std::string* problem = nullptr, WriteOptions options = {});
 

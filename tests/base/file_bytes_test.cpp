@@ -118,6 +118,22 @@ TEST(WriteFileAtomically, AFifoWithAReaderIsWrittenIntoNotReplaced) {
   }
 }
 
+// A name the system follows to a pipe with no name of its own (/dev/stdout into a pipe) is
+// written into as well.
+TEST(WriteFileAtomically, ALinkOfTheSystemToAPipeIsWrittenInto) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const fs::path name = "/proc/self/fd/" + std::to_string(ends[1]);
+  if (!fs::exists(name)) GTEST_SKIP() << "no /proc";
+  std::string problem;
+  EXPECT_TRUE(writeFileAtomically(name, bytesOf("piped"), &problem)) << problem;
+  ::close(ends[1]);
+  char got[16] = {};
+  EXPECT_EQ(::read(ends[0], got, sizeof got), 5);
+  EXPECT_EQ(std::string(got), "piped");
+  ::close(ends[0]);
+}
+
 // A FIFO that nothing reads, in the place of a file the program saves, is a write that fails at
 // once and changes nothing. (The command line's -o waits for a reader instead, as cat does:
 // with one there, that write goes through as well.)
