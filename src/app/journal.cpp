@@ -253,9 +253,10 @@ bool appendJournalLine(const fs::path& file, const JournalEntry& entry) {
   return ok;
 #else
   // O_APPEND makes each write land whole at the end, whoever else appends; O_NONBLOCK keeps a
-  // FIFO put in the journal's place from holding the program.
+  // FIFO put in the journal's place from holding the program. A new journal is the operator's
+  // own: readable by its owner alone.
   const int fd =
-      ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
+      ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600);
   if (fd < 0) {
     return false;
   }

@@ -22,10 +22,13 @@ namespace {
 // A source is small; anything far beyond the largest one is not a source.
 constexpr size_t kMaxSourceBytes = 64u << 20;
 
+// -o at a FIFO waits for its reader, as cat does.
+constexpr WriteOptions kOutputOptions{.waitForReader = true};
+
 bool writeOutput(const std::filesystem::path& output, const std::vector<uint8_t>& bytes,
                  std::ostream& err) {
   std::string problem;
-  if (writeFileAtomically(output, bytes, &problem)) return true;
+  if (writeFileAtomically(output, bytes, &problem, kOutputOptions)) return true;
   err << utf8FromPath(output) << ": " << problem << "\n";
   return false;
 }
@@ -179,7 +182,7 @@ int exportFile(const std::filesystem::path& file, const std::filesystem::path& o
 
 int dumpFileTo(const std::filesystem::path& file, const DumpOptions& options,
                const std::filesystem::path& output, std::ostream& err) {
-  AtomicFileWriter target(output);
+  AtomicFileWriter target(output, kOutputOptions);
   auto buffer = std::make_unique<AtomicFileBuffer>(target);
   std::ostream out(buffer.get());
   const int code = dumpFile(file, options, out, err);

@@ -193,13 +193,12 @@ ListFileRead parseListFile(std::span<const uint8_t> bytes, const ProgramLibrary&
 }
 
 ListFileRead readListFile(const std::filesystem::path& file, const ProgramLibrary& library) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(file, ec)) {
-    return refused(ListRefusal::CannotRead, "is a folder");
-  }
-  const std::optional<std::vector<uint8_t>> bytes = readFileBytes(file, kMaxListFileBytes + 1);
+  // A FIFO or a device in the list's place is refused at once, as a file that can't be read.
+  std::string problem;
+  const std::optional<std::vector<uint8_t>> bytes =
+      readFileBytes(file, kMaxListFileBytes + 1, &problem);
   if (!bytes) {
-    return refused(ListRefusal::CannotRead, "cannot be opened");
+    return refused(ListRefusal::CannotRead, problem);
   }
   return parseListFile(*bytes, library);
 }

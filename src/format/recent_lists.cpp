@@ -71,7 +71,9 @@ void rememberRecentList(std::vector<std::filesystem::path>& paths,
 bool saveRecentLists(const std::filesystem::path& file,
                      const std::vector<std::filesystem::path>& paths) {
   const std::string text = formatRecentLists(paths);
-  return writeFileAtomically(file, std::vector<uint8_t>(text.begin(), text.end()));
+  // Names of the operator's files are the operator's own: readable by the owner alone.
+  return writeFileAtomically(file, std::vector<uint8_t>(text.begin(), text.end()), nullptr,
+                             {.ownerOnly = true});
 }
 
 }  // namespace vamo

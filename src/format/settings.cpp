@@ -130,7 +130,9 @@ std::string formatSettings(const Settings& s) {
 
 bool saveSettings(const std::filesystem::path& path, const Settings& settings) {
   std::string text = formatSettings(settings);
-  return writeFileAtomically(path, std::vector<uint8_t>(text.begin(), text.end()));
+  // The operator's own file: readable by its owner alone when it is made.
+  return writeFileAtomically(path, std::vector<uint8_t>(text.begin(), text.end()), nullptr,
+                             {.ownerOnly = true});
 }
 
 }  // namespace vamo

@@ -1,5 +1,9 @@
 #include "gui/wave_player.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QAudioDevice>
 #include <QMediaDevices>
@@ -8,7 +12,6 @@
 #include <QTimer>
 #include <QUrl>
 #include <string_view>
-#include <system_error>
 
 #include "gui/qt_paths.h"
 
@@ -29,6 +32,19 @@ void quietAboutMissingAudio(QtMsgType type, const QMessageLogContext& context,
   if (previousHandler != nullptr) {
     previousHandler(type, context, message);
   }
+}
+
+// Whether the file is a regular one, found by opening it without waiting: Qt opens the file as it
+// is asked to, and a FIFO put in a sound's place would hold its loader for good.
+bool isRegularFile(const std::filesystem::path& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    return false;
+  }
+  struct stat st {};
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  ::close(fd);
+  return regular;
 }
 
 bool hasAudioOutput() {
@@ -58,9 +74,8 @@ void QtSoundPlayer::load() {
   }
   for (const char* name : kSoundFiles) {
     const std::filesystem::path file = dir_ / name;
-    std::error_code ec;
     const std::optional<QString> qtName = qtFileName(file);
-    if (!std::filesystem::is_regular_file(file, ec) || !qtName) {
+    if (!qtName || !isRegularFile(file)) {
       continue;  // the default sound
     }
     auto* effect = new QSoundEffect(this);

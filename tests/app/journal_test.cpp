@@ -280,6 +280,18 @@ TEST(JournalFile, AFifoInItsPlaceDoesNotHoldTheProgram) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   EXPECT_FALSE(appendJournalLine(fifo, journalEntryOf({}, "2026-12-18 08:00:00")));
 }
+
+// A new journal is the operator's own: readable by its owner alone, whatever the umask.
+TEST(JournalFile, ANewJournalIsMadeForItsOwnerAlone) {
+  test::TempDir dir;
+  const fs::path file = dir.path() / "journal.txt";
+  const mode_t oldMask = ::umask(0);
+  EXPECT_TRUE(appendJournalLine(file, journalEntryOf({}, "2026-12-18 08:00:00")));
+  ::umask(oldMask);
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
 #endif
 
 TEST(JournalRow, ReadsInTheCurrentLanguage) {

@@ -1,6 +1,10 @@
 #include "app/shell.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <fstream>
@@ -400,25 +404,40 @@ TEST_F(ShellTest, MissingFilesEndTheStartUpWithTheirMessage) {
   };
   const Case cases[] = {
       {"vamo.mcb", kNoLibraryText}, {"ktprot2.spb", kNoProtocolText}, {"Eng.txt", kNoLanguageText}};
+  // What stands in the file's place: nothing, a folder, or (where there are FIFOs) a FIFO that
+  // nothing ever writes into, which is refused at once rather than waited on.
+  std::vector<std::string> standIns = {"nothing", "folder"};
+#ifndef _WIN32
+  standIns.emplace_back("fifo");
+#endif
   // Read on the spot, or ahead by the entry: the same message either way.
   for (const bool ahead : {false, true}) {
     for (const Case& c : cases) {
-      test::TempDir own;
-      test::writeSampleWorld(own.path());
-      fs::remove(own.path() / c.file);
-      World w;
-      w.dir = own.path();
-      if (ahead) {
-        w.startUpFiles = readyFiles(own.path());
+      for (const std::string& standIn : standIns) {
+        SCOPED_TRACE(std::string(c.file) + " replaced by " + standIn);
+        test::TempDir own;
+        test::writeSampleWorld(own.path());
+        fs::remove(own.path() / c.file);
+        if (standIn == "folder") fs::create_directories(own.path() / c.file);
+#ifndef _WIN32
+        if (standIn == "fifo") {
+          ASSERT_EQ(::mkfifo((own.path() / c.file).c_str(), 0600), 0);
+        }
+#endif
+        World w;
+        w.dir = own.path();
+        if (ahead) {
+          w.startUpFiles = readyFiles(own.path());
+        }
+        FakeView v;
+        Shell s(w, v);
+        EXPECT_FALSE(s.startUp()) << c.file;
+        ASSERT_EQ(v.errors.size(), 1u) << c.file;
+        EXPECT_EQ(v.errors[0].first, c.text);
+        EXPECT_EQ(v.errors[0].second, u"Error");
+        EXPECT_EQ(w.library.programCount, 0) << c.file;  // tables released
+        EXPECT_FALSE(fs::exists(own.path() / "vamo.cff"));
       }
-      FakeView v;
-      Shell s(w, v);
-      EXPECT_FALSE(s.startUp()) << c.file;
-      ASSERT_EQ(v.errors.size(), 1u) << c.file;
-      EXPECT_EQ(v.errors[0].first, c.text);
-      EXPECT_EQ(v.errors[0].second, u"Error");
-      EXPECT_EQ(w.library.programCount, 0) << c.file;  // tables released
-      EXPECT_FALSE(fs::exists(own.path() / "vamo.cff"));
     }
   }
 }
@@ -773,6 +792,75 @@ TEST_F(ShellTest, CompositionThroughTheViews) {
   shell.newProgram();
   EXPECT_EQ(view.control.lines.size(), 1u);
 }
+
+#ifndef _WIN32
+mode_t modeOf(const fs::path& path) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+// FIFOs in the places of the settings and the recent lists: the start takes the defaults and no
+// recent lists without a word, and the close and a save go on without them, leaving the FIFOs
+// as they were; nothing waits for a writer or a reader that never comes.
+TEST_F(ShellTest, FifosInThePlacesOfTheOperatorsFilesHoldNothingUp) {
+  ASSERT_EQ(::mkfifo(settingsFile().c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((dir.path() / "vamo.rcl").c_str(), 0600), 0);
+  ASSERT_TRUE(shell.startUp());
+  EXPECT_TRUE(view.errors.empty());
+  EXPECT_EQ(view.order, ListOrder::Numerical);
+  EXPECT_EQ(view.sizes, (std::vector<OuterSize>{{807, 590}}));
+  EXPECT_TRUE(shell.recentLists().empty());
+  shell.addWait();
+  ASSERT_TRUE(shell.saveList(dir.path() / "Daily.json"));
+  EXPECT_TRUE(view.errors.empty());  // the recent lists that could not be written say nothing
+  shell.close({900, 700}, false);
+  EXPECT_TRUE(view.errors.empty());
+  EXPECT_EQ(fs::symlink_status(settingsFile()).type(), fs::file_type::fifo);
+  EXPECT_EQ(fs::symlink_status(dir.path() / "vamo.rcl").type(), fs::file_type::fifo);
+}
+
+// A list in the place of which stands a FIFO, or one whose mode doesn't let it be written, is
+// refused with the message for a file that can't be read or a list that could not be saved,
+// and is left as it was. A new list is made as documents are (0666 less the umask), a replaced
+// one keeps its mode; the settings and the recent lists are made for their owner alone.
+TEST_F(ShellTest, ListsThatAreNoFilesOrReadOnlyAreRefusedAndModesKept) {
+  const mode_t oldMask = ::umask(022);
+  ASSERT_TRUE(shell.startUp());
+  shell.addWait();
+  const fs::path fifo = dir.path() / "fifo.json";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_FALSE(shell.openList(fifo));
+  ASSERT_EQ(view.errors.size(), 1u);
+  EXPECT_EQ(view.errors[0].first, u"The file can't be read.\n\n" + fromUtf8(utf8FromPath(fifo)));
+  EXPECT_FALSE(shell.saveList(fifo));
+  EXPECT_EQ(view.errors.back().first,
+            u"The control list could not be saved.\n\n" + fromUtf8(utf8FromPath(fifo)));
+  EXPECT_EQ(fs::symlink_status(fifo).type(), fs::file_type::fifo);
+
+  const fs::path locked = dir.path() / "locked.json";
+  test::writeText(locked, "kept");
+  ASSERT_EQ(::chmod(locked.c_str(), 0400), 0);
+  EXPECT_FALSE(shell.saveList(locked));
+  EXPECT_EQ(view.errors.back().first,
+            u"The control list could not be saved.\n\n" + fromUtf8(utf8FromPath(locked)));
+  EXPECT_EQ(readAll(locked), "kept");
+  EXPECT_EQ(modeOf(locked), 0400u);
+  EXPECT_TRUE(shell.recentLists().empty());  // nothing refused is remembered
+
+  const fs::path shared = dir.path() / "shared.json";
+  test::writeText(shared, "old");
+  ASSERT_EQ(::chmod(shared.c_str(), 0660), 0);
+  EXPECT_TRUE(shell.saveList(shared));
+  EXPECT_EQ(modeOf(shared), 0660u);
+  EXPECT_TRUE(shell.saveList(dir.path() / "new.json"));
+  EXPECT_EQ(modeOf(dir.path() / "new.json"), 0644u);
+  shell.close({807, 590}, false);
+  EXPECT_EQ(modeOf(settingsFile()), 0600u);
+  EXPECT_EQ(modeOf(dir.path() / "vamo.rcl"), 0600u);
+  ::umask(oldMask);
+}
+#endif
 
 TEST(ShowMessage, TextAndCaptionByNumber) {
   LanguageTexts texts;

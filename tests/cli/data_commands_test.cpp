@@ -556,6 +556,26 @@ TEST_F(DataTools, BadInputGetsOneLineNamingTheFileAndField) {
     EXPECT_NE(text.find(c.line), std::string::npos) << text;
   }
   EXPECT_FALSE(fs::exists(file("out")));
+
+  // An output its owner may not write is refused and left as it was, as cp leaves it.
+  writeText(file("locked.mcb"), "kept");
+  fs::permissions(file("locked.mcb"), fs::perms::owner_read);
+  const std::function<int(std::ostream&)> intoLocked[] = {
+      [&](std::ostream& err) {
+        return buildFile(SourceKind::Library, kSampleSources / "library.json", file("locked.mcb"),
+                         err);
+      },
+      [&](std::ostream& err) {
+        return dumpFileTo(kSampleData / "vamo.mcb", {}, file("locked.mcb"), err);
+      },
+  };
+  for (const auto& run : intoLocked) {
+    std::ostringstream err;
+    EXPECT_EQ(run(err), 2);
+    EXPECT_NE(err.str().find("locked.mcb: is read-only"), std::string::npos) << err.str();
+  }
+  EXPECT_EQ(readText(file("locked.mcb")), "kept");
+  fs::permissions(file("locked.mcb"), fs::perms::owner_all);
 }
 
 TEST_F(DataTools, CommandLineReachesTheTools) {

@@ -1,5 +1,8 @@
 // vamo-cli list in process: a saved list printed as the window shows it, and written from items.
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include <iostream>
 #include <sstream>
@@ -75,7 +78,7 @@ TEST(ListCommand, RefusalsAndBadInput) {
   };
   const std::vector<Case> cases = {
       {{"list", "--data", kData, file}, 1, "item 1: a pause of 7000 seconds"},
-      {{"list", "--data", kData, (dir.path() / "none.json").string()}, 1, "cannot be opened"},
+      {{"list", "--data", kData, (dir.path() / "none.json").string()}, 1, "can't be opened"},
       {{"list", "--data", kData, file, "P1"}, 2, "with --save only"},
       {{"list", "--data", kData, "--save", file, "P9999"}, 2, "program 9999 is not in the library"},
       {{"list", "--data", kData, "--save", file, "Q"}, 2, "not an item: Q"},
@@ -97,6 +100,40 @@ TEST(ListCommand, RefusalsAndBadInput) {
   // The refused save left the earlier file as it was.
   EXPECT_NE(runCli({"list", "--data", kData, file}).err.find("7000"), std::string::npos);
 }
+
+#ifndef _WIN32
+// A FIFO in the place of a list is refused at once, read or written (nothing ever comes to its
+// other end), and a list whose mode doesn't let it be written is refused and left as it was.
+TEST(ListCommand, FifosAndReadOnlyListsAreRefusedAtOnce) {
+  test::TempDir dir;
+  const std::string fifo = (dir.path() / "fifo.json").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string locked = (dir.path() / "locked.json").string();
+  ASSERT_EQ(runCli({"list", "--data", kData, "--save", locked, "W"}).exitCode, 0);
+  ASSERT_EQ(::chmod(locked.c_str(), 0400), 0);
+  const std::string shown = runCli({"list", "--data", kData, locked}).out;
+  const struct {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* err;
+  } cases[] = {
+      {{"list", "--data", kData, fifo}, 1, "The file can't be read. (is not a regular file)"},
+      {{"download", "--data", kData, "--device", "sim", "--list", fifo},
+       2,
+       "is not a regular file"},
+      {{"list", "--data", kData, "--save", fifo, "W"}, 1, "(is a FIFO that nothing reads)"},
+      {{"list", "--data", kData, "--save", locked, "P1"}, 1, "could not be saved. (is read-only)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args.back());
+    const Outcome o = runCli(c.args);
+    EXPECT_EQ(o.exitCode, c.exitCode) << o.err;
+    EXPECT_NE(o.err.find(c.err), std::string::npos) << o.err;
+  }
+  // The refused save left the list as it was.
+  EXPECT_EQ(runCli({"list", "--data", kData, locked}).out, shown);
+}
+#endif
 
 TEST(ListCommand, TheSavedListAndTheItemsAfterItMakeAtMostTwenty) {
   test::TempDir dir;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -172,7 +173,11 @@ TEST(Settings, SaveClearsLeftoversAndKeepsOtherFiles) {
   // Windows doesn't tell apart.)
   const char* kept[] = {"vamo.cff.new-notes.txt", "vamo.cff.new-0A1B2C3D4E5G", "other.cff.new-4242",
                         "vamo.cff.new-"};
-  for (const char* name : leftovers) std::ofstream(dir / name) << "half a settings file";
+  for (const char* name : leftovers) {
+    std::ofstream(dir / name) << "half a settings file";
+    // Left hours ago: where no lock tells a live writer's file apart (Windows), the age does.
+    fs::last_write_time(dir / name, fs::file_time_type::clock::now() - std::chrono::hours(2));
+  }
   for (const char* name : kept) std::ofstream(dir / name) << "not ours";
 
   ASSERT_TRUE(saveSettings(dir / "vamo.cff", Settings{}));

@@ -1,6 +1,7 @@
 #include "gui/wave_player.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -29,11 +30,14 @@ void waitUntilSettled(const DeferredSoundPlayer& player) {
 }
 
 // A sound file that isn't there gives the default sound and stops nothing; so does a name that
-// is no sound of the program. A call from another thread is played on the player's own. The
-// player is the sound module's, made through its entry as the program makes it.
+// is no sound of the program, and a FIFO or a folder in a sound's place, which is never handed
+// to Qt (a FIFO would hold its loader for good). A call from another thread is played on the
+// player's own. The player is the sound module's, made through its entry as the program makes it.
 TEST(QtSoundPlayer, MissingFilesGiveTheDefaultSound) {
   test::application();
   test::TempDir dir;
+  ASSERT_EQ(::mkfifo((dir.path() / "up.wav").c_str(), 0600), 0);
+  std::filesystem::create_directories(dir.path() / "down.wav");
   QLibrary module(QStringLiteral(VAMO_SOUND_MODULE));
   ASSERT_TRUE(module.load()) << module.errorString().toStdString();
   const auto make =
