@@ -14,7 +14,7 @@
 namespace vamo {
 
 inline constexpr int kMainWindowLines = 37;
-inline constexpr int kDialogTextCount = 80;
+inline constexpr int kDialogTextCount = 200;
 inline constexpr int kMessageCount = 100;
 inline constexpr int kListTextCount = 100;
 inline constexpr int kVariantNameCount = 50;
@@ -34,8 +34,13 @@ inline constexpr char16_t kBuiltInDeviceHeldText[] = u"Another program is using 
 
 // The same holds for the places of the saved lists: the control list's menu (dialogTexts 53 to
 // 55) and the refusals of a list file (messages 11 to 17); and for the run journal's window and
-// names (dialogTexts 56 to 76), its failure and the calls (messages 18 to 21). Every other place
-// starts empty.
+// names (dialogTexts 56 to 76), its failure and the calls (messages 18 to 21), and for what
+// assistive technology alone hears. Every other place starts empty.
+// What assistive technology reads for the control list's end line, and hears when a full list
+// refuses a program.
+inline constexpr int kEndOfListText = 99;
+inline constexpr int kMessageListFull = 29;
+
 struct BuiltInText {
   int number;
   std::u16string_view text;
@@ -65,6 +70,7 @@ inline constexpr BuiltInText kBuiltInDialogTexts[] = {
     {74, u"Item "},
     {75, u"not started"},
     {76, u"started"},
+    {kEndOfListText, u"end of list"},
 };
 inline constexpr BuiltInText kBuiltInMessages[] = {
     {kMessageDeviceHeld, kBuiltInDeviceHeldText},
@@ -79,6 +85,7 @@ inline constexpr BuiltInText kBuiltInMessages[] = {
     {19, u"The control list has ended."},
     {20, u"The device is waiting for the operator."},
     {21, u"The device does not answer any more."},
+    {kMessageListFull, u"The control list is full: it takes no more than 20 items."},
 };
 
 struct ProgramName {

@@ -26,6 +26,7 @@ class QTreeWidgetItem;
 
 namespace vamo {
 
+class Announcer;
 class DeviceThread;
 class JournalDesk;
 class ModalRunner;
@@ -132,6 +133,11 @@ class TKTForm : public QWidget, private ShellView {
   // The library node a line of the protocol tree stands for.
   std::optional<int> nodeOf(QTreeWidgetItem* item) const;
   void growBranch(QTreeWidgetItem* item);
+  // The names assistive technology reads beyond the texts' own: the lists' pages, the flag's
+  // language.
+  void nameForAssistiveTechnology();
+  // The program list's double click, Enter and "<< Add to Control" on its page.
+  void addFromProgramList();
 
   // ShellView
   void showError(const std::u16string& text, const std::u16string& caption) override;
@@ -182,6 +188,7 @@ class TKTForm : public QWidget, private ShellView {
   std::vector<std::pair<QPointer<QWidget>, DialogId>> dialogs_;  // a destroyed dialog drops out
   WindowFrame frame_;
   QPointer<QMenu> listMenu_;
+  std::unique_ptr<Announcer> announcer_;  // a refused add
   bool started_ = false;
   bool closed_ = false;
 };

@@ -9,6 +9,7 @@
 
 #include "base/file_bytes.h"
 #include "cli/commands.h"
+#include "format/language_texts.h"
 #include "format/language_writer.h"
 #include "format/library_writer.h"
 #include "format/protocol_writer.h"
@@ -216,7 +217,7 @@ TEST_F(DataTools, DumpsLanguageTextsWithUnpairedUnitsEscaped) {
   ASSERT_EQ(json["mainWindow"].size(), 37u);
   EXPECT_EQ(json["mainWindow"][0], "Exit");
   EXPECT_EQ(json["mainWindow"][36], "");
-  ASSERT_EQ(json["dialogTexts"].size(), 80u);
+  ASSERT_EQ(json["dialogTexts"].size(), static_cast<size_t>(kDialogTextCount));
   EXPECT_EQ(json["dialogTexts"][0], "Dialog 0");
   EXPECT_EQ(json["messages"].size(), 100u);
   EXPECT_EQ(json["listTexts"].size(), 100u);

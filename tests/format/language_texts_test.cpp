@@ -122,7 +122,8 @@ TEST(LanguageTexts, TheSavedListTextsAreEnglishUntilAFileFillsThem) {
     EXPECT_LE(t.text.size(), kMaxMessageUnits) << t.number;
   }
   for (size_t k = 0; k < texts.dialogTexts.size(); ++k) {
-    if (k < 53 || k > 76) {  // the saved lists' and the journal's
+    // The saved lists', the journal's and the end line's are built in.
+    if ((k < 53 || k > 76) && k != static_cast<size_t>(kEndOfListText)) {
       EXPECT_EQ(texts.dialogTexts[k], u"") << k;
     }
   }
