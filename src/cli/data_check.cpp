@@ -26,8 +26,8 @@ namespace vamo::cli {
 
 namespace {
 
-constexpr int kUsedMessages[] = {0,  3,  4,  5,  6,  7,  8,  9,  10, 11,
-                                 12, 13, 14, 15, 16, 17, 18, 19, 20, 21};
+constexpr int kUsedMessages[] = {0,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
+                                 13, 14, 15, 16, 17, 18, 19, 20, 21, 29};
 constexpr int kUsedListTexts[] = {0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17};
 
 struct Report {

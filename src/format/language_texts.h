@@ -38,7 +38,12 @@ inline constexpr char16_t kBuiltInDeviceHeldText[] = u"Another program is using 
 // 55) and the refusals of a list file (messages 11 to 17); and for the run journal's window and
 // names (dialogTexts 56 to 76), its failure and the calls (messages 18 to 21); the control list's
 // undo and redo, the second hint of "<< Add to Control" and the self test's name (dialogTexts 80
-// to 83). Every other place starts empty.
+// to 83), and for what assistive technology alone hears. Every other place starts empty.
+// What assistive technology reads for the control list's end line, and hears when a full list
+// refuses a program.
+inline constexpr int kEndOfListText = 99;
+inline constexpr int kMessageListFull = 29;
+
 struct BuiltInText {
   int number;
   std::u16string_view text;
@@ -74,6 +79,7 @@ inline constexpr BuiltInText kBuiltInDialogTexts[] = {
     {81, u"Redo"},
     {82, u"Replaces the control list by the programs of the selected variant."},
     {83, u"Self test"},
+    {kEndOfListText, u"end of list"},
 };
 inline constexpr BuiltInText kBuiltInMessages[] = {
     {kMessageDeviceHeld, kBuiltInDeviceHeldText},
@@ -88,6 +94,7 @@ inline constexpr BuiltInText kBuiltInMessages[] = {
     {19, u"The control list has ended."},
     {20, u"The device is waiting for the operator."},
     {21, u"The device does not answer any more."},
+    {kMessageListFull, u"The control list is full: it takes no more than 20 items."},
 };
 
 struct ProgramName {

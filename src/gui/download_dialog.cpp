@@ -88,6 +88,7 @@ void TDlForm::apply(const Update& u) {
     case UpdateKind::AddLine:
       ListBox1->addItem(toQString(u.text));
       ListBox1->scrollToBottom();
+      announcer_.say(toQString(u.text));
       break;
     case UpdateKind::ProgressMaximum:
       // A range of 0 to 0 would make the bar a busy indicator.

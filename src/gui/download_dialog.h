@@ -8,6 +8,7 @@
 
 #include "conversations/run_events.h"
 #include "conversations/update.h"
+#include "gui/announce.h"
 #include "gui/conversation_dialog.h"
 
 class QListWidget;
@@ -61,6 +62,7 @@ class TDlForm : public ConversationDialog {
   SoundPlayer& sounds_;
   TVersionForm& versionForm_;
   TWForm& warningForm_;
+  Announcer announcer_{*this};  // each new line of the list
 };
 
 }  // namespace vamo

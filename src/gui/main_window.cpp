@@ -31,6 +31,7 @@
 #include "base/file_bytes.h"
 #include "conversations/sound_player.h"
 #include "format/bitmap_reader.h"
+#include "gui/announce.h"
 #include "gui/device_thread.h"
 #include "gui/download_dialog.h"
 #include "gui/focus_mark.h"
@@ -125,6 +126,7 @@ TKTForm::TKTForm(World& world, ModalRunner& modals, DeviceThread* device, SoundP
       sounds_(sounds != nullptr ? sounds : ownSounds_.get()) {
   setObjectName(QStringLiteral("KTForm"));
   setWindowTitle(QStringLiteral("vamo " VAMO_VERSION));
+  installAccessibleFactories();
   journalDesk_ = std::make_unique<JournalDesk>(world_, *this);
   statusEvents_ = std::make_unique<LibraryTimedEvents>(world_.library, *journalDesk_);
   QPalette face = palette();
@@ -132,6 +134,7 @@ TKTForm::TKTForm(World& world, ModalRunner& modals, DeviceThread* device, SoundP
   setPalette(face);
   setAutoFillBackground(true);
   createControls();
+  announcer_ = std::make_unique<Announcer>(*this);
   applyLayout(mainLayout({kMinWindowWidth, kMinWindowHeight}));
   updateMinimumSize();
   resize(kDesignedClientWidth, kDesignedClientHeight);
@@ -144,6 +147,7 @@ TKTForm::TKTForm(World& world, ModalRunner& modals, DeviceThread* device, SoundP
   showAddHint();
   // The dialogs are built when first opened; the language list is read now, as at every start.
   languages_ = loadLanguageList(world_.file(kLanguageListFileName), world_.settings.code());
+  nameForAssistiveTechnology();
   if (const QScreen* s = screen()) {
     const QRect area = s->availableGeometry();
     const OuterSize outer = outerSize();
@@ -199,7 +203,7 @@ void TKTForm::createControls() {
 
   ControlGB = make<QGroupBox>("ControlGB", this);
   ControlGB->setTitle(QStringLiteral(" Control "));
-  ControlLB = make<QListWidget>("ControlLB", ControlGB);
+  ControlLB = make<QuietListWidget>("ControlLB", ControlGB);
   TimeLabel = make<QLabel>("TimeLabel", ControlGB);
   TimeLabel->setText(QStringLiteral("Total time:"));
   TimeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -207,6 +211,8 @@ void TKTForm::createControls() {
   for (QListWidget* oneLine : {ElectrodeALB, ElectrodeBLB, ElectrodeCLB, TimeLB}) {
     oneLine->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     oneLine->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Read-only: read in the tree by name and line, no stop on the way through with Tab.
+    oneLine->setFocusPolicy(Qt::NoFocus);
   }
   // The lines are cut by the program's own rules; a list box clips, it doesn't elide.
   for (QListWidget* list : findChildren<QListWidget*>()) list->setTextElideMode(Qt::ElideNone);
@@ -233,7 +239,9 @@ void TKTForm::createControls() {
   AWButton = button("AWButton", "Add Wait");
   NewButton = button("NewButton", "New Program");
   TestButton = button("TestButton", "Test");
-  FlagImage = make<QLabel>("FlagImage", this);
+  auto* flag = make<PressableLabel>("FlagImage", this);
+  flag->pressed = [this] { shell_.switchLanguage(); };
+  FlagImage = flag;
   FlagImage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   FlagImage->setCursor(Qt::PointingHandCursor);
   FlagImage->installEventFilter(this);
@@ -282,11 +290,13 @@ void TKTForm::connectHandlers() {
           [this](QTreeWidgetItem* item) { shell_.protocolClick(nodeOf(item)); });
   connect(ProtocolTW, &QTreeWidget::itemDoubleClicked, this,
           [this](QTreeWidgetItem* item) { shell_.protocolDoubleClick(nodeOf(item)); });
-  connect(ProgLB, &QListWidget::itemDoubleClicked, this,
-          [this] { shell_.programDoubleClick(selectedRow(ProgLB)); });
+  connect(ProgLB, &QListWidget::itemDoubleClicked, this, [this] { addFromProgramList(); });
   connect(ACButton, &QPushButton::clicked, this, [this] {
-    shell_.addToControl(programPageShown() ? LibraryPage::Programs : LibraryPage::Protocols,
-                        selectedRow(ProgLB));
+    if (programPageShown()) {
+      addFromProgramList();  // as Shell::addToControl does on this page
+      return;
+    }
+    shell_.addToControl(LibraryPage::Protocols, selectedRow(ProgLB));
   });
   // The program list is filled while its page is the active one: at start it waits for its tab.
   ProgPC->onActivePageChanged([this](int index) {
@@ -677,7 +687,7 @@ bool TKTForm::eventFilter(QObject* watched, QEvent* event) {
     }
     // Enter on a program adds it as its double click does.
     if (watched == ProgLB && enter) {
-      shell_.programDoubleClick(selectedRow(ProgLB));
+      addFromProgramList();
       return true;
     }
     // Enter in the tree opens or closes a branch, and on any other node does what a click does
@@ -746,6 +756,36 @@ void TKTForm::setMainTexts(const std::array<std::u16string, kMainWindowLines>& l
     }
   }
   showAddHint();
+  nameForAssistiveTechnology();
+}
+
+void TKTForm::nameForAssistiveTechnology() {
+  // The two lists of the same group title say the page they stand on.
+  const auto onPage = [this](QListWidget* list, QGroupBox* group, LibraryPage page) {
+    list->setAccessibleName(group->title().trimmed() + QStringLiteral(", ") +
+                            ProgPC->tabBar()->tabText(static_cast<int>(page)).trimmed());
+  };
+  onPage(ProtocolProgLB, ProtocolProgGB, LibraryPage::Protocols);
+  onPage(ProgLB, ListGB, LibraryPage::Programs);
+  // The flag says the language in force; its hint tells what a press does.
+  const std::string code = world_.settings.code();
+  for (const LanguageEntry& entry : languages_.entries) {
+    if (entry.code == code) {
+      FlagImage->setAccessibleName(toQString(entry.displayName));
+      break;
+    }
+  }
+  FlagImage->setAccessibleDescription(FlagImage->toolTip());
+}
+
+void TKTForm::addFromProgramList() {
+  // A full control list refuses the program without a visible sign: the live label says so.
+  const std::optional<int> line = selectedRow(ProgLB);
+  const bool full = world_.controlList.count >= kMaxControlItems;
+  shell_.programDoubleClick(line);
+  if (full && line) {
+    announcer_->say(toQString(messageLine(world_.texts, kMessageListFull)), true);
+  }
 }
 
 void TKTForm::setListOrder(ListOrder order) {
@@ -863,6 +903,10 @@ void TKTForm::showProtocolDetails(const ProtocolDetails& details) {
 
 void TKTForm::showControlList(const ControlListView& view) {
   fillList(ControlLB, view.lines);
+  if (QListWidgetItem* end = ControlLB->item(ControlLB->count() - 1)) {
+    // The end line's dashes are read as what they stand for.
+    end->setData(Qt::AccessibleTextRole, toQString(world_.texts.dialogTexts[kEndOfListText]));
+  }
   {
     const QSignalBlocker block(ControlLB);
     ControlLB->setCurrentRow(view.selectedLine);
@@ -903,6 +947,7 @@ void TKTForm::applyDialogTexts(const LanguageTexts& texts) {
   }
   showAddHint();
   journalDesk_->applyTexts();
+  nameForAssistiveTechnology();
 }
 
 void TKTForm::showDownloadDialog() {

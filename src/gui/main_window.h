@@ -28,6 +28,7 @@ class QTreeWidgetItem;
 
 namespace vamo {
 
+class Announcer;
 class DeviceThread;
 class JournalDesk;
 class ModalRunner;
@@ -145,6 +146,11 @@ class TKTForm : public QWidget, private ShellView {
   void growBranch(QTreeWidgetItem* item);
   // ACButton's hint for the active page.
   void showAddHint();
+  // The names assistive technology reads beyond the texts' own: the lists' pages, the flag's
+  // language.
+  void nameForAssistiveTechnology();
+  // The program list's double click, Enter and "<< Add to Control" on its page.
+  void addFromProgramList();
 
   // ShellView
   void showError(const std::u16string& text, const std::u16string& caption) override;
@@ -200,6 +206,7 @@ class TKTForm : public QWidget, private ShellView {
   std::optional<std::filesystem::path> handedList_;  // waits for the open dialog to close
   QPointer<QWidget> handedListBlocker_;              // that dialog
   QString addProgramHint_;  // ACButton's hint of section C, for the program page
+  std::unique_ptr<Announcer> announcer_;  // a refused add
   bool started_ = false;
   bool closed_ = false;
 };

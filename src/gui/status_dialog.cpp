@@ -3,10 +3,12 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <algorithm>
 
+#include "app/journal.h"
 #include "app/world.h"
 #include "conversations/status_conversation.h"
 #include "gui/device_thread.h"
@@ -63,10 +65,34 @@ QProgressBar* bar(QWidget* parent, const char* name, int x, int y, int width) {
 
 }  // namespace
 
+// The run events of a conversation: to the form's observer as before, and, after the updates
+// told before them, to the form's live label.
+class TStatForm::Hearing final : public RunObserver {
+ public:
+  Hearing(TStatForm& form, RunObserver* next) : form_(&form), next_(next) {}
+  void runEvent(const RunEvent& event) override {
+    if (next_ != nullptr) {
+      next_->runEvent(event);
+    }
+    QPointer<TStatForm> form = form_;
+    postTo(form.data(), [form, kind = event.kind] {
+      if (form) form->announceRunEvent(kind);
+    });
+  }
+
+ private:
+  QPointer<TStatForm> form_;
+  RunObserver* next_;
+};
+
 struct TStatForm::Session {
-  Session(TStatForm& form, World& world)
-      : conversation(world.link(), world.controlList, world.texts, world.values,
-                     queuedUpdates(form)) {}
+  Session(TStatForm& form, World& world, RunObserver* observer)
+      : hearing(form, observer),
+        conversation(world.link(), world.controlList, world.texts, world.values,
+                     queuedUpdates(form)) {
+    conversation.setRunObserver(&hearing);
+  }
+  Hearing hearing;
   StatusConversation conversation;
 };
 
@@ -83,7 +109,7 @@ TStatForm::TStatForm(World& world, DeviceThread& device, ModalRunner& modals, So
   setDialogFace(*this, kDialogFace, kClientWidth, kClientHeight);
 
   GroupBox1 = group(this, "GroupBox1", " Program ", QRect(8, 6, 369, 200));
-  ListBox1 = new QListWidget(GroupBox1);
+  ListBox1 = new QuietListWidget(GroupBox1);
   ListBox1->setObjectName(QStringLiteral("ListBox1"));
   ListBox1->setGeometry(8, 20, 353, 172);
   ListBox1->setTextElideMode(Qt::ElideNone);
@@ -124,8 +150,7 @@ TStatForm::TStatForm(World& world, DeviceThread& device, ModalRunner& modals, So
 TStatForm::~TStatForm() = default;
 
 void TStatForm::execute() {
-  auto session = std::make_shared<Session>(*this, world_);
-  session->conversation.setRunObserver(observer_);
+  auto session = std::make_shared<Session>(*this, world_, observer_);
   std::shared_ptr<Conversation> conversation(session, &session->conversation);
   StatusConversation* status = &session->conversation;
   // As the activation leaves it, so that nothing of the last opening shows meanwhile: Close at
@@ -169,6 +194,7 @@ void TStatForm::apply(const Update& u) {
       break;
     case UpdateKind::AddLine:
       ListBox1->addItem(toQString(u.text));
+      announceLine(u);
       break;
     case UpdateKind::SelectLine:
       selectListLine(u.value);
@@ -182,6 +208,9 @@ void TStatForm::apply(const Update& u) {
       if (QListWidget* list = box(u.number)) {
         list->clear();
         list->addItem(toQString(u.text));
+        if (list == ListBox6) {
+          announcer_.say(toQString(u.text));  // each new status text
+        }
       }
       break;
     case UpdateKind::PowerPosition:
@@ -209,6 +238,41 @@ void TStatForm::apply(const Update& u) {
     default:
       break;  // the close comes as the conversation's end
   }
+}
+
+void TStatForm::announceLine(const Update& u) {
+  // The notices and the idle display's word are said; the lines of the program list are read
+  // in the list, and the counter is not news.
+  const QString text = toQString(u.text);
+  const auto isMessage = [this, &text](int k) {
+    return text == toQString(messageLine(world_.texts, k));
+  };
+  if (u.number == kStatusListReady) {
+    announcer_.say(text);
+  } else if (u.number == kStatusListLowPower || u.number == kStatusListRestart ||
+             (u.number < 0 &&
+              (isMessage(kStatusMessageNoDevice) || isMessage(kStatusMessageDeviceHeld) ||
+               isMessage(kStatusMessageBadReply) || isMessage(kStatusMessageNoData)))) {
+    announcer_.say(text, true);
+  }
+}
+
+void TStatForm::announceRunEvent(RunEventKind kind) {
+  int message = -1;
+  switch (kind) {
+    case RunEventKind::RunEnded:
+      message = kMessageCallRunEnded;
+      break;
+    case RunEventKind::Waiting:
+      message = kMessageCallWaiting;
+      break;
+    case RunEventKind::ContactLost:
+      message = kMessageCallContactLost;
+      break;
+    default:
+      return;
+  }
+  announcer_.say(toQString(messageLine(world_.texts, message)), true);
 }
 
 void TStatForm::selectListLine(int line) {

@@ -9,6 +9,7 @@
 
 #include "conversations/run_events.h"
 #include "conversations/update.h"
+#include "gui/announce.h"
 #include "gui/conversation_dialog.h"
 
 class QGroupBox;
@@ -66,7 +67,11 @@ class TStatForm : public ConversationDialog {
 
  private:
   struct Session;
+  class Hearing;
   QListWidget* box(int number) const;
+  // What the live label says of a line of ListBox1, of the run's end, a wait and a lost contact.
+  void announceLine(const Update& update);
+  void announceRunEvent(RunEventKind kind);
   void selectListLine(int line);
   // The questions, modally; each answers when it has ended, and not when the program stopped
   // meanwhile.
@@ -79,6 +84,7 @@ class TStatForm : public ConversationDialog {
   SoundPlayer& sounds_;
   TVersionForm& versionForm_;
   TDlForm& downloadForm_;
+  Announcer announcer_{*this};
 };
 
 }  // namespace vamo

@@ -69,7 +69,10 @@ void walk(QAccessibleInterface* node, const QString& path, Walk& out, int depth 
   if (const QObject* object = node->object(); object && !object->objectName().isEmpty()) {
     where += "/" + object->objectName();
   }
-  if (isControl(role)) {
+  // A window's live label has a name once it has said something.
+  const bool live =
+      node->object() != nullptr && node->object()->objectName() == QLatin1String("Announcements");
+  if (isControl(role) && !live) {
     ++out.controls;
     const QString name = node->text(QAccessible::Name).trimmed();
     if (name.isEmpty()) {

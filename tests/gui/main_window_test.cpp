@@ -467,13 +467,12 @@ TEST_F(MainWindowTest, TabFollowsTheLayout) {
     }
     return names;
   };
-  const QStringList right{"ControlLB",    "TimeLB",     "ACButton",   "APButton",  "MinEdit",
-                          "SecEdit",      "AWButton",   "TestButton", "FlagImage", "OrderRGItem0",
-                          "OrderRGItem1", "StatButton", "ExitButton"};  // New, Delete and Download:
-                                                                        // disabled while empty
-  EXPECT_EQ(chain(), QStringList({"ProtocolTW", "ElectrodeALB", "ElectrodeBLB", "ElectrodeCLB",
-                                  "ProtocolProgLB", "ProgPCTabs"}) +
-                         right);
+  // The read-only boxes (electrodes, total time) are no stops.
+  const QStringList right{"ControlLB",    "ACButton",     "APButton",   "MinEdit",
+                          "SecEdit",      "AWButton",     "TestButton", "FlagImage",
+                          "OrderRGItem0", "OrderRGItem1", "StatButton", "ExitButton"};  // New,
+  // Delete and Download: disabled while empty
+  EXPECT_EQ(chain(), QStringList({"ProtocolTW", "ProtocolProgLB", "ProgPCTabs"}) + right);
   f.ProgPC->setActivePageIndex(1);
   EXPECT_EQ(chain(), QStringList({"ProgLB", "ProgPCTabs"}) + right);
 }
