@@ -31,6 +31,7 @@
 
 #include "app/journal.h"
 #include "app/user_data.h"
+#include "base/running_mark.h"
 #include "gui/device_thread.h"
 #include "gui/image_plugins.h"
 #include "gui/main_window.h"
@@ -282,6 +283,8 @@ int runApplication(int argc, char** argv, const DeviceChoice& device) {
   if (printVersionIfAsked(argc, argv, device.programName, device.versionTakesValue)) {
     return 0;
   }
+  // Seen by the setup program and the uninstaller, which wait until it is closed.
+  const RunningMark running;
   QuitSignals::install();  // a signal from now on is kept until the window can close
 #ifdef __GLIBC__
   // Every thread allocates from the one heap: what the start-up thread frees goes back to the
