@@ -202,6 +202,17 @@ class AfterFirstPaint : public QObject {
 
 }  // namespace
 
+QStyle* platformStyle() {
+  // Windows' own look on Windows (Qt's windowsvista plugin, shipped beside the programs);
+  // elsewhere, and where the plugin is missing, Fusion, the same on every desktop.
+#ifdef _WIN32
+  if (QStyle* native = QStyleFactory::create(QStringLiteral("windowsvista"))) {
+    return native;
+  }
+#endif
+  return QStyleFactory::create(QStringLiteral("Fusion"));
+}
+
 void useDesignedFont(QApplication& app) {
   QString family = QStringLiteral("Tahoma");
   if (!QFontDatabase::families().contains(family, Qt::CaseInsensitive)) {
@@ -302,9 +313,7 @@ int runApplication(int argc, char** argv, const DeviceChoice& device) {
   warmUp.applicationReady(accessibilityUsesSessionBus());
   warmUp.waitForFonts();  // read once: nothing else reads it meanwhile
   QApplication::setApplicationName(QStringLiteral("vamo"));
-  if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
-    QApplication::setStyle(fusion);
-  }
+  QApplication::setStyle(platformStyle());
   useDesignedFont(app);
   // The painter hands a stretched picture of more than a few dozen lines (the group boxes'
   // frames) to Qt's shared thread pool, which then starts a thread a core on the first paint
