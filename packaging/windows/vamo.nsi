@@ -7,14 +7,16 @@
 ; Neither the setup nor the uninstaller changes a file while a vamo program runs (each holds the
 ; mutex "Global\vamo-running" and the session's "Local\vamo-running" while it runs): they ask for it
 ; to be closed (Retry, Cancel) and, silent (/S), end with exit code 3 having changed nothing. They
-; never end a running vamo themselves: it may be watching a therapy. An upgrade writes the new
-; files over the old ones and then removes only what the new version no longer ships; the
+; never end a running vamo themselves: it may be watching a therapy. An upgrade unpacks the new
+; files beside the old ones, moves them in over the old ones (putting every old one back when one
+; can't be moved: exit code 4), and then removes only what the new version no longer ships; the
 ; uninstall entry goes only once the files have gone.
 ;
 ;   makensis -DVERSION=1.0.0 -DSTAGE=<installed tree> -DFILES=<files.nsh> -DOUTFILE=<setup.exe>
 ;            [-DSIGN=<command signing the file named last, in place>] vamo.nsi
 ; FILES (made by scripts/package-windows from the installed tree) names every file shipped:
-; the macros VAMO_INSTALL_FILES, VAMO_UNINSTALL_FILES and the function IsShipped.
+; the macros VAMO_INSTALL_FILES, VAMO_UNINSTALL_FILES and the functions SwapInFiles, IsShipped
+; and un.AnyShippedLeft.
 ; A 64-bit setup program, so that it installs where 64-bit programs go and runs under wine64.
 Target amd64-unicode
 
@@ -27,6 +29,8 @@ Target amd64-unicode
 !define LIST_TYPE "vamo.controllist"
 ; The setup's exit code when a vamo program runs and nothing was changed.
 !define EXIT_RUNNING 3
+; ... and when a file could not be replaced and the installed version was put back.
+!define EXIT_NOT_REPLACED 4
 
 ; Per user (no administrator rights needed) or for all users: the user's choice on a page of its
 ; own, an administrator's default being all users; /AllUsers or /CurrentUser on the command line.
@@ -232,6 +236,12 @@ Function InstallModeChosen
   SetRegView 64
 FunctionEnd
 
+; Whatever stopped the setup, nothing unpacked is left beside the installation.
+Function .onInstFailed
+  SetOutPath "$TEMP"
+  RMDir /r "$INSTDIR\.vamo-new"
+FunctionEnd
+
 Function DirectoryLeave
   Call WaitUntilVamoCloses
 FunctionEnd
@@ -248,9 +258,21 @@ Section "vamo (required)" SecProgram
   InitPluginsDir
   ClearErrors
   CopyFiles /SILENT "$INSTDIR\vamo-files.txt" "$PLUGINSDIR\old-files.txt"
-  ; The new files over the old ones: a file that can't be written stops here with Retry and
-  ; Cancel, the older files beside it still in place.
+  ; The new files unpacked beside the old ones, which stay untouched: a file that can't be
+  ; written stops here with Retry and Cancel, and the old version still works.
+  RMDir /r "$INSTDIR\.vamo-new"
   !insertmacro VAMO_INSTALL_FILES
+  ; Then moved in over the old ones; a file that can't be moved puts every old one back. (Out of
+  ; the unpacked folders first: the setup's working folder couldn't be removed.)
+  SetOutPath "$INSTDIR"
+  Call SwapInFiles
+  ${If} $0 <> 0
+    DetailPrint "A file of the installation could not be replaced: the installed version stays."
+    MessageBox MB_OK|MB_ICONSTOP "A file in $INSTDIR could not be replaced (is it open?). The \
+      installed version is as it was." /SD IDOK
+    SetErrorLevel ${EXIT_NOT_REPLACED}
+    Quit
+  ${EndIf}
   SetOutPath "$INSTDIR"
   File "${FILES_LIST}"
   WriteUninstaller "$INSTDIR\uninstall.exe"
