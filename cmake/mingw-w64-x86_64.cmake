@@ -37,7 +37,8 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
 # Tests, test discovery and the data build run the .exe files through Wine's 64-bit loader,
 # quietly, in a Wine prefix of the build folder's own (made on first use, a few seconds), without
-# the .NET and HTML runtimes' install prompts; in a UTF-8 locale, by which Wine turns the
+# the .NET and HTML runtimes' install prompts, without Wine's menu builder (which would write the
+# programs' entries into the machine's own desktop menus); in a UTF-8 locale, by which Wine turns the
 # arguments and the Linux file names into UTF-16; the DLLs of Qt and hidapi are found in the
 # cache (the programs' own folder has them only once installed).
 find_program(VAMO_WINE64 NAMES wine64 PATHS /usr/lib/wine /usr/lib64/wine NO_DEFAULT_PATH)
@@ -47,6 +48,6 @@ endif()
 if(VAMO_WINE64)
   set(CMAKE_CROSSCOMPILING_EMULATOR
       ${CMAKE_COMMAND} -E env WINEDEBUG=-all WINEPREFIX=${CMAKE_BINARY_DIR}/wine
-      WINEDLLOVERRIDES=mscoree,mshtml= LC_ALL=C.UTF-8 "WINEPATH=Z:${VAMO_WINDOWS_PREFIX}/bin"
+      "WINEDLLOVERRIDES=mscoree,mshtml=;winemenubuilder.exe=d" LC_ALL=C.UTF-8 "WINEPATH=Z:${VAMO_WINDOWS_PREFIX}/bin"
       ${VAMO_WINE64})
 endif()

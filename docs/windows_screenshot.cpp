@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
-#include <QStyleFactory>
 #include <QTimer>
 #include <QTreeWidget>
 #include <cstdio>
@@ -95,8 +94,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   QApplication app(argc, argv);
-  if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-    QApplication::setStyle(fusion);
+  QApplication::setStyle(vamo::platformStyle());  // windowsvista, as the programs draw
   vamo::useDesignedFont(app);
   PictureModals modals(QString::fromLocal8Bit(argv[1]));
   vamo::SilentSoundPlayer sounds;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/user_data.h"
+#include "base/running_mark.h"
 #include "base/standard_descriptors.h"
 #include "cli/commands.h"
 
@@ -99,6 +100,8 @@ class ConsoleStream {
 
 int main(int argc, char** argv) {
   vamo::ensureStandardDescriptors();
+  // Seen by the setup program and the uninstaller, which wait until it has ended.
+  const vamo::RunningMark running;
   // A subcommand reports what it expects to fail; anything else that goes wrong (no memory, a
   // file system error) ends the program with one line instead of an abort.
   try {

@@ -33,6 +33,7 @@
 #include "app/instance_channel.h"
 #include "app/journal.h"
 #include "app/user_data.h"
+#include "base/running_mark.h"
 #include "gui/device_thread.h"
 #include "gui/image_plugins.h"
 #include "gui/main_window.h"
@@ -199,6 +200,17 @@ class AfterFirstPaint : public QObject {
 
 }  // namespace
 
+QStyle* platformStyle() {
+  // Windows' own look on Windows (Qt's windowsvista plugin, shipped beside the programs);
+  // elsewhere, and where the plugin is missing, Fusion, the same on every desktop.
+#ifdef _WIN32
+  if (QStyle* native = QStyleFactory::create(QStringLiteral("windowsvista"))) {
+    return native;
+  }
+#endif
+  return QStyleFactory::create(QStringLiteral("Fusion"));
+}
+
 void useDesignedFont(QApplication& app) {
   QString family = QStringLiteral("Tahoma");
   if (!QFontDatabase::families().contains(family, Qt::CaseInsensitive)) {
@@ -281,6 +293,8 @@ int runApplication(int argc, char** argv, const DeviceChoice& device,
   if (printVersionIfAsked(argc, argv, device.programName, device.versionTakesValue)) {
     return 0;
   }
+  // Seen by the setup program and the uninstaller, which wait until it is closed.
+  const RunningMark running;
   // The first copy of the program holds its channel; a later start with a list file hands the
   // file to it and ends (also before any display is needed). A later start without one, or one
   // whose file the running copy did not take, goes on as a program of its own.
@@ -317,9 +331,7 @@ int runApplication(int argc, char** argv, const DeviceChoice& device,
   warmUp.applicationReady(accessibilityUsesSessionBus());
   warmUp.waitForFonts();  // read once: nothing else reads it meanwhile
   QApplication::setApplicationName(QStringLiteral("vamo"));
-  if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
-    QApplication::setStyle(fusion);
-  }
+  QApplication::setStyle(platformStyle());
   useDesignedFont(app);
   // The painter hands a stretched picture of more than a few dozen lines (the group boxes'
   // frames) to Qt's shared thread pool, which then starts a thread a core on the first paint

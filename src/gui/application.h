@@ -10,12 +10,16 @@
 #include "app/world.h"
 
 class QApplication;
+class QStyle;
 class QWidget;
 
 namespace vamo {
 
 class DeviceThread;
 class ModalRunner;
+
+// The style the programs draw with on this platform: windowsvista on Windows, Fusion elsewhere.
+QStyle* platformStyle();
 
 // Tahoma at 13 pixels; where the machine has none, a free font of the same metrics from its
 // file, else the system's sans font at that size.

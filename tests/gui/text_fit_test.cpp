@@ -256,6 +256,14 @@ TEST(TextFit, EveryTextFitsItsControlInEverySampleLanguage) {
   // The designed font: Tahoma, or a font of its metrics (fonts-wine), at 13 pixels.
   ASSERT_TRUE(QFontInfo(QApplication::font()).family().contains("Tahoma", Qt::CaseInsensitive))
       << QFontInfo(QApplication::font()).family().toStdString();
+  // The style the programs use on this platform: its margins and indicators are what must fit.
+#ifdef _WIN32
+  const QString expectedStyle = QStringLiteral("windowsvista");
+#else
+  const QString expectedStyle = QStringLiteral("fusion");
+#endif
+  ASSERT_EQ(QApplication::style()->name().toLower(), expectedStyle)
+      << QApplication::style()->name().toStdString();
   std::vector<Misfit> misfits;
   for (const char* code : kLanguages) {
     test::TempDir dir;

@@ -42,6 +42,7 @@ inline QApplication& application() {
     auto* a = new QApplication(argc, argv);
     std::error_code ignored;
     if (!screen.empty()) std::filesystem::remove(screen, ignored);
+    QApplication::setStyle(platformStyle());  // as the programs draw
     useDesignedFont(*a);
     return a;
   }();
