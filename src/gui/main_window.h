@@ -205,7 +205,7 @@ class TKTForm : public QWidget, private ShellView {
   QPointer<QMenu> listMenu_;
   std::optional<std::filesystem::path> handedList_;  // waits for the open dialog to close
   QPointer<QWidget> handedListBlocker_;              // that dialog
-  QString addProgramHint_;  // ACButton's hint of section C, for the program page
+  QString addProgramHint_;                // ACButton's hint of section C, for the program page
   std::unique_ptr<Announcer> announcer_;  // a refused add
   bool started_ = false;
   bool closed_ = false;
