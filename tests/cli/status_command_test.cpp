@@ -148,16 +148,23 @@ TEST(StatusCommand, WatchFollowsTheRunToItsEnd) {
   EXPECT_TRUE(has(watch.out, "the run has ended\nIdle\nThe device is ready.\n")) << watch.out;
 }
 
-// A device whose base state says it runs while its run state says idle: the end of the run is
-// the end of the command, not a road back to the base state that brings the same end again.
-TEST(StatusCommand, TheEndOfARunEndsTheCommandWithoutWatch) {
+// A device whose base state says it runs while its run state says idle: no run was seen, so
+// none has ended; at the third such reply the command ends with the notice of a reply of the
+// wrong form, with --watch as without.
+TEST(StatusCommand, ADeviceThatContradictsItselfEndsWithTheNotice) {
   SimulatedPeer peer({"--fault", "idle-run-state"});
   ASSERT_TRUE(peer.ready());
   ASSERT_TRUE(peer.startList({"T600"}));
-  Child& status = peer.run({"status"});
-  EXPECT_EQ(status.finish(kLong), 0) << status.err;
-  EXPECT_TRUE(has(status.out, "> Pause 10:00\n")) << status.out;
-  EXPECT_EQ(status.out.find("the run has ended\n"), status.out.size() - 18) << status.out;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"status"}, std::vector<std::string>{"status", "--watch"}}) {
+    Child& status = peer.run(args);
+    EXPECT_EQ(status.finish(kLong), 1) << status.err;
+    EXPECT_TRUE(has(status.out, "> Pause 10:00\n")) << status.out;
+    EXPECT_FALSE(has(status.out, "the run has ended")) << status.out;
+    const std::string notice = "The device did not answer as expected.\n";
+    ASSERT_GE(status.out.size(), notice.size());
+    EXPECT_EQ(status.out.substr(status.out.size() - notice.size()), notice) << status.out;
+  }
 }
 
 TEST(StatusCommand, PressWaitThenContinue) {
