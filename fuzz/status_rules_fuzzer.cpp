@@ -46,7 +46,7 @@ struct World {
   bool storedRun = false;  // what the idle base states handed over said, as the dialog keeps it
 };
 
-class StatusRig final {
+class StatusRig final : RunObserver {
  public:
   StatusRig(Input& in, World& world)
       : in_(in),
@@ -56,8 +56,9 @@ class StatusRig final {
                       [this](const Update& u) { show(u); }) {
     w_.device.onWrite = [this](const WireReport& wire) { written(wire); };
     w_.device.onRead = [this](const DeviceReport& r, bool fresh) { handed(r, fresh); };
+    conversation_.setRunObserver(this);
   }
-  ~StatusRig() {
+  ~StatusRig() override {
     w_.device.onWrite = nullptr;
     w_.device.onRead = nullptr;
   }
@@ -65,6 +66,16 @@ class StatusRig final {
   StatusRig& operator=(const StatusRig&) = delete;
 
   void run();
+
+  // The run's moments the conversation tells.
+  void runEvent(const RunEvent& event) override {
+    if (event.kind == RunEventKind::RunEnded) {
+      ++runEnds_;
+      CONVERSATION_CHECK(runEnds_ <= 1,
+                         "between two run-state replies that say running or waiting, and from "
+                         "the opening to the first of them, at most one run end");
+    }
+  }
 
   // Each update the conversation hands over, checked.
   void show(const Update& u) {
@@ -139,7 +150,7 @@ class StatusRig final {
   void call(F f, bool tick = false);
   void written(const WireReport& wire);
   void handed(const DeviceReport& r, bool fresh);
-  void checkRunState(bool polled);
+  void checkRunState(bool polled, int runEndsTold);
   void checkContext(const ControlList& before);
 
   Input& in_;
@@ -160,6 +171,14 @@ class StatusRig final {
   int lines_ = 0;          // in ListBox1
   int empties_ = 0;        // empty run-state replies and ones that did not come, since a valid one
   int lastRunState_ = -1;  // the last running or waiting state of a valid run-state reply
+  // Since the opening or since the last end: a valid run-state reply said running or waiting.
+  bool runSeen_ = false;
+  // An ended run-state reply was sounded since the last running or waiting one (or the opening).
+  bool endSounded_ = false;
+  // Ended run-state replies since the last running or waiting one and the last idle base state.
+  int endsInARow_ = 0;
+  int runEnds_ = 0;  // run ends told since the last running or waiting run-state reply
+  BaseNotice noticeBefore_ = BaseNotice::bnNone;  // as the call under way found it
   bool versionDue_ = false;
   std::u16string caption_;
   // What the call under way did: the reply handed over to the Poll it sent (if one was) and
@@ -301,6 +320,8 @@ void StatusRig::call(F f, bool tick) {
   reply_.reset();
   fresh_ = false;
   sounds_.clear();
+  noticeBefore_ = w_.values.monitor.baseNotice;
+  const int runEndsBefore = runEnds_;
   const ConversationTimerData timerBefore = timerDataOf(conversation_);
   const int64_t dueBefore = driver_.dueMs();
   if (due) {
@@ -344,7 +365,9 @@ void StatusRig::call(F f, bool tick) {
   CONVERSATION_CHECK(conversation_.question() == Question::None || !conversation_.timerEnabled(),
                      "while a question waits, the timer is off");
   if (due && before.step() == StatusStep::CheckRunState) {
-    checkRunState(polled_);
+    checkRunState(polled_, runEnds_ - runEndsBefore);
+  } else {
+    CONVERSATION_CHECK(runEnds_ == runEndsBefore, "only a run-state reply ends a run");
   }
   if (due && before.step() == StatusStep::CheckBaseState && polled_ && reply_ && !fresh_ &&
       !conversation_.closeRequested()) {
@@ -364,7 +387,7 @@ void StatusRig::call(F f, bool tick) {
 }
 
 // The reply of a CheckRunState step decides its next step (and the sounds).
-void StatusRig::checkRunState(bool polled) {
+void StatusRig::checkRunState(bool polled, int runEndsTold) {
   const ConversationTimer<StatusStep>& t = conversation_.timer();
   if (conversation_.closeRequested() || conversation_.closed()) return;
   CONVERSATION_CHECK(t.enabled(), "the run-state cycle goes on after every reply");
@@ -398,17 +421,38 @@ void StatusRig::checkRunState(bool polled) {
     return;
   }
   empties_ = 0;
+  const MonitorState& m = conversation_.monitor();
   if (runsNothing(r[5])) {
-    CONVERSATION_CHECK(t.step() == StatusStep::GetBaseState && sounds_ == "down bom " &&
-                           conversation_.monitor().buttonMode == ButtonMode::bmNone &&
-                           !conversation_.wrcEnabled(),
-                       "the end of the run turns the button off and returns to the base state");
+    // Sounded as the end of a run the first time since the device was seen running or waiting
+    // (or since the opening); silent while it keeps saying so.
+    const bool sounded = runSeen_ || !endSounded_;
+    CONVERSATION_CHECK(t.step() == StatusStep::GetBaseState &&
+                           sounds_ == (sounded ? "down bom " : "") &&
+                           m.buttonMode == ButtonMode::bmNone && !conversation_.wrcEnabled(),
+                       "an ended run turns the button off and returns to the base state, "
+                       "sounded once until the device runs or waits again");
+    CONVERSATION_CHECK(runEndsTold == (runSeen_ ? 1 : 0),
+                       "only an end after a running or waiting reply is the end of a run");
+    ++endsInARow_;
+    const bool notice =
+        endsInARow_ == kContradictingEnds && noticeBefore_ != BaseNotice::bnBadReply;
+    CONVERSATION_CHECK(notice ? m.baseNotice == BaseNotice::bnBadReply && lines_ == 1
+                              : m.baseNotice == noticeBefore_,
+                       "the third ended reply in a row of a device whose base state says it runs "
+                       "shows the notice of a reply of the wrong form, once");
+    runSeen_ = false;
+    endSounded_ = true;
     return;
   }
+  CONVERSATION_CHECK(runEndsTold == 0, "a running or waiting device has not ended");
+  runSeen_ = true;
+  endSounded_ = false;
+  endsInARow_ = 0;
+  runEnds_ = 0;
   CONVERSATION_CHECK(t.step() == StatusStep::GetRunState && t.intervalMs() == kRunStatePauseMs,
                      "a running or waiting device is asked again in 700 ms");
   CONVERSATION_CHECK(conversation_.wrcEnabled(), "a running or waiting device can be told");
-  const ButtonMode mode = conversation_.monitor().buttonMode;
+  const ButtonMode mode = m.buttonMode;
   if (r[5] != kStateWaiting) {
     CONVERSATION_CHECK(mode == ButtonMode::bmWait, "WRCButton makes a running device wait");
   } else if (lastRunState_ != kStateWaiting) {
@@ -512,6 +556,7 @@ void StatusRig::handed(const DeviceReport& r, bool fresh) {
       versionDue_ = true;
     } else if (runsNothing(r[5])) {
       w_.storedRun = r[10] != 0;
+      endsInARow_ = 0;  // the device agrees that it runs nothing
     }
   }
 }
