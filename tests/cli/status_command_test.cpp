@@ -90,6 +90,14 @@ TEST(StatusCommand, NoticesEndWithExit1) {
   EXPECT_EQ(status.finish(kLong), 1) << status.err;
   EXPECT_EQ(status.out, "The device had nothing to report.\n");
 
+  // A device held by another program: the served device's held fault holds its lock.
+  SimulatedPeer held({"--fault", "held"});
+  ASSERT_TRUE(held.ready());
+  Child& refusedHeld = held.run({"status"});
+  EXPECT_EQ(refusedHeld.finish(kLong), 1) << refusedHeld.err;
+  EXPECT_TRUE(has(refusedHeld.out, "Another program is using the device.")) << refusedHeld.out;
+  EXPECT_FALSE(has(held.log(), "Connect")) << held.log();
+
   SimulatedPeer old({"--version", "0.9.9.9"});
   ASSERT_TRUE(old.ready());
   Child& refused = old.run({"status"});
