@@ -27,6 +27,11 @@ const char* stepName(DownloadStep s) {
   return kNames[static_cast<size_t>(s)];
 }
 
+const LanguageTexts& builtInTexts() {
+  static const LanguageTexts texts;
+  return texts;
+}
+
 }  // namespace
 
 DownloadRig::DownloadRig(Input& input, ScriptedDevice& device, DeviceLink& link, ControlList& list,
@@ -36,6 +41,7 @@ DownloadRig::DownloadRig(Input& input, ScriptedDevice& device, DeviceLink& link,
       link_(link),
       list_(list),
       values_(values),
+      texts_(builtInTexts()),
       conversation_(link, list, fuzzLibrary(), texts_, values,
                     [this](const Update& u) { show(u); }),
       outerWrite_(device.onWrite),
@@ -160,8 +166,7 @@ void DownloadRig::tick() {
       false, true);
 }
 
-template <typename F>
-void DownloadRig::call(F f, bool activation, bool ticking) {
+void DownloadRig::call(const std::function<void()>& f, bool activation, bool ticking) {
   const bool pendingBefore = values_.startPending;
   const ConversationTimer<DownloadStep> before = conversation_.timer();
   acknowledged_ = false;

@@ -6,6 +6,7 @@
 // dialog is ticked and answered until the conversation ends, which it must within a bounded
 // number of ticks. Used alone by the download fuzzer, and by the status
 // fuzzer for the restart's download.
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -55,8 +56,9 @@ class DownloadRig final {
 
   // Runs one call into the conversation through the driver (a tick when it is due) and checks
   // what it left behind.
-  template <typename F>
-  void call(F f, bool activation = false, bool ticking = false);
+  // One function for every call, so that its checks are one set of edges for the fuzzer to
+  // count rather than one for each kind of call.
+  void call(const std::function<void()>& f, bool activation = false, bool ticking = false);
   // The timer fires: the driver's clock moves to the due time and the step runs; a tick while
   // the timer is off (a late one) goes to the conversation itself.
   void tick();
@@ -70,7 +72,7 @@ class DownloadRig final {
   DeviceLink& link_;
   ControlList& list_;
   DownloadValues& values_;
-  LanguageTexts texts_;
+  const LanguageTexts& texts_;  // the built-in texts, built once for every opening
   DownloadConversation conversation_;
   // The dialog's time: the driver arms the timer as the windows do, and moves the clock to each
   // tick's due time.

@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include "base/u16.h"
 #include "conversations/conversation_driver.h"
@@ -27,11 +30,31 @@ constexpr int kMaxActions = 20000;
 constexpr int kSilentTicks = 40;  // the monitor polls a silent device for ever: watch a while
 constexpr int kMaxOpenings = 4;
 
+// The list as a whole, compared after every call: one comparison of its bytes rather than one
+// of each field of each of its 20 items.
+static_assert(std::has_unique_object_representations_v<ControlList>);
+bool sameList(const ControlList& a, const ControlList& b) {
+  return std::memcmp(&a, &b, sizeof(ControlList)) == 0;
+}
+
 const char* stepName(StatusStep s) {
   static constexpr const char* kNames[] = {"None",       "GetBaseState", "CheckBaseState",
                                            "GetContext", "GetRunState",  "CheckRunState",
                                            "Close"};
   return kNames[static_cast<size_t>(s)];
+}
+
+// The dialog's texts: the built-in ones, with WRCButton's captions and hints numbered so that
+// the caption shows the mode. They do not depend on the input: built once.
+const LanguageTexts& statusTexts() {
+  static const LanguageTexts texts = [] {
+    LanguageTexts t;
+    for (int k = 42; k <= 47; ++k) {
+      t.dialogTexts[static_cast<size_t>(k)] = fromAscii(std::to_string(k));
+    }
+    return t;
+  }();
+  return texts;
 }
 
 // What lasts from one opening of the dialog to the next, as in the application.
@@ -42,7 +65,7 @@ struct World {
   // On the heap at its exact size, so that a write past its items meets the sanitizer.
   std::unique_ptr<ControlList> list = std::make_unique<ControlList>();
   ProcessValues values;
-  LanguageTexts texts;
+  const LanguageTexts& texts = statusTexts();
   bool storedRun = false;  // what the idle base states handed over said, as the dialog keeps it
 };
 
@@ -144,10 +167,11 @@ class StatusRig final : RunObserver {
   }
 
  private:
-  template <typename F>
   // One call into the conversation through the driver: a tick when it is due (one while the
   // timer is off goes to the conversation itself), else f, then what it left behind checked.
-  void call(F f, bool tick = false);
+  // One function for every call, so that its checks are one set of edges for the fuzzer to
+  // count rather than one for each kind of call.
+  void call(const std::function<void()>& f, bool tick = false);
   void written(const WireReport& wire);
   void handed(const DeviceReport& r, bool fresh);
   void checkRunState(bool polled, int runEndsTold);
@@ -309,8 +333,7 @@ void StatusRig::run() {
   CONVERSATION_CHECK(!w_.link.linkOpen(), "FormClose closes the device link");
 }
 
-template <typename F>
-void StatusRig::call(F f, bool tick) {
+void StatusRig::call(const std::function<void()>& f, bool tick) {
   const ConversationTimer<StatusStep> before = conversation_.timer();
   const bool due = tick && conversation_.timerEnabled();
   const uint8_t mode = w_.values.download.downloadMode;
@@ -346,8 +369,7 @@ void StatusRig::call(F f, bool tick) {
   if (due && before.step() == StatusStep::GetContext) {
     checkContext(baseline_);
   } else {
-    CONVERSATION_CHECK(list_.count == baseline_.count && list_.selected == baseline_.selected &&
-                           list_.items == baseline_.items,
+    CONVERSATION_CHECK(sameList(list_, baseline_),
                        "only the context step changes the control list");
   }
   CONVERSATION_CHECK(
@@ -606,9 +628,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::World world(in, (setting & 2) == 0);
   world.values.download.downloadMode =
       (setting & 1) != 0 ? kDownloadModeSelfTest : kDownloadModeProgram;
-  for (int k = 42; k <= 47; ++k) {
-    world.texts.dialogTexts[static_cast<size_t>(k)] = fromAscii(std::to_string(k));
-  }
   // The main window's list, with the steps of its last download, until a context replaces it.
   ControlList& list = *world.list;
   list.count = in.byte() % (kMaxControlItems + 1);
