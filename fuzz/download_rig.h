@@ -7,6 +7,8 @@
 // number of ticks. Used alone by the download fuzzer, and by the status
 // fuzzer for the restart's download.
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -20,6 +22,23 @@
 #include "scripted_device.h"
 
 namespace vamo::fuzz {
+
+// A list's image as the rig builds it for itself, whether it was refused, and its load frames
+// on the wire for each download mode, made when first asked for.
+struct RigImage {
+  ImageRefusal refusal = ImageRefusal::None;
+  DownloadImage image;
+  const std::vector<WireReport>& loadFrames(uint8_t downloadMode) const {
+    std::vector<WireReport>& frames = frames_[downloadMode];
+    if (frames.empty()) {
+      for (const Request& r : image.loadRequests(downloadMode)) frames.push_back(wireOf(r));
+    }
+    return frames;
+  }
+
+ private:
+  mutable std::map<uint8_t, std::vector<WireReport>> frames_;
+};
 
 class DownloadRig final {
  public:
@@ -82,13 +101,14 @@ class DownloadRig final {
   decltype(ScriptedDevice::onWrite) outerWrite_;
   decltype(ScriptedDevice::onRead) outerRead_;
 
-  ControlList original_;  // the list as the caller handed it over
-  bool refused_ = false;  // the image refuses the list: nothing may be sent
-  std::optional<DownloadImage> image_;
-  std::vector<WireReport> expected_;  // the load frames due, in order
-  size_t sent_ = 0;                   // how many of them have gone
-  bool loading_ = false;              // load frames are due
-  bool comparing_ = false;            // QueryChecksums went; its Poll's reply decides
+  ControlList original_;                      // the list as the caller handed it over
+  bool refused_ = false;                      // the image refuses the list: nothing may be sent
+  std::shared_ptr<const RigImage> rigImage_;  // the list's image, once a base state let it be
+  const DownloadImage* image_ = nullptr;      // built: the image itself
+  std::vector<WireReport> expected_;          // the load frames due, in order
+  size_t sent_ = 0;                           // how many of them have gone
+  bool loading_ = false;                      // load frames are due
+  bool comparing_ = false;                    // QueryChecksums went; its Poll's reply decides
   int comparisons_ = 0;
   bool startAllowed_ = false;  // the last reply handed over was a matching comparison
   bool inStartClick_ = false;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "base/u16.h"
@@ -69,7 +70,7 @@ struct World {
   bool storedRun = false;  // what the idle base states handed over said, as the dialog keeps it
 };
 
-class StatusRig final : RunObserver {
+class StatusRig final {
  public:
   StatusRig(Input& in, World& world)
       : in_(in),
@@ -79,9 +80,10 @@ class StatusRig final : RunObserver {
                       [this](const Update& u) { show(u); }) {
     w_.device.onWrite = [this](const WireReport& wire) { written(wire); };
     w_.device.onRead = [this](const DeviceReport& r, bool fresh) { handed(r, fresh); };
-    conversation_.setRunObserver(this);
+    conversation_.setRunObserver(&ends_);
+    baseline_ = list_;
   }
-  ~StatusRig() override {
+  ~StatusRig() {
     w_.device.onWrite = nullptr;
     w_.device.onRead = nullptr;
   }
@@ -90,8 +92,8 @@ class StatusRig final : RunObserver {
 
   void run();
 
-  // The run's moments the conversation tells.
-  void runEvent(const RunEvent& event) override {
+  // The run's moments the conversation tells: the ends of runs counted.
+  void runEvent(const RunEvent& event) {
     if (event.kind == RunEventKind::RunEnded) {
       ++runEnds_;
       CONVERSATION_CHECK(runEnds_ <= 1,
@@ -202,6 +204,13 @@ class StatusRig final : RunObserver {
   // Ended run-state replies since the last running or waiting one and the last idle base state.
   int endsInARow_ = 0;
   int runEnds_ = 0;  // run ends told since the last running or waiting run-state reply
+  // A member rather than a base, so that the rig itself has no virtual functions to check at
+  // every use.
+  struct Ends final : RunObserver {
+    explicit Ends(StatusRig& r) : rig(r) {}
+    void runEvent(const RunEvent& event) override { rig.runEvent(event); }
+    StatusRig& rig;
+  } ends_{*this};
   BaseNotice noticeBefore_ = BaseNotice::bnNone;  // as the call under way found it
   bool versionDue_ = false;
   std::u16string caption_;
@@ -213,7 +222,9 @@ class StatusRig final : RunObserver {
   RequestKind polledFor_ = RequestKind::Unknown;
   std::optional<DeviceReport> reply_;
   std::string sounds_;
-  ControlList baseline_;  // the list as the status dialog last saw it
+  // The list as the status dialog last saw it: kept equal to the list between calls, so that a
+  // call copies it only when it changed.
+  ControlList baseline_;
 };
 
 void StatusRig::run() {
@@ -337,7 +348,6 @@ void StatusRig::call(const std::function<void()>& f, bool tick) {
   const ConversationTimer<StatusStep> before = conversation_.timer();
   const bool due = tick && conversation_.timerEnabled();
   const uint8_t mode = w_.values.download.downloadMode;
-  baseline_ = list_;
   polled_ = false;
   polledFor_ = RequestKind::Unknown;
   reply_.reset();
@@ -368,6 +378,7 @@ void StatusRig::call(const std::function<void()>& f, bool tick) {
                      "the context read-back never fills more than 20 items");
   if (due && before.step() == StatusStep::GetContext) {
     checkContext(baseline_);
+    baseline_ = list_;
   } else {
     CONVERSATION_CHECK(sameList(list_, baseline_),
                        "only the context step changes the control list");
@@ -379,9 +390,9 @@ void StatusRig::call(const std::function<void()>& f, bool tick) {
   CONVERSATION_CHECK(w_.values.download.downloadMode == mode,
                      "the status dialog leaves downloadMode as it was");
   CONVERSATION_CHECK(!versionDue_, "a device that is too old gets the version dialog");
-  const std::u16string expected = m.buttonMode == ButtonMode::bmContinue  ? u"44"
-                                  : m.buttonMode == ButtonMode::bmRestart ? u"46"
-                                                                          : u"42";
+  const std::u16string_view expected = m.buttonMode == ButtonMode::bmContinue  ? u"44"
+                                       : m.buttonMode == ButtonMode::bmRestart ? u"46"
+                                                                               : u"42";
   CONVERSATION_CHECK(caption_.empty() || caption_ == expected,
                      "WRCButton's caption belongs to its mode");
   CONVERSATION_CHECK(conversation_.question() == Question::None || !conversation_.timerEnabled(),
@@ -524,11 +535,11 @@ void StatusRig::written(const WireReport& wire) {
   const MonitorState& m = conversation_.monitor();
   switch (kind) {
     case RequestKind::QueryBaseState:
-      CONVERSATION_CHECK(wire == wireOf(buildQueryBaseState()), "QueryBaseState is C0 02 A4 00");
+      CONVERSATION_CHECK(wire == fixedWires().queryBaseState, "QueryBaseState is C0 02 A4 00");
       CONVERSATION_CHECK(!inWRCClick_, "WRCButton sends no base-state query");
       break;
     case RequestKind::Poll:
-      CONVERSATION_CHECK(wire == wireOf(buildPoll()), "Poll is C1");
+      CONVERSATION_CHECK(wire == fixedWires().poll, "Poll is C1");
       // The answer of the last command frame; WRCButton in bmNone may run a poll step again.
       CONVERSATION_CHECK(lastCommand_ == RequestKind::QueryBaseState ||
                              lastCommand_ == RequestKind::QueryContext ||
@@ -538,22 +549,22 @@ void StatusRig::written(const WireReport& wire) {
       polledFor_ = lastCommand_;
       break;
     case RequestKind::QueryContext:
-      CONVERSATION_CHECK(wire == wireOf(buildQueryContext(w_.storedRun)),
+      CONVERSATION_CHECK(wire == fixedWires().queryContext[w_.storedRun ? 1 : 0],
                          "QueryContext carries the stored-run flag of the last idle base state");
       CONVERSATION_CHECK(
           lastWrite_ == RequestKind::Poll && lastCommand_ == RequestKind::QueryBaseState,
           "the context is asked for after a base state");
       break;
     case RequestKind::QueryRunState:
-      CONVERSATION_CHECK(wire == wireOf(buildQueryRunState()), "QueryRunState is C0 02 A4 01");
+      CONVERSATION_CHECK(wire == fixedWires().queryRunState, "QueryRunState is C0 02 A4 01");
       break;
     case RequestKind::WaitRun:
-      CONVERSATION_CHECK(wire == wireOf(buildWaitRun()), "WaitRun is C0 01 C8");
+      CONVERSATION_CHECK(wire == fixedWires().waitRun, "WaitRun is C0 01 C8");
       CONVERSATION_CHECK(inWRCClick_ && m.buttonMode == ButtonMode::bmWait,
                          "WaitRun is sent only in bmWait");
       break;
     case RequestKind::ContinueRun:
-      CONVERSATION_CHECK(wire == wireOf(buildContinueRun()), "ContinueRun is C0 01 C0");
+      CONVERSATION_CHECK(wire == fixedWires().continueRun, "ContinueRun is C0 01 C0");
       CONVERSATION_CHECK(inWRCClick_ && m.buttonMode == ButtonMode::bmContinue,
                          "ContinueRun is sent only in bmContinue");
       break;
