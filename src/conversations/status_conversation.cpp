@@ -203,7 +203,6 @@ void StatusConversation::Timer1CheckBaseState() {
   monitor_.runState = base.state;
   if (runsNothing(monitor_.runState)) {
     contradictingEnds_ = 0;  // the device agrees with its run state again
-    contradictionShown_ = false;
     ClearStatus();
     showStatusText(monitor_.runState);
     show(Update::line(-1, u""));
@@ -441,6 +440,7 @@ void StatusConversation::ClearStatus() {
   show(Update::of(UpdateKind::ProgressPosition, 0));
   monitor_.statusShown = -1;
   monitor_.baseNotice = BaseNotice::bnNone;
+  contradictionShown_ = false;  // whatever comes next is drawn in its place
 }
 
 void StatusConversation::showPower(int value) {

@@ -162,7 +162,7 @@ TEST(RunEvents, ARestartTellsItsItemThenItsDownload) {
 // state says the device runs. Counts the ended replies and the notices drawn along the way.
 struct Contradiction {
   int endReplies = 0;
-  int notices = 0;
+  int notices = 0;  // drawn by a run-state reply
 };
 
 void runCounting(StatusRig& rig, Contradiction& seen, const std::function<bool()>& done,
@@ -175,7 +175,7 @@ void runCounting(StatusRig& rig, Contradiction& seen, const std::function<bool()
                     e == StatusEvent::NoticeShown)) {
       ++seen.endReplies;
     }
-    if (e == StatusEvent::NoticeShown) ++seen.notices;
+    if (polling && e == StatusEvent::NoticeShown) ++seen.notices;
   }
 }
 
@@ -183,7 +183,7 @@ TEST(RunEvents, ADeviceThatContradictsItselfEndsNoRunAndIsNoticedOnce) {
   StatusRig rig;
   RecordingObserver observer;
   rig.observer = &observer;
-  rig.load({pauseItem(60)});
+  rig.load({pauseItem(600)});
   ASSERT_TRUE(rig.start());
   rig.device.faults().idleRunStates = true;
   rig.open();
@@ -204,6 +204,20 @@ TEST(RunEvents, ADeviceThatContradictsItselfEndsNoRunAndIsNoticedOnce) {
   EXPECT_EQ(seen.notices, 1);
   EXPECT_EQ(rig.view.list, (std::vector<std::u16string>{u"M5"}));
   EXPECT_EQ(rig.sounds.played.size(), 2u);
+  EXPECT_TRUE(observer.events.empty());
+
+  // Pulled out and back while it still contradicts itself: the notice of no device, then the
+  // program list again, and no second notice of the contradiction.
+  rig.device.faults().noDevice = true;
+  runCounting(rig, seen, [&] { return rig.view.list == std::vector<std::u16string>{u"M4"}; });
+  ASSERT_EQ(rig.view.list, (std::vector<std::u16string>{u"M4"}));
+  rig.device.faults().noDevice = false;
+  runCounting(rig, seen, [&] { return rig.step() == StatusStep::CheckRunState; });
+  ASSERT_EQ(rig.view.list.size(), 1u);
+  EXPECT_NE(rig.view.list[0], u"M4");
+  runCounting(
+      rig, seen, [] { return false; }, 100);
+  EXPECT_EQ(seen.notices, 1);
   EXPECT_TRUE(observer.events.empty());
 
   // Seen running again, it is shown as usual, and its end is the end of a run, told once.
