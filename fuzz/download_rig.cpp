@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <unordered_map>
 
 #include "conversations/version_check.h"
 #include "fuzz_library.h"
@@ -20,11 +24,40 @@ uint16_t word(const DeviceReport& r, size_t at) {
   return static_cast<uint16_t>(r[at] | (r[at + 1] << 8));
 }
 
+// The rig's own image of a list with a correction, built once per process for each pair: the
+// openings and restarts meet the same lists again and again, and an image depends on nothing
+// else. The store is bounded: emptied when full (a rig keeps its own share of what it uses).
+constexpr size_t kMaxRigImages = 4096;
+static_assert(std::has_unique_object_representations_v<ControlList>);
+
+std::shared_ptr<const RigImage> rigImage(const ControlList& list, uint8_t correction) {
+  static std::unordered_map<std::string, std::shared_ptr<const RigImage>> images;
+  std::string key(reinterpret_cast<const char*>(&list), sizeof list);
+  key.push_back(static_cast<char>(correction));
+  const auto found = images.find(key);
+  if (found != images.end()) {
+    return found->second;
+  }
+  if (images.size() >= kMaxRigImages) {
+    images.clear();
+  }
+  auto made = std::make_shared<RigImage>();
+  ControlList copy = list;
+  made->refusal = made->image.buildImage(copy, fuzzLibrary(), correction);
+  images.emplace(std::move(key), made);
+  return made;
+}
+
 const char* stepName(DownloadStep s) {
   static constexpr const char* kNames[] = {"None",        "GetStartBase", "ReStart",   "InfoHead",
                                            "Control",     "Indexs",       "Therapies", "GetControl",
                                            "CheckResult", "CheckStart",   "Close"};
   return kNames[static_cast<size_t>(s)];
+}
+
+const LanguageTexts& builtInTexts() {
+  static const LanguageTexts texts;
+  return texts;
 }
 
 }  // namespace
@@ -36,6 +69,7 @@ DownloadRig::DownloadRig(Input& input, ScriptedDevice& device, DeviceLink& link,
       link_(link),
       list_(list),
       values_(values),
+      texts_(builtInTexts()),
       conversation_(link, list, fuzzLibrary(), texts_, values,
                     [this](const Update& u) { show(u); }),
       outerWrite_(device.onWrite),
@@ -51,11 +85,7 @@ DownloadRig::~DownloadRig() {
 
 void DownloadRig::run() {
   original_ = list_;
-  {
-    ControlList trial = list_;
-    DownloadImage probe;
-    refused_ = probe.buildImage(trial, fuzzLibrary(), 0) != ImageRefusal::None;
-  }
+  refused_ = rigImage(list_, 0)->refusal != ImageRefusal::None;
   trace("download: %d items, mode %c, start item %d%s\n", list_.count, values_.downloadMode,
         values_.startItem, refused_ ? ", refused" : "");
   call([this] { conversation_.FormActivate(); }, true);
@@ -160,8 +190,7 @@ void DownloadRig::tick() {
       false, true);
 }
 
-template <typename F>
-void DownloadRig::call(F f, bool activation, bool ticking) {
+void DownloadRig::call(const std::function<void()>& f, bool activation, bool ticking) {
   const bool pendingBefore = values_.startPending;
   const ConversationTimer<DownloadStep> before = conversation_.timer();
   acknowledged_ = false;
@@ -223,24 +252,24 @@ void DownloadRig::written(const WireReport& wire) {
   startAllowed_ = false;
   switch (kind) {
     case RequestKind::Connect:
-      CONVERSATION_CHECK(wire == wireOf(buildConnect()), "Connect is A0");
+      CONVERSATION_CHECK(wire == fixedWires().connect, "Connect is A0");
       CONVERSATION_CHECK(lastWrite_ == RequestKind::Unknown, "Connect is the opening's first");
       break;
     case RequestKind::Poll:
-      CONVERSATION_CHECK(wire == wireOf(buildPoll()), "Poll is C1");
+      CONVERSATION_CHECK(wire == fixedWires().poll, "Poll is C1");
       CONVERSATION_CHECK(lastWrite_ == RequestKind::QueryBaseState ||
                              lastWrite_ == RequestKind::QueryChecksums ||
                              lastWrite_ == RequestKind::StartRun,
                          "a Poll fetches the answer of the query or start just sent");
       break;
     case RequestKind::QueryBaseState:
-      CONVERSATION_CHECK(wire == wireOf(buildQueryBaseState()), "QueryBaseState is C0 02 A4 00");
+      CONVERSATION_CHECK(wire == fixedWires().queryBaseState, "QueryBaseState is C0 02 A4 00");
       CONVERSATION_CHECK(
           lastWrite_ == RequestKind::Connect || lastWrite_ == RequestKind::AbortProcess,
           "the base state is asked for after Connect and after AbortProcess only");
       break;
     case RequestKind::AbortProcess:
-      CONVERSATION_CHECK(wire == wireOf(buildAbortProcess()), "AbortProcess is C0 01 AB");
+      CONVERSATION_CHECK(wire == fixedWires().abortProcess, "AbortProcess is C0 01 AB");
       CONVERSATION_CHECK(abortAnswered_, "AbortProcess only when the operator chose Abort");
       abortAnswered_ = false;
       break;
@@ -258,7 +287,7 @@ void DownloadRig::written(const WireReport& wire) {
       ++sent_;
       break;
     case RequestKind::QueryChecksums:
-      CONVERSATION_CHECK(wire == wireOf(buildQueryChecksums()), "QueryChecksums is C0 01 D4");
+      CONVERSATION_CHECK(wire == fixedWires().queryChecksums, "QueryChecksums is C0 01 D4");
       CONVERSATION_CHECK(loading_ && sent_ == expected_.size(),
                          "the checksums are asked for once every marked section has gone");
       loading_ = false;
@@ -271,7 +300,7 @@ void DownloadRig::written(const WireReport& wire) {
       CONVERSATION_CHECK(wasMatched,
                          "StartRun only after a comparison in which the counts and "
                          "all three checksums matched the image");
-      CONVERSATION_CHECK(wire == wireOf(buildStartRun(static_cast<uint8_t>(values_.startItem))),
+      CONVERSATION_CHECK(wire == fixedWires().startRun[static_cast<uint8_t>(values_.startItem)],
                          "StartRun carries startItem");
       break;
     default:
@@ -303,10 +332,10 @@ void DownloadRig::handed(const DeviceReport& r, bool /*fresh*/) {
         warningDue_ = true;
         break;
       }
-      ControlList copy = original_;
-      image_.emplace();
-      CONVERSATION_CHECK(image_->buildImage(copy, fuzzLibrary(), r[8]) == ImageRefusal::None,
+      rigImage_ = rigImage(original_, r[8]);
+      CONVERSATION_CHECK(rigImage_->refusal == ImageRefusal::None,
                          "a list the image takes at the opening is taken with any correction");
+      image_ = &rigImage_->image;
       device_.holds = {static_cast<uint8_t>(image_->itemCount()),
                        static_cast<uint16_t>(image_->indexCount()),
                        static_cast<uint16_t>(image_->therapyCount()),
@@ -318,7 +347,7 @@ void DownloadRig::handed(const DeviceReport& r, bool /*fresh*/) {
       break;
     }
     case RequestKind::QueryChecksums: {
-      CONVERSATION_CHECK(comparing_ && image_.has_value(), "one Poll for each QueryChecksums");
+      CONVERSATION_CHECK(comparing_ && image_ != nullptr, "one Poll for each QueryChecksums");
       comparing_ = false;
       const bool counts = r[5] != static_cast<uint8_t>(image_->itemCount()) ||
                           word(r, 6) != static_cast<uint16_t>(image_->indexCount()) ||
@@ -347,14 +376,15 @@ void DownloadRig::handed(const DeviceReport& r, bool /*fresh*/) {
 }
 
 void DownloadRig::expectSections(bool infoHead, bool control, bool indexes, bool therapies) {
-  const std::vector<Request> all = image_->loadRequests(values_.downloadMode);
+  const std::vector<WireReport>& all = rigImage_->loadFrames(values_.downloadMode);
   const FrameCounts counts = image_->frameCounts();
   CONVERSATION_CHECK(all.size() == static_cast<size_t>(1 + counts.total()),
                      "an image has an info head and its counted frames");
   const size_t controlEnd = 1 + static_cast<size_t>(counts.control);
   const size_t indexEnd = controlEnd + static_cast<size_t>(counts.index);
   auto take = [&](size_t from, size_t to) {
-    for (size_t k = from; k < to; ++k) expected_.push_back(wireOf(all[k]));
+    expected_.insert(expected_.end(), all.begin() + static_cast<std::ptrdiff_t>(from),
+                     all.begin() + static_cast<std::ptrdiff_t>(to));
   };
   expected_.clear();
   if (infoHead) take(0, 1);

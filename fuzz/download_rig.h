@@ -6,6 +6,9 @@
 // dialog is ticked and answered until the conversation ends, which it must within a bounded
 // number of ticks. Used alone by the download fuzzer, and by the status
 // fuzzer for the restart's download.
+#include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -19,6 +22,23 @@
 #include "scripted_device.h"
 
 namespace vamo::fuzz {
+
+// A list's image as the rig builds it for itself, whether it was refused, and its load frames
+// on the wire for each download mode, made when first asked for.
+struct RigImage {
+  ImageRefusal refusal = ImageRefusal::None;
+  DownloadImage image;
+  const std::vector<WireReport>& loadFrames(uint8_t downloadMode) const {
+    std::vector<WireReport>& frames = frames_[downloadMode];
+    if (frames.empty()) {
+      for (const Request& r : image.loadRequests(downloadMode)) frames.push_back(wireOf(r));
+    }
+    return frames;
+  }
+
+ private:
+  mutable std::map<uint8_t, std::vector<WireReport>> frames_;
+};
 
 class DownloadRig final {
  public:
@@ -55,8 +75,9 @@ class DownloadRig final {
 
   // Runs one call into the conversation through the driver (a tick when it is due) and checks
   // what it left behind.
-  template <typename F>
-  void call(F f, bool activation = false, bool ticking = false);
+  // One function for every call, so that its checks are one set of edges for the fuzzer to
+  // count rather than one for each kind of call.
+  void call(const std::function<void()>& f, bool activation = false, bool ticking = false);
   // The timer fires: the driver's clock moves to the due time and the step runs; a tick while
   // the timer is off (a late one) goes to the conversation itself.
   void tick();
@@ -70,7 +91,7 @@ class DownloadRig final {
   DeviceLink& link_;
   ControlList& list_;
   DownloadValues& values_;
-  LanguageTexts texts_;
+  const LanguageTexts& texts_;  // the built-in texts, built once for every opening
   DownloadConversation conversation_;
   // The dialog's time: the driver arms the timer as the windows do, and moves the clock to each
   // tick's due time.
@@ -80,13 +101,14 @@ class DownloadRig final {
   decltype(ScriptedDevice::onWrite) outerWrite_;
   decltype(ScriptedDevice::onRead) outerRead_;
 
-  ControlList original_;  // the list as the caller handed it over
-  bool refused_ = false;  // the image refuses the list: nothing may be sent
-  std::optional<DownloadImage> image_;
-  std::vector<WireReport> expected_;  // the load frames due, in order
-  size_t sent_ = 0;                   // how many of them have gone
-  bool loading_ = false;              // load frames are due
-  bool comparing_ = false;            // QueryChecksums went; its Poll's reply decides
+  ControlList original_;                      // the list as the caller handed it over
+  bool refused_ = false;                      // the image refuses the list: nothing may be sent
+  std::shared_ptr<const RigImage> rigImage_;  // the list's image, once a base state let it be
+  const DownloadImage* image_ = nullptr;      // built: the image itself
+  std::vector<WireReport> expected_;          // the load frames due, in order
+  size_t sent_ = 0;                           // how many of them have gone
+  bool loading_ = false;                      // load frames are due
+  bool comparing_ = false;                    // QueryChecksums went; its Poll's reply decides
   int comparisons_ = 0;
   bool startAllowed_ = false;  // the last reply handed over was a matching comparison
   bool inStartClick_ = false;

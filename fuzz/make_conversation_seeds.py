@@ -201,6 +201,16 @@ def seed_status():
                              + cycle + run_state() + [CLOSE])
     s["context-invalid"] = (status_header() + [TICK] + base(RUNNING) + [TICK, PATCH, 2, 1, 0x00, 0x00, 4, 0x00]
                             + [TICK, TICK] + base() + [CLOSE])
+    # Ended run states from a device whose base state says it runs: before any run, three in a
+    # row (the notice), then it runs and ends; and after a run, its end and two more.
+    again = [TICK, TICK] + base(RUNNING) + [TICK] + context([0x05, 0x00, 0x02, 0x04])
+    s["run-states-contradict"] = (running + cycle + run_state(5) + again + cycle + run_state(6)
+                                  + again + cycle + run_state(5) + again + cycle + run_state(5)
+                                  + again + cycle + run_state(0, 2) + cycle + run_state(5)
+                                  + [TICK, TICK] + base() + [CLOSE])
+    s["run-ends-then-contradicts"] = (running + cycle + run_state() + cycle + run_state(5) + again
+                                      + cycle + run_state(5) + again + cycle + run_state(6)
+                                      + again + cycle + run_state(2) + [CLOSE])
     s["wait-mode-none-click"] = running + [WRC] + cycle + run_state() + [CLOSE]
     s["three-openings"] = (status_header() + [TICK] + base(IDLE | STORED) + [TICK] + context([0x05]) + [CLOSE]
                            + [TICK] + base(RUNNING) + [TICK] + context([0x00]) + cycle + run_state() + [CLOSE]

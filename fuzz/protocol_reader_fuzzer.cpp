@@ -1,14 +1,20 @@
 // The protocol file reader on any bytes: counts, node map and records stay within their tables,
-// and the variants in use write back to a file that reads the same.
+// and the variants in use write back to a file that reads the same. The loads and the written
+// file are kept from one input to the next, as the reader allows, so that an input is not spent
+// faulting in fresh tables of up to 200 records.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "format/protocol_table.h"
 #include "format/protocol_writer.h"
 #include "reader_fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const vamo::ProtocolLoad load = vamo::parseProtocolFile(std::span<const uint8_t>(data, size));
+  static vamo::ProtocolLoad load;
+  static vamo::ProtocolLoad again;
+  static std::vector<uint8_t> written;
+  vamo::parseProtocolFile(std::span<const uint8_t>(data, size), load);
   const vamo::ProtocolTable& table = load.table;
   FUZZ_CHECK(load.status != vamo::ProtocolLoadStatus::CannotOpen);
   FUZZ_CHECK(table.protocolCount >= 0 && table.protocolCount <= vamo::kMaxProtocols);
@@ -29,9 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const vamo::ProtocolSource source = vamo::protocolSourceOf(table);
   if (!vamo::validateProtocolSource(source)) {
-    const vamo::ProtocolTable again =
-        vamo::parseProtocolFile(vamo::encodeProtocolFile(source)).table;
-    FUZZ_CHECK(again.variantCounts == table.variantCounts && again.nodeMap == table.nodeMap);
+    vamo::encodeProtocolFile(source, written);
+    vamo::parseProtocolFile(written, again);
+    FUZZ_CHECK(again.table.variantCounts == table.variantCounts &&
+               again.table.nodeMap == table.nodeMap);
   }
   return 0;
 }

@@ -31,6 +31,26 @@ WireReport wireOf(const Request& request) {
   return wire;
 }
 
+const FixedWires& fixedWires() {
+  static const FixedWires wires = [] {
+    FixedWires w;
+    w.connect = wireOf(buildConnect());
+    w.poll = wireOf(buildPoll());
+    w.queryBaseState = wireOf(buildQueryBaseState());
+    w.queryRunState = wireOf(buildQueryRunState());
+    w.abortProcess = wireOf(buildAbortProcess());
+    w.queryChecksums = wireOf(buildQueryChecksums());
+    w.waitRun = wireOf(buildWaitRun());
+    w.continueRun = wireOf(buildContinueRun());
+    w.queryContext = {wireOf(buildQueryContext(false)), wireOf(buildQueryContext(true))};
+    for (size_t i = 0; i < w.startRun.size(); ++i) {
+      w.startRun[i] = wireOf(buildStartRun(static_cast<uint8_t>(i)));
+    }
+    return w;
+  }();
+  return wires;
+}
+
 DeviceReport payloadOf(const WireReport& wire) {
   DeviceReport payload;
   std::copy(wire.begin() + 1, wire.end(), payload.begin());

@@ -55,6 +55,16 @@ void trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 WireReport wireOf(const Request& request);
 DeviceReport payloadOf(const WireReport& wire);
 
+// The reports of the requests whose bytes are fixed (or drawn from a few values), which every
+// write is compared with: built once per process rather than at every write.
+struct FixedWires {
+  WireReport connect, poll, queryBaseState, queryRunState, abortProcess, queryChecksums, waitRun,
+      continueRun;
+  std::array<WireReport, 2> queryContext;  // by the stored-run flag
+  std::array<WireReport, 256> startRun;    // by the start item
+};
+const FixedWires& fixedWires();
+
 // What a read gives, by the low three bits of its byte.
 enum class ReadKind : uint8_t {
   Answer = 0,    // the proper answer to the last request

@@ -6,9 +6,13 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <type_traits>
 
 #include "base/u16.h"
 #include "conversations/conversation_driver.h"
@@ -27,11 +31,31 @@ constexpr int kMaxActions = 20000;
 constexpr int kSilentTicks = 40;  // the monitor polls a silent device for ever: watch a while
 constexpr int kMaxOpenings = 4;
 
+// The list as a whole, compared after every call: one comparison of its bytes rather than one
+// of each field of each of its 20 items.
+static_assert(std::has_unique_object_representations_v<ControlList>);
+bool sameList(const ControlList& a, const ControlList& b) {
+  return std::memcmp(&a, &b, sizeof(ControlList)) == 0;
+}
+
 const char* stepName(StatusStep s) {
   static constexpr const char* kNames[] = {"None",       "GetBaseState", "CheckBaseState",
                                            "GetContext", "GetRunState",  "CheckRunState",
                                            "Close"};
   return kNames[static_cast<size_t>(s)];
+}
+
+// The dialog's texts: the built-in ones, with WRCButton's captions and hints numbered so that
+// the caption shows the mode. They do not depend on the input: built once.
+const LanguageTexts& statusTexts() {
+  static const LanguageTexts texts = [] {
+    LanguageTexts t;
+    for (int k = 42; k <= 47; ++k) {
+      t.dialogTexts[static_cast<size_t>(k)] = fromAscii(std::to_string(k));
+    }
+    return t;
+  }();
+  return texts;
 }
 
 // What lasts from one opening of the dialog to the next, as in the application.
@@ -42,7 +66,7 @@ struct World {
   // On the heap at its exact size, so that a write past its items meets the sanitizer.
   std::unique_ptr<ControlList> list = std::make_unique<ControlList>();
   ProcessValues values;
-  LanguageTexts texts;
+  const LanguageTexts& texts = statusTexts();
   bool storedRun = false;  // what the idle base states handed over said, as the dialog keeps it
 };
 
@@ -56,6 +80,8 @@ class StatusRig final {
                       [this](const Update& u) { show(u); }) {
     w_.device.onWrite = [this](const WireReport& wire) { written(wire); };
     w_.device.onRead = [this](const DeviceReport& r, bool fresh) { handed(r, fresh); };
+    conversation_.setRunObserver(&ends_);
+    baseline_ = list_;
   }
   ~StatusRig() {
     w_.device.onWrite = nullptr;
@@ -65,6 +91,16 @@ class StatusRig final {
   StatusRig& operator=(const StatusRig&) = delete;
 
   void run();
+
+  // The run's moments the conversation tells: the ends of runs counted.
+  void runEvent(const RunEvent& event) {
+    if (event.kind == RunEventKind::RunEnded) {
+      ++runEnds_;
+      CONVERSATION_CHECK(runEnds_ <= 1,
+                         "between two run-state replies that say running or waiting, and from "
+                         "the opening to the first of them, at most one run end");
+    }
+  }
 
   // Each update the conversation hands over, checked.
   void show(const Update& u) {
@@ -133,13 +169,14 @@ class StatusRig final {
   }
 
  private:
-  template <typename F>
   // One call into the conversation through the driver: a tick when it is due (one while the
   // timer is off goes to the conversation itself), else f, then what it left behind checked.
-  void call(F f, bool tick = false);
+  // One function for every call, so that its checks are one set of edges for the fuzzer to
+  // count rather than one for each kind of call.
+  void call(const std::function<void()>& f, bool tick = false);
   void written(const WireReport& wire);
   void handed(const DeviceReport& r, bool fresh);
-  void checkRunState(bool polled);
+  void checkRunState(bool polled, int runEndsTold);
   void checkContext(const ControlList& before);
 
   Input& in_;
@@ -160,6 +197,21 @@ class StatusRig final {
   int lines_ = 0;          // in ListBox1
   int empties_ = 0;        // empty run-state replies and ones that did not come, since a valid one
   int lastRunState_ = -1;  // the last running or waiting state of a valid run-state reply
+  // Since the opening or since the last end: a valid run-state reply said running or waiting.
+  bool runSeen_ = false;
+  // An ended run-state reply was sounded since the last running or waiting one (or the opening).
+  bool endSounded_ = false;
+  // Ended run-state replies since the last running or waiting one and the last idle base state.
+  int endsInARow_ = 0;
+  int runEnds_ = 0;  // run ends told since the last running or waiting run-state reply
+  // A member rather than a base, so that the rig itself has no virtual functions to check at
+  // every use.
+  struct Ends final : RunObserver {
+    explicit Ends(StatusRig& r) : rig(r) {}
+    void runEvent(const RunEvent& event) override { rig.runEvent(event); }
+    StatusRig& rig;
+  } ends_{*this};
+  BaseNotice noticeBefore_ = BaseNotice::bnNone;  // as the call under way found it
   bool versionDue_ = false;
   std::u16string caption_;
   // What the call under way did: the reply handed over to the Poll it sent (if one was) and
@@ -170,7 +222,9 @@ class StatusRig final {
   RequestKind polledFor_ = RequestKind::Unknown;
   std::optional<DeviceReport> reply_;
   std::string sounds_;
-  ControlList baseline_;  // the list as the status dialog last saw it
+  // The list as the status dialog last saw it: kept equal to the list between calls, so that a
+  // call copies it only when it changed.
+  ControlList baseline_;
 };
 
 void StatusRig::run() {
@@ -290,17 +344,17 @@ void StatusRig::run() {
   CONVERSATION_CHECK(!w_.link.linkOpen(), "FormClose closes the device link");
 }
 
-template <typename F>
-void StatusRig::call(F f, bool tick) {
+void StatusRig::call(const std::function<void()>& f, bool tick) {
   const ConversationTimer<StatusStep> before = conversation_.timer();
   const bool due = tick && conversation_.timerEnabled();
   const uint8_t mode = w_.values.download.downloadMode;
-  baseline_ = list_;
   polled_ = false;
   polledFor_ = RequestKind::Unknown;
   reply_.reset();
   fresh_ = false;
   sounds_.clear();
+  noticeBefore_ = w_.values.monitor.baseNotice;
+  const int runEndsBefore = runEnds_;
   const ConversationTimerData timerBefore = timerDataOf(conversation_);
   const int64_t dueBefore = driver_.dueMs();
   if (due) {
@@ -324,9 +378,9 @@ void StatusRig::call(F f, bool tick) {
                      "the context read-back never fills more than 20 items");
   if (due && before.step() == StatusStep::GetContext) {
     checkContext(baseline_);
+    baseline_ = list_;
   } else {
-    CONVERSATION_CHECK(list_.count == baseline_.count && list_.selected == baseline_.selected &&
-                           list_.items == baseline_.items,
+    CONVERSATION_CHECK(sameList(list_, baseline_),
                        "only the context step changes the control list");
   }
   CONVERSATION_CHECK(
@@ -336,15 +390,17 @@ void StatusRig::call(F f, bool tick) {
   CONVERSATION_CHECK(w_.values.download.downloadMode == mode,
                      "the status dialog leaves downloadMode as it was");
   CONVERSATION_CHECK(!versionDue_, "a device that is too old gets the version dialog");
-  const std::u16string expected = m.buttonMode == ButtonMode::bmContinue  ? u"44"
-                                  : m.buttonMode == ButtonMode::bmRestart ? u"46"
-                                                                          : u"42";
+  const std::u16string_view expected = m.buttonMode == ButtonMode::bmContinue  ? u"44"
+                                       : m.buttonMode == ButtonMode::bmRestart ? u"46"
+                                                                               : u"42";
   CONVERSATION_CHECK(caption_.empty() || caption_ == expected,
                      "WRCButton's caption belongs to its mode");
   CONVERSATION_CHECK(conversation_.question() == Question::None || !conversation_.timerEnabled(),
                      "while a question waits, the timer is off");
   if (due && before.step() == StatusStep::CheckRunState) {
-    checkRunState(polled_);
+    checkRunState(polled_, runEnds_ - runEndsBefore);
+  } else {
+    CONVERSATION_CHECK(runEnds_ == runEndsBefore, "only a run-state reply ends a run");
   }
   if (due && before.step() == StatusStep::CheckBaseState && polled_ && reply_ && !fresh_ &&
       !conversation_.closeRequested()) {
@@ -364,7 +420,7 @@ void StatusRig::call(F f, bool tick) {
 }
 
 // The reply of a CheckRunState step decides its next step (and the sounds).
-void StatusRig::checkRunState(bool polled) {
+void StatusRig::checkRunState(bool polled, int runEndsTold) {
   const ConversationTimer<StatusStep>& t = conversation_.timer();
   if (conversation_.closeRequested() || conversation_.closed()) return;
   CONVERSATION_CHECK(t.enabled(), "the run-state cycle goes on after every reply");
@@ -398,17 +454,38 @@ void StatusRig::checkRunState(bool polled) {
     return;
   }
   empties_ = 0;
+  const MonitorState& m = conversation_.monitor();
   if (runsNothing(r[5])) {
-    CONVERSATION_CHECK(t.step() == StatusStep::GetBaseState && sounds_ == "down bom " &&
-                           conversation_.monitor().buttonMode == ButtonMode::bmNone &&
-                           !conversation_.wrcEnabled(),
-                       "the end of the run turns the button off and returns to the base state");
+    // Sounded as the end of a run the first time since the device was seen running or waiting
+    // (or since the opening); silent while it keeps saying so.
+    const bool sounded = runSeen_ || !endSounded_;
+    CONVERSATION_CHECK(t.step() == StatusStep::GetBaseState &&
+                           sounds_ == (sounded ? "down bom " : "") &&
+                           m.buttonMode == ButtonMode::bmNone && !conversation_.wrcEnabled(),
+                       "an ended run turns the button off and returns to the base state, "
+                       "sounded once until the device runs or waits again");
+    CONVERSATION_CHECK(runEndsTold == (runSeen_ ? 1 : 0),
+                       "only an end after a running or waiting reply is the end of a run");
+    ++endsInARow_;
+    const bool notice =
+        endsInARow_ == kContradictingEnds && noticeBefore_ != BaseNotice::bnBadReply;
+    CONVERSATION_CHECK(notice ? m.baseNotice == BaseNotice::bnBadReply && lines_ == 1
+                              : m.baseNotice == noticeBefore_,
+                       "the third ended reply in a row of a device whose base state says it runs "
+                       "shows the notice of a reply of the wrong form, once");
+    runSeen_ = false;
+    endSounded_ = true;
     return;
   }
+  CONVERSATION_CHECK(runEndsTold == 0, "a running or waiting device has not ended");
+  runSeen_ = true;
+  endSounded_ = false;
+  endsInARow_ = 0;
+  runEnds_ = 0;
   CONVERSATION_CHECK(t.step() == StatusStep::GetRunState && t.intervalMs() == kRunStatePauseMs,
                      "a running or waiting device is asked again in 700 ms");
   CONVERSATION_CHECK(conversation_.wrcEnabled(), "a running or waiting device can be told");
-  const ButtonMode mode = conversation_.monitor().buttonMode;
+  const ButtonMode mode = m.buttonMode;
   if (r[5] != kStateWaiting) {
     CONVERSATION_CHECK(mode == ButtonMode::bmWait, "WRCButton makes a running device wait");
   } else if (lastRunState_ != kStateWaiting) {
@@ -458,11 +535,11 @@ void StatusRig::written(const WireReport& wire) {
   const MonitorState& m = conversation_.monitor();
   switch (kind) {
     case RequestKind::QueryBaseState:
-      CONVERSATION_CHECK(wire == wireOf(buildQueryBaseState()), "QueryBaseState is C0 02 A4 00");
+      CONVERSATION_CHECK(wire == fixedWires().queryBaseState, "QueryBaseState is C0 02 A4 00");
       CONVERSATION_CHECK(!inWRCClick_, "WRCButton sends no base-state query");
       break;
     case RequestKind::Poll:
-      CONVERSATION_CHECK(wire == wireOf(buildPoll()), "Poll is C1");
+      CONVERSATION_CHECK(wire == fixedWires().poll, "Poll is C1");
       // The answer of the last command frame; WRCButton in bmNone may run a poll step again.
       CONVERSATION_CHECK(lastCommand_ == RequestKind::QueryBaseState ||
                              lastCommand_ == RequestKind::QueryContext ||
@@ -472,22 +549,22 @@ void StatusRig::written(const WireReport& wire) {
       polledFor_ = lastCommand_;
       break;
     case RequestKind::QueryContext:
-      CONVERSATION_CHECK(wire == wireOf(buildQueryContext(w_.storedRun)),
+      CONVERSATION_CHECK(wire == fixedWires().queryContext[w_.storedRun ? 1 : 0],
                          "QueryContext carries the stored-run flag of the last idle base state");
       CONVERSATION_CHECK(
           lastWrite_ == RequestKind::Poll && lastCommand_ == RequestKind::QueryBaseState,
           "the context is asked for after a base state");
       break;
     case RequestKind::QueryRunState:
-      CONVERSATION_CHECK(wire == wireOf(buildQueryRunState()), "QueryRunState is C0 02 A4 01");
+      CONVERSATION_CHECK(wire == fixedWires().queryRunState, "QueryRunState is C0 02 A4 01");
       break;
     case RequestKind::WaitRun:
-      CONVERSATION_CHECK(wire == wireOf(buildWaitRun()), "WaitRun is C0 01 C8");
+      CONVERSATION_CHECK(wire == fixedWires().waitRun, "WaitRun is C0 01 C8");
       CONVERSATION_CHECK(inWRCClick_ && m.buttonMode == ButtonMode::bmWait,
                          "WaitRun is sent only in bmWait");
       break;
     case RequestKind::ContinueRun:
-      CONVERSATION_CHECK(wire == wireOf(buildContinueRun()), "ContinueRun is C0 01 C0");
+      CONVERSATION_CHECK(wire == fixedWires().continueRun, "ContinueRun is C0 01 C0");
       CONVERSATION_CHECK(inWRCClick_ && m.buttonMode == ButtonMode::bmContinue,
                          "ContinueRun is sent only in bmContinue");
       break;
@@ -512,6 +589,7 @@ void StatusRig::handed(const DeviceReport& r, bool fresh) {
       versionDue_ = true;
     } else if (runsNothing(r[5])) {
       w_.storedRun = r[10] != 0;
+      endsInARow_ = 0;  // the device agrees that it runs nothing
     }
   }
 }
@@ -561,9 +639,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::World world(in, (setting & 2) == 0);
   world.values.download.downloadMode =
       (setting & 1) != 0 ? kDownloadModeSelfTest : kDownloadModeProgram;
-  for (int k = 42; k <= 47; ++k) {
-    world.texts.dialogTexts[static_cast<size_t>(k)] = fromAscii(std::to_string(k));
-  }
   // The main window's list, with the steps of its last download, until a context replaces it.
   ControlList& list = *world.list;
   list.count = in.byte() % (kMaxControlItems + 1);

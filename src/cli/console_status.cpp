@@ -210,6 +210,7 @@ void ConsoleStatusView::print(const StatusConversation& status, ButtonMode modeB
     case StatusEvent::ContactLost:
       std::cout << "contact with the device was lost\n";
       break;
+    case StatusEvent::EndWithoutRun:  // no run of this command's: nothing has ended
     case StatusEvent::VersionRefused:
     case StatusEvent::None:
       break;

@@ -29,6 +29,10 @@ void StatusConversation::FormActivate() {
   setWRCEnabled(false);
   setWRCMode(ButtonMode::bmNone, kWRCWaitText);
   monitor_.currentItem = -1;
+  runSeen_ = false;
+  endSounded_ = false;
+  contradictingEnds_ = 0;
+  contradictionShown_ = false;
   show(Update::of(UpdateKind::SelectLine, -1));
   ClearStatus();
   Timer1GetBaseState();
@@ -198,6 +202,7 @@ void StatusConversation::Timer1CheckBaseState() {
 
   monitor_.runState = base.state;
   if (runsNothing(monitor_.runState)) {
+    contradictingEnds_ = 0;  // the device agrees with its run state again
     ClearStatus();
     showStatusText(monitor_.runState);
     show(Update::line(-1, u""));
@@ -242,10 +247,14 @@ void StatusConversation::Timer1GetContext() {
   }
 
   if (monitor_.runState != kStateIdle) {
-    showProgramList();
-    show(Update::of(UpdateKind::SelectLine, monitor_.currentItem - 1));
+    // A device that contradicts itself keeps its notice in place of the list until it is seen
+    // running or waiting.
+    if (!contradictionShown_) {
+      showProgramList();
+      show(Update::of(UpdateKind::SelectLine, monitor_.currentItem - 1));
+      lastEvent_ = StatusEvent::ProgramListShown;
+    }
     setWRCEnabled(true);  // its mode does not change
-    lastEvent_ = StatusEvent::ProgramListShown;
     timer_.next(StatusStep::GetRunState);
     timer_.enable();
     return;
@@ -308,16 +317,19 @@ void StatusConversation::Timer1CheckRunState() {
   const int st = run.state;
   contactLostTold_ = false;
   if (runsNothing(st)) {
-    setWRCMode(ButtonMode::bmNone, kWRCWaitText);
-    setWRCEnabled(false);
-    show(Update::playWave(kSoundDown));
-    contactLostTold_ = true;  // an end, not a loss
-    lostContact();
-    lastEvent_ = StatusEvent::RunEnded;
-    contactLostTold_ = false;
-    tell(RunEventKind::RunEnded);
+    runStateEnded();
     timer_.enable();
     return;
+  }
+
+  runSeen_ = true;
+  endSounded_ = false;
+  contradictingEnds_ = 0;
+  if (contradictionShown_) {
+    // The notice gives way to the list again, with the current item marked below.
+    contradictionShown_ = false;
+    showProgramList();
+    monitor_.currentItem = -1;
   }
 
   if (st == kStateWaiting) {
@@ -360,6 +372,40 @@ void StatusConversation::Timer1CheckRunState() {
   timer_.enable();
 }
 
+void StatusConversation::runStateEnded() {
+  setWRCMode(ButtonMode::bmNone, kWRCWaitText);
+  setWRCEnabled(false);
+  const bool runEnded = runSeen_;
+  // The first ended reply sounds as the end of a run does, on to the base state as on lost
+  // contact; one that repeats it, with nothing running or waiting seen between, goes there
+  // silently.
+  const bool sounded = runEnded || !endSounded_;
+  if (sounded) {
+    show(Update::playWave(kSoundDown));
+  }
+  // On as on lost contact, though no loss to tell.
+  if (sounded) {
+    show(Update::playWave(kSoundBom));
+  }
+  timer_.next(StatusStep::GetBaseState);
+  runSeen_ = false;
+  endSounded_ = true;
+  if (runEnded) {
+    lastEvent_ = StatusEvent::RunEnded;
+    tell(RunEventKind::RunEnded);
+  } else {
+    lastEvent_ = StatusEvent::EndWithoutRun;
+  }
+  if (!runsNothing(monitor_.runState) && ++contradictingEnds_ == kContradictingEnds &&
+      monitor_.baseNotice != BaseNotice::bnBadReply) {
+    ClearStatus();
+    addMessage(kStatusMessageBadReply);
+    monitor_.baseNotice = BaseNotice::bnBadReply;
+    contradictionShown_ = true;
+    lastEvent_ = StatusEvent::NoticeShown;
+  }
+}
+
 void StatusConversation::lostContact() {
   show(Update::playWave(kSoundBom));
   lastEvent_ = StatusEvent::ContactLost;
@@ -394,6 +440,7 @@ void StatusConversation::ClearStatus() {
   show(Update::of(UpdateKind::ProgressPosition, 0));
   monitor_.statusShown = -1;
   monitor_.baseNotice = BaseNotice::bnNone;
+  contradictionShown_ = false;  // whatever comes next is drawn in its place
 }
 
 void StatusConversation::showPower(int value) {

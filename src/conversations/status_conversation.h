@@ -60,6 +60,10 @@ inline constexpr int kWRCContinueText = 44;
 inline constexpr int kWRCRestartText = 46;
 
 inline constexpr int32_t kLowPowerLimit = 111;  // at most this: the low-power line above
+// Ended run-state replies in a row, none running or waiting between, from a device whose base
+// state says it runs: at this many the device contradicts itself, and the notice of a reply of
+// the wrong form is shown.
+inline constexpr int kContradictingEnds = 3;
 
 // What the last call into the conversation did that its watcher (vamo-cli) may end on.
 enum class StatusEvent {
@@ -69,7 +73,10 @@ enum class StatusEvent {
   ProgramListShown,
   RestartOffered,
   RunStateShown,  // a valid running or waiting run-state reply
-  RunEnded,       // a run-state reply said the run has ended
+  RunEnded,       // a run-state reply said the run has ended, after one said it ran or waited
+  // A run-state reply said ended with no running or waiting one seen since the dialog opened or
+  // since the last end: no run of this dialog's has ended.
+  EndWithoutRun,
   ContactLost,
   VersionRefused,
 };
@@ -147,6 +154,8 @@ class StatusConversation final : public ConversationBase<StatusStep> {
   // The first program item at or after item k (from 0) of the control list; -1 when none.
   int firstProgramFrom(int k) const;
   void lostContact();
+  // A valid run-state reply that says the run has ended.
+  void runStateEnded();
   void tell(RunEventKind kind, int value = 0);
 
   ControlList& list_;
@@ -155,6 +164,17 @@ class StatusConversation final : public ConversationBase<StatusStep> {
   MonitorState& monitor_;
   RunObserver* observer_ = nullptr;
   bool contactLostTold_ = false;  // once for each loss, until a valid run state comes again
+  // Since the dialog opened or since the last end: a run-state reply said running or waiting.
+  // Only then is an ended reply the end of a run.
+  bool runSeen_ = false;
+  // An ended reply was sounded since the device was last seen running or waiting (or since the
+  // dialog opened): a device that keeps saying ended is not sounded again and again.
+  bool endSounded_ = false;
+  // Ended replies of a device whose base state says it runs, since the last running or waiting
+  // one; the notice of a reply of the wrong form shown for them, in place of the program list
+  // until the device is seen running or waiting again.
+  int contradictingEnds_ = 0;
+  bool contradictionShown_ = false;
 
   bool wrcEnabled_ = false;
   StatusEvent lastEvent_ = StatusEvent::None;

@@ -31,6 +31,7 @@ SocketDeviceServer::SocketDeviceServer(std::string path, SimulatedDevice& device
   if (device_.present()) {
     listen();
   }
+  followHeldFault();  // before any host can connect
 }
 
 SocketDeviceServer::~SocketDeviceServer() {
@@ -86,6 +87,15 @@ void SocketDeviceServer::dropClient() {
   clientFd_ = -1;
 }
 
+void SocketDeviceServer::followHeldFault() {
+  const bool held = device_.faults().heldElsewhere && device_.present();
+  if (held && !heldLock_.held()) {
+    heldLock_.acquire(socketLockFile(path_), LockFile::MadeWhenMissing);
+  } else if (!held && heldLock_.held()) {
+    heldLock_.release();
+  }
+}
+
 void SocketDeviceServer::stop() {
   const char byte = 1;
   [[maybe_unused]] ssize_t n = ::write(wakeWrite_, &byte, 1);
@@ -96,6 +106,7 @@ void SocketDeviceServer::run(const std::function<void(const DeviceReport&)>& onR
     return;
   }
   for (;;) {
+    followHeldFault();
     if (!device_.present()) {
       dropClient();
       closeListener();
@@ -103,8 +114,11 @@ void SocketDeviceServer::run(const std::function<void(const DeviceReport&)>& onR
       return;
     }
     pollfd fds[3] = {{wakeRead_, POLLIN, 0}, {listenFd_, POLLIN, 0}, {clientFd_, POLLIN, 0}};
-    // Unplugged devices come back only when their fault is switched off: look again now and then.
-    const int ready = ::poll(fds, 3, device_.present() ? -1 : 200);
+    // Unplugged devices come back only when their fault is switched off, and a lock that a host
+    // held is free only once it lets go: look again now and then.
+    const bool lookAgain =
+        !device_.present() || (device_.faults().heldElsewhere && !heldLock_.held());
+    const int ready = ::poll(fds, 3, lookAgain ? 200 : -1);
     if (ready < 0 && errno == EINTR) {
       continue;
     }

@@ -2,10 +2,13 @@
 // Serves a simulated device on a local stream socket, so that a host in another process can
 // drive it through the socket backend. One host at a time: a new connection replaces the old,
 // and a host that sends a report without the report ID, or doesn't take its reply within a
-// second, is dropped. stop() ends the serving within that second too.
+// second, is dropped. stop() ends the serving within that second too. While the device's held
+// fault is on, the server holds the device's lock beside the socket as another program would,
+// so that every host finds the device held and names this process as its holder.
 #include <functional>
 #include <string>
 
+#include "device/device_lock.h"
 #include "device/simulated_device.h"
 
 namespace vamo {
@@ -30,6 +33,9 @@ class SocketDeviceServer {
   bool listen();
   void closeListener();
   void dropClient();
+  // Takes or lets go of the device's lock as the held fault says; a lock that a host holds now
+  // is tried for again later.
+  void followHeldFault();
 
   std::string path_;
   SimulatedDevice& device_;
@@ -39,6 +45,7 @@ class SocketDeviceServer {
   int clientFd_ = -1;
   int wakeRead_ = -1;
   int wakeWrite_ = -1;
+  DeviceLock heldLock_;  // the "other program" of the held fault
 };
 
 }  // namespace vamo

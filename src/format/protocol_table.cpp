@@ -1,15 +1,26 @@
 #include "format/protocol_table.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <type_traits>
 
 #include "base/file_bytes.h"
 
 namespace vamo {
 namespace {
 
-ProtocolRecord decodeRecord(const uint8_t* p) {
-  ProtocolRecord r;
+// A record in the file is the record in memory on a little-endian machine: 240 program numbers,
+// then ten electrode sets of four numbers, each a little-endian int32 with nothing between.
+constexpr bool kRecordIsFileLayout = std::endian::native == std::endian::little &&
+                                     sizeof(ProtocolRecord) == kProtocolRecordSize &&
+                                     std::is_trivially_copyable_v<ProtocolRecord>;
+
+void decodeRecord(const uint8_t* p, ProtocolRecord& r) {
+  if constexpr (kRecordIsFileLayout) {
+    std::memcpy(static_cast<void*>(&r), p, kProtocolRecordSize);
+    return;
+  }
   for (size_t v = 0; v < r.variants.size(); ++v) {
     for (size_t k = 0; k < r.variants[v].programs.size(); ++k) {
       r.variants[v].programs[k] = readInt32Le(p + v * 96 + k * 4);
@@ -23,7 +34,6 @@ ProtocolRecord decodeRecord(const uint8_t* p) {
     set.inputB = readInt32Le(e + 8);
     set.outputC = readInt32Le(e + 12);
   }
-  return r;
 }
 
 }  // namespace
@@ -54,9 +64,20 @@ void indexProtocols(ProtocolTable& table) {
 
 ProtocolLoad parseProtocolFile(std::span<const uint8_t> bytes) {
   ProtocolLoad load;
+  parseProtocolFile(bytes, load);
+  return load;
+}
+
+void parseProtocolFile(std::span<const uint8_t> bytes, ProtocolLoad& load) {
+  ProtocolTable& table = load.table;
+  load.status = ProtocolLoadStatus::Loaded;
+  table.protocolCount = 0;
+  table.protocols.clear();
+  table.variantCounts.clear();
+  table.nodeMap.clear();
   if (bytes.size() < 4 || std::memcmp(bytes.data(), "QVA", 3) != 0 || bytes[3] != 2) {
     load.status = ProtocolLoadStatus::WrongHeader;
-    return load;
+    return;
   }
   uint8_t header[kProtocolHeaderSize] = {};
   std::memcpy(header, bytes.data(), std::min<size_t>(bytes.size(), kProtocolHeaderSize));
@@ -64,22 +85,27 @@ ProtocolLoad parseProtocolFile(std::span<const uint8_t> bytes) {
   const int announced = header[6] | (header[7] << 8);
   const int count = std::min(announced, kMaxProtocols);
 
-  // Records that the file doesn't hold whole read as zeros, i.e. protocols without variants.
+  // Records that the file doesn't hold whole read as zeros, i.e. protocols without variants:
+  // the table starts zeroed, and only the records the bytes reach are decoded.
   const size_t first = kProtocolHeaderSize + 64 * skipBlocks;
-  std::vector<uint8_t> record(kProtocolRecordSize);
-  load.table.protocols.reserve(static_cast<size_t>(count));
+  table.protocols.resize(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
-    std::fill(record.begin(), record.end(), 0);
     const size_t at = first + static_cast<size_t>(i) * kProtocolRecordSize;
-    if (at < bytes.size()) {
-      std::memcpy(record.data(), bytes.data() + at,
-                  std::min<size_t>(kProtocolRecordSize, bytes.size() - at));
+    if (at >= bytes.size()) {
+      break;
     }
-    load.table.protocols.push_back(decodeRecord(record.data()));
+    const size_t have = std::min<size_t>(kProtocolRecordSize, bytes.size() - at);
+    ProtocolRecord& record = table.protocols[static_cast<size_t>(i)];
+    if (have == kProtocolRecordSize) {
+      decodeRecord(bytes.data() + at, record);
+    } else {
+      uint8_t cut[kProtocolRecordSize] = {};  // the missing end of a cut-off record reads as zeros
+      std::memcpy(cut, bytes.data() + at, have);
+      decodeRecord(cut, record);
+    }
   }
-  load.table.protocolCount = count;
-  indexProtocols(load.table);
-  return load;
+  table.protocolCount = count;
+  indexProtocols(table);
 }
 
 ProtocolLoad loadProtocolFile(const std::filesystem::path& path) {

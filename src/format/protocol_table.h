@@ -64,6 +64,9 @@ struct ProtocolLoad {
 // A file with fewer records than its header announces reads the missing records (and the missing
 // end of a cut-off record) as zeros; more than 200 announced: only 200 are read.
 ProtocolLoad parseProtocolFile(std::span<const uint8_t> bytes);
+// The same into a load kept from an earlier parse, whose tables' room is used again: what it
+// held before makes no difference to what it holds after.
+void parseProtocolFile(std::span<const uint8_t> bytes, ProtocolLoad& load);
 ProtocolLoad loadProtocolFile(const std::filesystem::path& path);
 
 // Counts the variants in use and builds the node map from the records.

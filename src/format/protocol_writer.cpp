@@ -38,7 +38,13 @@ std::optional<std::string> validateProtocolSource(const ProtocolSource& source) 
 }
 
 std::vector<uint8_t> encodeProtocolFile(const ProtocolSource& source) {
-  std::vector<uint8_t> bytes(kProtocolHeaderSize + kProtocolRecordSize * source.protocols.size());
+  std::vector<uint8_t> bytes;
+  encodeProtocolFile(source, bytes);
+  return bytes;
+}
+
+void encodeProtocolFile(const ProtocolSource& source, std::vector<uint8_t>& bytes) {
+  bytes.assign(kProtocolHeaderSize + kProtocolRecordSize * source.protocols.size(), 0);
   bytes[0] = 'Q';
   bytes[1] = 'V';
   bytes[2] = 'A';
@@ -56,7 +62,6 @@ std::vector<uint8_t> encodeProtocolFile(const ProtocolSource& source) {
     }
     record += kProtocolRecordSize;
   }
-  return bytes;
 }
 
 ProtocolSource protocolSourceOf(const ProtocolTable& table) {

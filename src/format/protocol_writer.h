@@ -25,6 +25,8 @@ std::optional<std::string> validateProtocolSource(const ProtocolSource& source);
 // Header ("QVA", version 2, no skipped chunks) and one record per protocol; unused places are 0.
 // The source must be valid.
 std::vector<uint8_t> encodeProtocolFile(const ProtocolSource& source);
+// The same into bytes kept from an earlier call, whose room is used again.
+void encodeProtocolFile(const ProtocolSource& source, std::vector<uint8_t>& bytes);
 
 // The variants in use of a loaded table, as a source.
 ProtocolSource protocolSourceOf(const ProtocolTable& table);

@@ -90,6 +90,14 @@ TEST(StatusCommand, NoticesEndWithExit1) {
   EXPECT_EQ(status.finish(kLong), 1) << status.err;
   EXPECT_EQ(status.out, "The device had nothing to report.\n");
 
+  // A device held by another program: the served device's held fault holds its lock.
+  SimulatedPeer held({"--fault", "held"});
+  ASSERT_TRUE(held.ready());
+  Child& refusedHeld = held.run({"status"});
+  EXPECT_EQ(refusedHeld.finish(kLong), 1) << refusedHeld.err;
+  EXPECT_TRUE(has(refusedHeld.out, "Another program is using the device.")) << refusedHeld.out;
+  EXPECT_FALSE(has(held.log(), "Connect")) << held.log();
+
   SimulatedPeer old({"--version", "0.9.9.9"});
   ASSERT_TRUE(old.ready());
   Child& refused = old.run({"status"});
@@ -148,16 +156,23 @@ TEST(StatusCommand, WatchFollowsTheRunToItsEnd) {
   EXPECT_TRUE(has(watch.out, "the run has ended\nIdle\nThe device is ready.\n")) << watch.out;
 }
 
-// A device whose base state says it runs while its run state says idle: the end of the run is
-// the end of the command, not a road back to the base state that brings the same end again.
-TEST(StatusCommand, TheEndOfARunEndsTheCommandWithoutWatch) {
+// A device whose base state says it runs while its run state says idle: no run was seen, so
+// none has ended; at the third such reply the command ends with the notice of a reply of the
+// wrong form, with --watch as without.
+TEST(StatusCommand, ADeviceThatContradictsItselfEndsWithTheNotice) {
   SimulatedPeer peer({"--fault", "idle-run-state"});
   ASSERT_TRUE(peer.ready());
   ASSERT_TRUE(peer.startList({"T600"}));
-  Child& status = peer.run({"status"});
-  EXPECT_EQ(status.finish(kLong), 0) << status.err;
-  EXPECT_TRUE(has(status.out, "> Pause 10:00\n")) << status.out;
-  EXPECT_EQ(status.out.find("the run has ended\n"), status.out.size() - 18) << status.out;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"status"}, std::vector<std::string>{"status", "--watch"}}) {
+    Child& status = peer.run(args);
+    EXPECT_EQ(status.finish(kLong), 1) << status.err;
+    EXPECT_TRUE(has(status.out, "> Pause 10:00\n")) << status.out;
+    EXPECT_FALSE(has(status.out, "the run has ended")) << status.out;
+    const std::string notice = "The device did not answer as expected.\n";
+    ASSERT_GE(status.out.size(), notice.size());
+    EXPECT_EQ(status.out.substr(status.out.size() - notice.size()), notice) << status.out;
+  }
 }
 
 TEST(StatusCommand, PressWaitThenContinue) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "conversations/self_test.h"
 #include "conversations/status_rig.h"
 
@@ -154,6 +156,144 @@ TEST(RunEvents, ARestartTellsItsItemThenItsDownload) {
       observer.events,
       (std::vector<std::pair<E, int>>{
           {E::Restart, 2}, {E::DownloadStarted, 0}, {E::DownloadLoaded, 0}, {E::RunStarted, 2}}));
+}
+
+// The run-state reply says ended (the simulated device's idle-run-state fault) while the base
+// state says the device runs. Counts the ended replies and the notices drawn along the way.
+struct Contradiction {
+  int endReplies = 0;
+  int notices = 0;  // drawn by a run-state reply
+};
+
+void runCounting(StatusRig& rig, Contradiction& seen, const std::function<bool()>& done,
+                 int maxTicks = 2000) {
+  for (int n = 0; n < maxTicks && rig.status->timerEnabled() && !done(); ++n) {
+    const bool polling = rig.step() == StatusStep::CheckRunState;
+    rig.tick();
+    const StatusEvent e = rig.status->lastEvent();
+    if (polling && (e == StatusEvent::RunEnded || e == StatusEvent::EndWithoutRun ||
+                    e == StatusEvent::NoticeShown)) {
+      ++seen.endReplies;
+    }
+    if (polling && e == StatusEvent::NoticeShown) ++seen.notices;
+  }
+}
+
+TEST(RunEvents, ADeviceThatContradictsItselfEndsNoRunAndIsNoticedOnce) {
+  StatusRig rig;
+  RecordingObserver observer;
+  rig.observer = &observer;
+  rig.load({pauseItem(600)});
+  ASSERT_TRUE(rig.start());
+  rig.device.faults().idleRunStates = true;
+  rig.open();
+  Contradiction seen;
+  runCounting(rig, seen, [&] { return seen.notices > 0; });
+  // The first ended reply sounds as an end does; the second is silent; the third draws the
+  // notice of a reply of the wrong form in place of the list.
+  EXPECT_EQ(seen.endReplies, 3);
+  EXPECT_EQ(rig.view.list, (std::vector<std::u16string>{u"M5"}));
+  EXPECT_EQ(rig.sounds.played, (std::vector<std::string>{"down.wav", "bom.wav"}));
+  EXPECT_FALSE(rig.view.wrcEnabled);
+
+  // While it goes on contradicting itself: no sound, no event, the notice stays and is not drawn
+  // again.
+  runCounting(
+      rig, seen, [] { return false; }, 200);
+  EXPECT_GT(seen.endReplies, 20);
+  EXPECT_EQ(seen.notices, 1);
+  EXPECT_EQ(rig.view.list, (std::vector<std::u16string>{u"M5"}));
+  EXPECT_EQ(rig.sounds.played.size(), 2u);
+  EXPECT_TRUE(observer.events.empty());
+
+  // Pulled out and back while it still contradicts itself: the notice of no device, then the
+  // program list again, and no second notice of the contradiction.
+  rig.device.faults().noDevice = true;
+  runCounting(rig, seen, [&] { return rig.view.list == std::vector<std::u16string>{u"M4"}; });
+  ASSERT_EQ(rig.view.list, (std::vector<std::u16string>{u"M4"}));
+  rig.device.faults().noDevice = false;
+  runCounting(rig, seen, [&] { return rig.step() == StatusStep::CheckRunState; });
+  ASSERT_EQ(rig.view.list.size(), 1u);
+  EXPECT_NE(rig.view.list[0], u"M4");
+  runCounting(
+      rig, seen, [] { return false; }, 100);
+  EXPECT_EQ(seen.notices, 1);
+  EXPECT_TRUE(observer.events.empty());
+
+  // Seen running again, it is shown as usual, and its end is the end of a run, told once.
+  rig.device.faults().idleRunStates = false;
+  rig.runUntil([&] { return rig.status->lastEvent() == StatusEvent::RunStateShown; });
+  ASSERT_EQ(rig.status->lastEvent(), StatusEvent::RunStateShown);
+  ASSERT_EQ(rig.view.list.size(), 1u);
+  EXPECT_NE(rig.view.list[0], u"M5");
+  EXPECT_EQ(rig.view.selected, 0);
+  EXPECT_TRUE(rig.view.wrcEnabled);
+  rig.runUntil([&] { return rig.status->lastEvent() == StatusEvent::RunEnded; });
+  ASSERT_EQ(rig.status->lastEvent(), StatusEvent::RunEnded);
+  rig.runUntil([] { return false; }, 50);
+  EXPECT_EQ(observer.events, (std::vector<std::pair<E, int>>{{E::RunEnded, 0}}));
+  EXPECT_EQ(rig.sounds.played,
+            (std::vector<std::string>{"down.wav", "bom.wav", "down.wav", "bom.wav"}));
+}
+
+// Where the ended replies fall: before any run is seen, or after one that was.
+TEST(RunEvents, OnlyAnEndAfterARunIsTheEndOfARun) {
+  struct Case {
+    const char* name;
+    int runningFirst;   // running run-state replies before the fault goes on
+    int endsWithFault;  // ended replies with the fault on, before it goes off again
+    std::vector<std::string> sounds;
+    std::vector<std::pair<E, int>> events;
+    int notices;
+  };
+  const Case cases[] = {
+      // One ended reply before any run: sounded, but no run has ended; then it runs to its end.
+      {"once before a run",
+       0,
+       1,
+       {"down.wav", "bom.wav", "down.wav", "bom.wav"},
+       {{E::RunEnded, 0}},
+       0},
+      // Two before a run: the second is silent.
+      {"twice before a run",
+       0,
+       2,
+       {"down.wav", "bom.wav", "down.wav", "bom.wav"},
+       {{E::RunEnded, 0}},
+       0},
+      // After a run: the first is its end; the next two are silent, and the third in a row since
+      // the device ran draws the notice.
+      {"after a run",
+       2,
+       3,
+       {"down.wav", "bom.wav", "down.wav", "bom.wav"},
+       {{E::RunEnded, 0}, {E::RunEnded, 0}},
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StatusRig rig;
+    RecordingObserver observer;
+    rig.observer = &observer;
+    rig.load({pauseItem(60)});
+    ASSERT_TRUE(rig.start());
+    rig.open();
+    Contradiction seen;
+    int running = 0;
+    while (running < c.runningFirst && rig.status->timerEnabled()) {
+      rig.tick();
+      if (rig.status->lastEvent() == StatusEvent::RunStateShown) ++running;
+    }
+    rig.device.faults().idleRunStates = true;
+    runCounting(rig, seen, [&] { return seen.endReplies == c.endsWithFault; });
+    ASSERT_EQ(seen.endReplies, c.endsWithFault);
+    rig.device.faults().idleRunStates = false;
+    runCounting(rig, seen, [&] { return rig.status->lastEvent() == StatusEvent::RunEnded; });
+    EXPECT_EQ(rig.status->lastEvent(), StatusEvent::RunEnded);
+    EXPECT_EQ(seen.notices, c.notices);
+    EXPECT_EQ(rig.sounds.played, c.sounds);
+    EXPECT_EQ(observer.events, c.events);
+  }
 }
 
 TEST(RunEvents, TheSelfTestTellsWhetherItStarted) {

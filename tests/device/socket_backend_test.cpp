@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
 #include <thread>
 
 #include "device/device_link.h"
+#include "device/device_lock.h"
 #include "device/frames.h"
 #include "device/hex.h"
 #include "device/simulated_device.h"
@@ -182,6 +184,44 @@ TEST(SocketDeviceServer, AShortReportIsNoReply) {
   link.close();
   server.stop();
   serving.join();
+}
+
+// The held fault on the served device: every host finds it held, by this process, as the
+// in-process simulated device reports itself; once the fault is off, the device is there again.
+TEST(SocketDeviceServer, AHeldDeviceIsHeldForEveryHost) {
+  test::TempSocketPath temp;
+  int64_t now = 0;
+  SimulatedDevice device(SimulatedDeviceConfig{}, [&now] { return now; });
+  device.faults().heldElsewhere = true;
+  auto server = std::make_unique<SocketDeviceServer>(temp.path(), device);
+  ASSERT_EQ(server->error(), "");
+  int requests = 0;
+  std::thread serving([&] { server->run([&](const DeviceReport&) { ++requests; }); });
+
+  SocketBackend backend(temp.path());
+  DeviceLink link(backend, kDefaultProductId);
+  EXPECT_FALSE(link.send(buildConnect()));
+  EXPECT_TRUE(link.deviceHeld());
+  ASSERT_TRUE(link.heldLock());
+  EXPECT_EQ(deviceLockHolder(*link.heldLock()), std::optional<long>(::getpid()));
+  server->stop();
+  serving.join();
+  EXPECT_EQ(requests, 0);
+
+  // The same device served again without the fault.
+  device.faults().heldElsewhere = false;
+  server.reset();
+  server = std::make_unique<SocketDeviceServer>(temp.path(), device);
+  ASSERT_EQ(server->error(), "");
+  std::thread again([&] { server->run({}); });
+  DeviceReport out;
+  EXPECT_TRUE(link.send(buildConnect()));
+  EXPECT_TRUE(link.receive(out));
+  EXPECT_TRUE(isConnectReply(out));
+  EXPECT_FALSE(link.deviceHeld());
+  link.close();
+  server->stop();
+  again.join();
 }
 
 }  // namespace

@@ -104,6 +104,48 @@ TEST(ProtocolTable, MissingRecordsReadAsEmptyAndTheCountIsCapped) {
   EXPECT_EQ(parseProtocolFile(many.data).table.protocolCount, 200);
 }
 
+bool sameTable(const ProtocolTable& a, const ProtocolTable& b) {
+  if (a.protocolCount != b.protocolCount || a.protocols.size() != b.protocols.size() ||
+      a.variantCounts != b.variantCounts || a.nodeMap != b.nodeMap) {
+    return false;
+  }
+  for (size_t p = 0; p < a.protocols.size(); ++p) {
+    for (size_t v = 0; v < a.protocols[p].variants.size(); ++v) {
+      const ElectrodeSet& x = a.protocols[p].electrodes[v];
+      const ElectrodeSet& y = b.protocols[p].electrodes[v];
+      if (a.protocols[p].variants[v].programs != b.protocols[p].variants[v].programs ||
+          x.reserved != y.reserved || x.inputA != y.inputA || x.inputB != y.inputB ||
+          x.outputC != y.outputC) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// A load kept from an earlier file reads the next one exactly as a fresh load does, whatever the
+// earlier one held: more records, fewer, or none.
+TEST(ProtocolTable, AKeptLoadReadsAsAFreshOne) {
+  Bytes full = protocolHeader(0, 3);
+  addRecord(addRecord(addRecord(full, 10, {1, 2, 3}), 1), 4, std::vector<int32_t>(24, 9));
+  Bytes cut = protocolHeader(1, 200);
+  cut.zeros(64);
+  addRecord(cut, 2);
+  cut.data.resize(cut.data.size() + 500, 0);
+  cut.data[cut.data.size() - 300] = 6;
+  Bytes wrong = protocolHeader(0, 3, "QVA", 3);
+  const std::vector<std::vector<uint8_t>> files{full.data, cut.data, wrong.data, full.data,
+                                                cut.data};
+  ProtocolLoad kept;
+  for (size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(i);
+    parseProtocolFile(files[i], kept);
+    const ProtocolLoad fresh = parseProtocolFile(files[i]);
+    EXPECT_EQ(kept.status, fresh.status);
+    EXPECT_TRUE(sameTable(kept.table, fresh.table));
+  }
+}
+
 TEST(ProtocolTable, MissingFileCannotBeOpened) {
   EXPECT_EQ(loadProtocolFile("/nonexistent/ktprot2.spb").status, ProtocolLoadStatus::CannotOpen);
 }
