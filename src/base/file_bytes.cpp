@@ -493,6 +493,15 @@ AtomicFileWriter::~AtomicFileWriter() {
 
 void AtomicFileWriter::discard() {
   if (fd_ < 0) return;
+#ifdef _WIN32
+  // A file open here can't be removed: closed first (no sweep takes a file younger than an hour).
+  closeFile(fd_);
+  fd_ = -1;
+  if (!stream_) {
+    std::error_code ec;
+    std::filesystem::remove(temp_, ec);
+  }
+#else
   if (!stream_) {
     // Removed before it is closed, while it is still held as ours.
     std::error_code ec;
@@ -500,6 +509,7 @@ void AtomicFileWriter::discard() {
   }
   closeFile(fd_);
   fd_ = -1;
+#endif
 }
 
 bool AtomicFileWriter::write(const uint8_t* data, size_t size) {

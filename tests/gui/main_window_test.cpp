@@ -583,7 +583,7 @@ TEST_F(MainWindowTest, FileDialogsOfTheListMenuOpenAfterTheMenuHasClosed) {
   const char* oldDocuments = std::getenv("XDG_DOCUMENTS_DIR");
   const std::optional<std::string> keptDocuments =
       oldDocuments ? std::optional<std::string>(oldDocuments) : std::nullopt;
-  ::setenv("XDG_DOCUMENTS_DIR", (dir.path() / "documents").c_str(), 1);
+  qputenv("XDG_DOCUMENTS_DIR", QByteArray::fromStdString((dir.path() / "documents").string()));
   TKTForm& f = open();
   f.ProgPC->setActivePageIndex(1);
   doubleClickLine(f.ProgLB, 0);
@@ -647,9 +647,9 @@ TEST_F(MainWindowTest, FileDialogsOfTheListMenuOpenAfterTheMenuHasClosed) {
   EXPECT_EQ(linesOf(f.ControlLB), composed);
   EXPECT_TRUE(modals.errors.empty());
   if (keptDocuments) {
-    ::setenv("XDG_DOCUMENTS_DIR", keptDocuments->c_str(), 1);
+    qputenv("XDG_DOCUMENTS_DIR", QByteArray::fromStdString(*keptDocuments));
   } else {
-    ::unsetenv("XDG_DOCUMENTS_DIR");
+    qunsetenv("XDG_DOCUMENTS_DIR");
   }
 }
 
