@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/standard_descriptors.h"
+#include "cli/command_messages.h"
 #include "cli/commands.h"
 
 #ifdef _WIN32
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
     CLI::App app{"vamo-cli: the data and device tools of the companion program"};
     app.set_version_flag("--version", "vamo-cli " VAMO_VERSION);
     app.require_subcommand(1);
+    app.failure_message(vamo::cli::commandFailureMessage);  // "vamo-cli COMMAND: ..."
     int exitCode = 0;
     vamo::cli::registerDataCommands(app, exitCode);
     vamo::cli::registerDeviceCommands(app, exitCode);

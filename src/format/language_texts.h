@@ -14,7 +14,7 @@
 namespace vamo {
 
 inline constexpr int kMainWindowLines = 37;
-inline constexpr int kDialogTextCount = 80;
+inline constexpr int kDialogTextCount = 200;
 inline constexpr int kMessageCount = 100;
 inline constexpr int kListTextCount = 100;
 inline constexpr int kVariantNameCount = 50;
@@ -31,11 +31,15 @@ inline constexpr size_t kMaxLanguageFileUnits = 65535;  // byte-order mark inclu
 // filled shows this text rather than nothing.
 inline constexpr int kMessageDeviceHeld = 10;
 inline constexpr char16_t kBuiltInDeviceHeldText[] = u"Another program is using the device.";
+// After a list file's refusal for a program the library lacks: which item names which number.
+inline constexpr int kMessageItemNamesProgram = 26;
 
 // The same holds for the places of the saved lists: the control list's menu (dialogTexts 53 to
 // 55) and the refusals of a list file (messages 11 to 17); and for the run journal's window and
-// names (dialogTexts 56 to 76), its failure and the calls (messages 18 to 21). Every other place
-// starts empty.
+// names (dialogTexts 56 to 78, 90 and 91), its failure and the calls (messages 18 to 21); the
+// electrodes' labels (92 to 94); the simulated device's title note and menu (95 to 98, messages
+// 27 and 28); the item and program a refused list names (messages 26). Every other place starts
+// empty.
 struct BuiltInText {
   int number;
   std::u16string_view text;
@@ -67,6 +71,15 @@ inline constexpr BuiltInText kBuiltInDialogTexts[] = {
     {76, u"started"},
     {77, u"Only the newest entries are shown; vamo-cli journal prints them all."},
     {78, u"Damaged lines left out: "},
+    {90, u"Aborted by the operator"},
+    {91, u"Download broken off"},
+    {92, u"Input A"},
+    {93, u"Input B"},
+    {94, u"Output C"},
+    {95, u"simulated device"},
+    {96, u"Stop the list"},
+    {97, u"Cable plugged in"},
+    {98, u"Switched on"},
 };
 inline constexpr BuiltInText kBuiltInMessages[] = {
     {kMessageDeviceHeld, kBuiltInDeviceHeldText},
@@ -81,6 +94,9 @@ inline constexpr BuiltInText kBuiltInMessages[] = {
     {19, u"The control list has ended."},
     {20, u"The device is waiting for the operator."},
     {21, u"The device does not answer any more."},
+    {kMessageItemNamesProgram, u"Item %1 names program %2."},
+    {27, u"Simulated device"},
+    {28, u"%1\u00d7 speed"},
 };
 
 struct ProgramName {

@@ -7,8 +7,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "app/form_texts.h"
 #include "base/standard_descriptors.h"
 #include "device/simulated_backend.h"
 #include "device/simulated_options.h"
@@ -54,6 +56,22 @@ std::optional<int> parseProgramArguments(CLI::App& cli, int argc, const char* co
     return 2;
   }
   return std::nullopt;
+}
+
+QString text(std::u16string_view t) {
+  return QString::fromUtf16(t.data(), static_cast<qsizetype>(t.size()));
+}
+
+// " — simulated device" and, faster than real time, ", 10× speed", in the current language.
+QString simulatedTitleNote(const vamo::LanguageTexts& texts, int speed) {
+  QString note = QStringLiteral(" \u2014 ") +
+                 text(texts.dialogTexts[static_cast<size_t>(vamo::kSimulatedDeviceText)]);
+  if (speed != 1) {
+    QString times = text(texts.messages[static_cast<size_t>(vamo::kMessageSimulatedSpeed)]);
+    times.replace(QStringLiteral("%1"), QString::number(speed));
+    note += QStringLiteral(", ") + times;
+  }
+  return note;
 }
 
 int runDemo(int argc, char** argv) {
@@ -106,6 +124,7 @@ int runDemo(int argc, char** argv) {
   vamo::DeviceChoice device;
   device.programName = "vamo-demo";
   device.versionTakesValue = true;
+  device.journal = vamo::JournalKind::SimulatedDevice;  // socket devices are for tests and demos
 #ifdef VAMO_SOCKET_DEVICE
   if (!socket.empty()) {
     if (const auto problem = vamo::socketPathProblem(socket)) {
@@ -113,19 +132,24 @@ int runDemo(int argc, char** argv) {
       return 2;
     }
     device.makeBackend = [socket] { return std::make_unique<vamo::SocketBackend>(socket); };
-    device.titleNote =
-        QStringLiteral(" \u2014 device on socket %1").arg(QString::fromStdString(socket));
+    device.titleNote = [socket](const vamo::LanguageTexts&) {
+      return QStringLiteral(" \u2014 device on socket %1").arg(QString::fromStdString(socket));
+    };
   } else
 #endif
   {
-    device.makeBackend = [config, deviceFaults] {
+    // The device the backend holds, for the menu that plays what it does on its own.
+    auto made = std::make_shared<vamo::SimulatedDevice*>(nullptr);
+    device.makeBackend = [config, deviceFaults, made] {
       auto backend = std::make_unique<OwnedSimulatedBackend>(config);
       backend->simulated().faults() = deviceFaults;
+      *made = &backend->simulated();
       return backend;
     };
-    device.titleNote = speed == 1
-                           ? QStringLiteral(" \u2014 simulated device")
-                           : QStringLiteral(" \u2014 simulated device, %1\u00d7 speed").arg(speed);
+    device.simulatedDevice = [made] { return *made; };
+    device.titleNote = [speed](const vamo::LanguageTexts& texts) {
+      return simulatedTitleNote(texts, speed);
+    };
   }
   return vamo::runApplication(argc, argv, device);
 }

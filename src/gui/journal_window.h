@@ -52,6 +52,8 @@ class JournalWindow : public QDialog {
   void ask();
   void take(JournalFollower::Step step, uint64_t generation, uint64_t answers);
   void showNote();
+  // The columns as wide as their texts, cut where that is needed for all of them to show.
+  void fitColumns();
 
   const LanguageTexts& texts_;
   size_t keep_;

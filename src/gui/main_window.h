@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -68,6 +69,14 @@ class TKTForm : public QWidget, private ShellView {
   // The control list's context menu: "Open list…", "Save list as…", "Journal…" and the recent
   // lists, built anew each time in the language then current.
   QMenu* controlListMenu();
+  // More entries at the control list's menu's end each time it is built (vamo-demo's
+  // simulated device).
+  void setListMenuExtension(std::function<void(QMenu&)> extend) {
+    extendListMenu_ = std::move(extend);
+  }
+  // A note after the title ("vamo 1.2 — simulated device"), in the language current now and at
+  // each switch.
+  void setTitleNote(std::function<QString(const LanguageTexts&)> note);
   // Ctrl+O and Ctrl+S: the file dialogs, then the shell.
   void openListDialog();
   void saveListDialog();
@@ -185,6 +194,8 @@ class TKTForm : public QWidget, private ShellView {
   std::vector<std::pair<QPointer<QWidget>, DialogId>> dialogs_;  // a destroyed dialog drops out
   WindowFrame frame_;
   QPointer<QMenu> listMenu_;
+  std::function<void(QMenu&)> extendListMenu_;
+  std::function<QString(const LanguageTexts&)> titleNote_;
   bool started_ = false;
   bool closed_ = false;
 };

@@ -51,7 +51,7 @@ TEST(JournalLine, DamagedLinesAreRefused) {
       "2026-12-18 21:30\t4\t5\t630\tP12",                // a cut time
       "2026-12-18X21:30:05\t4\t5\t630\tP12",             // a time of another shape
       "2026-12-18 21:30:05\t0\t5\t630\tP12",             // no such event
-      "2026-12-18 21:30:05\t12\t5\t630\tP12",            // a later event than this program knows
+      "2026-12-18 21:30:05\t14\t5\t630\tP12",            // a later event than this program knows
       "2026-12-18 21:30:05\tx\t5\t630\tP12",             // not a number
       "2026-12-18 21:30:05\t4\t5\t-1\tP12",              // a negative total
       "2026-12-18 21:30:05\t4\t99999999999999\t6\tP12",  // a value out of range

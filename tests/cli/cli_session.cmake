@@ -46,7 +46,7 @@ vamo_cli(EXIT 0 MATCH "\"displayName\": \"Русский\""
 vamo_cli(EXIT 0 MATCH "\"applied\": true" ARGS dump "${folder}/Deu.txt")
 vamo_cli(EXIT 0 MATCH "\"frameCounts\"" ARGS image --data "${folder}" P1 T120 W P2)
 vamo_cli(EXIT 0 MATCH "\"controlChecksum\"" ARGS image --data "${folder}" --selftest)
-vamo_cli(EXIT 2 MATCH "^$" ARGS image --data "${folder}/missing" P1)
+vamo_cli(EXIT 1 MATCH "^$" ARGS image --data "${folder}/missing" P1)
 
 # Written into a folder of that name too: a generated data set, checked clean.
 vamo_cli(EXIT 0 MATCH "^$" ARGS generate stress "${folder}/stress")

@@ -127,7 +127,7 @@ TEST(LanguageTexts, TheSavedListTextsAreEnglishUntilAFileFillsThem) {
       if (static_cast<size_t>(t.number) == k) builtIn = t.text;
     }
     EXPECT_EQ(texts.dialogTexts[k], builtIn) << k;
-    EXPECT_TRUE(builtIn.empty() || (k >= 53 && k <= 79)) << k;
+    EXPECT_TRUE(builtIn.empty() || (k >= 53 && k <= 79) || (k >= 90 && k <= 98)) << k;
   }
   applyLanguageFile(texts, parseLanguageFile(fileOf(fullFile({}, {})), 10));  // four messages
   EXPECT_EQ(texts.messages[12], u"The file is not a saved control list.");

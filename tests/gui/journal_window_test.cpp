@@ -146,7 +146,7 @@ TEST_F(JournalDeskTest, TheJournalWindowShowsEachEntryAsItIsWritten) {
 
   // A language switch: the captions and the rows read anew.
   world.texts.dialogTexts[kJournalFirstColumnText] = u"Zeit";
-  world.texts.dialogTexts[kJournalFirstEventText + 8] = u"Neustart";
+  world.texts.dialogTexts[journalEventText(RunEventKind::Restart)] = u"Neustart";
   desk.applyTexts();
   EXPECT_EQ(rows->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Zeit"));
   EXPECT_EQ(cell(table, 1, 1), QStringLiteral("Neustart"));
