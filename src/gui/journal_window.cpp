@@ -235,9 +235,11 @@ void JournalWindow::take(JournalFollower::Step step, uint64_t generation, uint64
 }
 
 void JournalWindow::fitColumns() {
-  table_->resizeColumnsToContents();
+  // Measured without the stretch, which would count the last column at the width it was
+  // stretched to.
   QHeaderView* header = table_->horizontalHeader();
-  header->setStretchLastSection(true);
+  header->setStretchLastSection(false);
+  table_->resizeColumnsToContents();
   // Every column in view at the window's size: a column wider than its share (a long list, a
   // long message) gives up its excess, the list first, and shows its text cut; the time, the
   // event and the total keep their width.
@@ -258,6 +260,7 @@ void JournalWindow::fitColumns() {
     header->resizeSection(c, fitted);
     total -= size - fitted;
   }
+  header->setStretchLastSection(true);
 }
 
 void JournalWindow::showNote() {

@@ -306,6 +306,10 @@ TEST(JournalRow, ReadsInTheCurrentLanguage) {
       {{RunEventKind::ContactLost, 0, list}, u"Contact lost", u""},
       {{RunEventKind::SelfTest, 1, list}, u"Self test", u"started"},
       {{RunEventKind::SelfTest, 0, list}, u"Self test", u"not started"},
+      // The later events have names of their own, not the texts that follow the first eleven.
+      {{RunEventKind::OperatorAborted, 0, list}, u"Aborted by the operator", u""},
+      {{RunEventKind::OperatorAborted, 4, list}, u"Aborted by the operator", u"Item 4"},
+      {{RunEventKind::DownloadBrokenOff, 0, list}, u"Download broken off", u""},
   };
   for (const Case& c : cases) {
     const JournalRow row = journalRow(journalEntryOf(c.event, "2026-12-18 08:00:00"), texts);

@@ -4,6 +4,7 @@
 
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 
 #include "app/journal.h"
@@ -159,6 +160,26 @@ TEST_F(JournalCommand, CsvKeepsFormulasTextsAndItsHeaderInEveryLanguage) {
   // The text format is the language's own, as it was.
   const Outcome text = runCli("journal", {"--since", "2026-12-18 10:10"}, data.path().string());
   EXPECT_EQ(text.out, "2026-12-18 10:10:30  @SUM(A1)  12, Pause 0:30  10:30\n");
+}
+
+// Each of the three sample languages names every event, each by a name of its own.
+TEST(JournalNames, EveryEventHasANameOfItsOwnInEverySampleLanguage) {
+  for (const char* code : {"Eng", "Deu", "Rus"}) {
+    SCOPED_TRACE(code);
+    const auto bytes = readLanguageFile(VAMO_SAMPLE_DATA_DIR, code);
+    ASSERT_TRUE(bytes);
+    LanguageTexts texts;
+    applyLanguageFile(texts, parseLanguageFile(*bytes, 0));
+    std::set<std::u16string> names;
+    for (int k = 1; k <= kLastRunEventKind; ++k) {
+      JournalEntry entry;
+      entry.kind = static_cast<RunEventKind>(k);
+      const std::u16string name = journalRow(entry, texts).event;
+      EXPECT_FALSE(name.empty()) << k;
+      EXPECT_TRUE(names.insert(name).second) << k;
+      EXPECT_NE(name, texts.dialogTexts[kJournalItemText]) << k;
+    }
+  }
 }
 
 TEST_F(JournalCommand, NoJournalYetPrintsNothing) {
