@@ -7,10 +7,8 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "app/form_texts.h"
 #include "base/standard_descriptors.h"
 #include "device/simulated_backend.h"
 #include "device/simulated_options.h"
@@ -19,6 +17,7 @@
 #endif
 #include "gui/application.h"
 #include "gui/command_line.h"
+#include "gui/simulated_device_menu.h"
 
 namespace {
 
@@ -56,22 +55,6 @@ std::optional<int> parseProgramArguments(CLI::App& cli, int argc, const char* co
     return 2;
   }
   return std::nullopt;
-}
-
-QString text(std::u16string_view t) {
-  return QString::fromUtf16(t.data(), static_cast<qsizetype>(t.size()));
-}
-
-// " — simulated device" and, faster than real time, ", 10× speed", in the current language.
-QString simulatedTitleNote(const vamo::LanguageTexts& texts, int speed) {
-  QString note = QStringLiteral(" \u2014 ") +
-                 text(texts.dialogTexts[static_cast<size_t>(vamo::kSimulatedDeviceText)]);
-  if (speed != 1) {
-    QString times = text(texts.messages[static_cast<size_t>(vamo::kMessageSimulatedSpeed)]);
-    times.replace(QStringLiteral("%1"), QString::number(speed));
-    note += QStringLiteral(", ") + times;
-  }
-  return note;
 }
 
 int runDemo(int argc, char** argv) {
@@ -148,7 +131,7 @@ int runDemo(int argc, char** argv) {
     };
     device.simulatedDevice = [made] { return *made; };
     device.titleNote = [speed](const vamo::LanguageTexts& texts) {
-      return simulatedTitleNote(texts, speed);
+      return vamo::simulatedTitleNote(texts, speed);
     };
   }
   return vamo::runApplication(argc, argv, device);

@@ -9,6 +9,17 @@
 
 namespace vamo {
 
+QString simulatedTitleNote(const LanguageTexts& texts, int speed) {
+  QString note = QStringLiteral(" \u2014 ") +
+                 toQString(texts.dialogTexts[static_cast<size_t>(kSimulatedDeviceText)]);
+  if (speed != 1) {
+    QString times = toQString(texts.messages[static_cast<size_t>(kMessageSimulatedSpeed)]);
+    times.replace(QStringLiteral("%1"), QString::number(speed));
+    note += QStringLiteral(", ") + times;
+  }
+  return note;
+}
+
 SimulatedDeviceMenu::SimulatedDeviceMenu(SimulatedDevice& device, DeviceThread& thread)
     : device_(device),
       thread_(thread),

@@ -5,6 +5,8 @@
 // switched off and on. Each entry is posted to the device thread, where the simulated device
 // lives, after whatever the conversations posted before; the menu's check marks are what the
 // operator chose last, kept on the window thread.
+#include <QString>
+
 #include "device/simulated_device.h"
 
 class QMenu;
@@ -13,6 +15,10 @@ namespace vamo {
 
 class DeviceThread;
 struct LanguageTexts;
+
+// The main window's title note: " — simulated device" and, faster than real time, ", 10× speed",
+// in the current language.
+QString simulatedTitleNote(const LanguageTexts& texts, int speed);
 
 class SimulatedDeviceMenu {
  public:

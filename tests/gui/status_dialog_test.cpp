@@ -340,6 +340,10 @@ TEST_F(StatusWindowTest, TheSimulatedDeviceMenuPlaysTheDevicesOwnButtonCableAndS
   TKTForm& f = open();
   SimulatedDeviceMenu deviceMenu(sim, *device);
   f.setListMenuExtension([&](QMenu& menu) { deviceMenu.addTo(menu, world.texts); });
+  // The title says so, in the language of the moment.
+  f.setTitleNote([](const LanguageTexts& texts) { return simulatedTitleNote(texts, 60); });
+  EXPECT_EQ(f.windowTitle(),
+            QStringLiteral("vamo " VAMO_VERSION " \u2014 simulated device, 60\u00d7 speed"));
   const auto entry = [&f](const char* name) {
     QMenu* menu = f.controlListMenu();
     auto* sub = menu->findChild<QMenu*>(QStringLiteral("SimulatedDeviceMenu"));
