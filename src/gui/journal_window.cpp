@@ -220,17 +220,33 @@ void JournalWindow::take(JournalFollower::Step step, uint64_t generation, uint64
     older_ = step.older;
     damagedLines_ = step.damagedLines;
     fitColumns();
-    // It opens on the newest entry, selected, as the one the operator most likely looks for.
-    if (model_->rowCount() > 0) {
-      table_->setCurrentIndex(model_->index(model_->rowCount() - 1, 0));
-    }
+    newestWanted_ = true;
   } else {
     older_ = model_->append(std::move(step.entries), keep_) || older_ || step.older;
     damagedLines_ += step.damagedLines;
   }
+  if (newestWanted_) {
+    selectNewest();
+  }
   showNote();
   if (model_->rowCount() > 0) {
     table_->scrollToBottom();
+  }
+}
+
+void JournalWindow::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  newestWanted_ = true;
+  selectNewest();
+}
+
+// The newest entry selected, the one the operator most likely looks for; once there is one,
+// the operator's own choice stays until the window opens again.
+void JournalWindow::selectNewest() {
+  if (model_->rowCount() > 0) {
+    table_->setCurrentIndex(model_->index(model_->rowCount() - 1, 0));
+    table_->scrollToBottom();
+    newestWanted_ = false;
   }
 }
 

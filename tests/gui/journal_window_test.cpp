@@ -195,6 +195,17 @@ TEST_F(JournalDeskTest, TheWindowOpensOnTheNewestEntryWithEveryColumnInView) {
   const QFontMetrics metrics(table->font());
   EXPECT_GE(header->sectionSize(0), metrics.horizontalAdvance(cell(table, last, 0)));
   EXPECT_GE(header->sectionSize(4), metrics.horizontalAdvance(cell(table, last, 4)));
+  // The operator's choice stays while it is open; opened again, it is on the newest once more.
+  table->setCurrentIndex(table->model()->index(3, 0));
+  world.journal.runEvent({RunEventKind::RunEnded, 0, full});
+  shown->readAppended();
+  settle(*shown);
+  EXPECT_EQ(table->currentIndex().row(), 3);
+  shown->close();
+  EXPECT_EQ(desk.showJournal(), shown);
+  settle(*shown);
+  EXPECT_EQ(table->currentIndex().row(), table->model()->rowCount() - 1);
+  EXPECT_EQ(cell(table, table->currentIndex().row(), 1), QStringLiteral("Run ended"));
   shown->close();
 }
 
