@@ -28,6 +28,16 @@ inline constexpr int kListFilterText = 55;
 inline constexpr int kUndoText = 80;
 inline constexpr int kRedoText = 81;
 inline constexpr int kAddFromProtocolsHintText = 82;
+// The electrodes' labels of the Protocols page, "Input A", "Input B" and "Output C".
+inline constexpr int kElectrodeLabelTexts[] = {92, 93, 94};
+// vamo-demo's title note ("simulated device") and its menu of what the device does on its own;
+// the menu's title (messages 27) and the speed ("%1× speed", messages 28).
+inline constexpr int kSimulatedDeviceText = 95;
+inline constexpr int kStopListText = 96;
+inline constexpr int kCablePluggedText = 97;
+inline constexpr int kSwitchedOnText = 98;
+inline constexpr int kMessageSimulatedMenu = 27;
+inline constexpr int kMessageSimulatedSpeed = 28;
 
 enum class DialogId { Download, Warning, SelfTest, Status, Version };
 inline constexpr DialogId kAllDialogs[] = {DialogId::Download, DialogId::Warning,

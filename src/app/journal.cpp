@@ -225,9 +225,10 @@ std::optional<std::string> journalSince(std::string_view date) {
   return t;
 }
 
-std::optional<fs::path> journalPath() {
+std::optional<fs::path> journalPath(JournalKind kind) {
   if (const auto dir = userDataDir()) {
-    return *dir / kJournalFileName;
+    return *dir /
+           (kind == JournalKind::SimulatedDevice ? kSimulatedJournalFileName : kJournalFileName);
   }
   return std::nullopt;
 }
@@ -541,11 +542,15 @@ void LibraryTimedEvents::runEvent(const RunEvent& event) {
   next_.runEvent(timed);
 }
 
+int journalEventText(RunEventKind kind) {
+  const int k = static_cast<int>(kind);
+  return k >= 1 && k <= kLastRunEventKind ? kJournalEventTexts[k - 1] : -1;
+}
+
 JournalRow journalRow(const JournalEntry& entry, const LanguageTexts& texts) {
   JournalRow row;
   row.time = fromAscii(entry.time);
-  const int kind = static_cast<int>(entry.kind);
-  row.event = dialogText(texts, kJournalFirstEventText + kind - 1);
+  row.event = dialogText(texts, journalEventText(entry.kind));
   switch (entry.kind) {
     case RunEventKind::DownloadRefused:
     case RunEventKind::DownloadFailed:
@@ -557,6 +562,7 @@ JournalRow journalRow(const JournalEntry& entry, const LanguageTexts& texts) {
     case RunEventKind::Waiting:
     case RunEventKind::Continued:
     case RunEventKind::Restart:
+    case RunEventKind::OperatorAborted:
       if (entry.value > 0) {
         row.details = dialogText(texts, kJournalItemText) + format16("%d", entry.value);
       }

@@ -27,6 +27,10 @@
 namespace vamo {
 
 inline constexpr char kJournalFileName[] = "journal.txt";
+// Runs of a simulated or socket device (vamo-demo, vamo-cli --device sim or unix:) are kept
+// apart from the real device's, in a journal of their own beside it.
+inline constexpr char kSimulatedJournalFileName[] = "journal-simulated.txt";
+enum class JournalKind { RealDevice, SimulatedDevice };
 inline constexpr size_t kMaxJournalLineBytes = 512;  // longer lines are damaged ones
 
 struct JournalItem {
@@ -59,9 +63,9 @@ std::string journalTimeNow();
 // day or time that can't be (a 13th month, February 30th, 24:00).
 std::optional<std::string> journalSince(std::string_view date);
 
-// $XDG_DATA_HOME/vamo/journal.txt (%APPDATA%\vamo\journal.txt); nullopt when the folder can't
-// be told.
-std::optional<std::filesystem::path> journalPath();
+// $XDG_DATA_HOME/vamo/journal.txt (%APPDATA%\vamo\journal.txt), or journal-simulated.txt beside
+// it; nullopt when the folder can't be told.
+std::optional<std::filesystem::path> journalPath(JournalKind kind = JournalKind::RealDevice);
 
 // Appends one line in one write, creating the folder and the file as needed. False when it
 // can't be written (no folder, no rights, a full disk, not a regular file).
@@ -193,7 +197,10 @@ std::vector<std::u16string> journalColumnCaptions(const LanguageTexts& texts);
 inline constexpr int kJournalMenuText = 56;
 inline constexpr int kJournalTitleText = 57;
 inline constexpr int kJournalFirstColumnText = 58;  // to 62
-inline constexpr int kJournalFirstEventText = 63;   // RunEventKind 1 at 63, to 73
+// The event's name: RunEventKind 1 to 11 at 63 to 73, the later ones where there was room.
+inline constexpr int kJournalEventTexts[kLastRunEventKind] = {63, 64, 65, 66, 67, 68, 69,
+                                                              70, 71, 72, 73, 90, 91};
+int journalEventText(RunEventKind kind);  // its dialogTexts number; -1 for no event
 inline constexpr int kJournalItemText = 74;
 inline constexpr int kJournalTestNotStartedText = 75;
 inline constexpr int kJournalTestStartedText = 76;

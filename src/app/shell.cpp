@@ -257,15 +257,39 @@ void Shell::remember(const std::filesystem::path& file) {
   saveRecentLists(world_.file(kRecentListsFileName), recentLists_);  // a failure keeps the old
 }
 
+namespace {
+
+// messages 26, "Item %1 names program %2.", with the numbers in their places; a text without
+// a place for one says it after the text.
+std::u16string itemNamesProgram(const LanguageTexts& texts, int item, int64_t program) {
+  std::u16string text = messageLine(texts, kMessageItemNamesProgram);
+  const std::pair<std::u16string_view, std::u16string> fills[] = {
+      {u"%1", format16("%d", item)}, {u"%2", format16("%lld", static_cast<long long>(program))}};
+  for (const auto& [mark, number] : fills) {
+    const size_t at = text.find(mark);
+    if (at != std::u16string::npos) {
+      text.replace(at, mark.size(), number);
+    } else {
+      text += u" " + number;
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
 void Shell::showListProblem(const ListFileProblem& problem, const std::filesystem::path& file) {
   std::u16string caption(messageLine(world_.texts, 0));
   if (caption.empty()) {
     caption = kErrorCaption;
   }
-  // The message says what is wrong; the file's name below it says with which file.
-  view_.showError(messageLine(world_.texts, static_cast<int>(problem.refusal)) + u"\n\n" +
-                      fromUtf8(utf8FromPath(file)),
-                  caption);
+  // The message says what is wrong (for a program the library lacks, which item names which
+  // number); the file's name below it says with which file.
+  std::u16string text = messageLine(world_.texts, static_cast<int>(problem.refusal));
+  if (problem.refusal == ListRefusal::UnknownProgram && problem.item > 0) {
+    text += u"\n" + itemNamesProgram(world_.texts, problem.item, problem.program);
+  }
+  view_.showError(text + u"\n\n" + fromUtf8(utf8FromPath(file)), caption);
 }
 
 bool Shell::openList(const std::filesystem::path& file) {

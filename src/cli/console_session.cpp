@@ -29,6 +29,16 @@ extern "C" void onInterrupt(int) {
   gInterrupted = 1;
 }
 
+// The first option of the simulated device's that the command line gave.
+const CLI::Option* givenSimulatedOption(const DeviceOptions& o) {
+  for (const CLI::Option* option : o.simulatedOnly) {
+    if (option != nullptr && option->count() > 0) {
+      return option;
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 bool isTerminal(int fd) {
@@ -95,14 +105,16 @@ constexpr const char* kDeviceHelp = "hid or sim (simulated, in process)";
 
 void addDeviceOptions(CLI::App& cmd, DeviceOptions& o) {
   cmd.add_option("--device", o.device, kDeviceHelp)->capture_default_str();
-  cmd.add_option("--speed", o.speed, "sim: device seconds per second")
-      ->check(CLI::Range(1, kMaxDeviceSpeed));
-  cmd.add_option("--version", o.version, "sim: firmware version A.B.C.D");
-  cmd.add_option("--correction", o.correction, "sim: frequency correction")
-      ->check(CLI::Range(0, 255));
-  cmd.add_option("--power", o.power, "sim: power value")->check(CLI::Range(0, 255));
-  cmd.add_option("--fault", o.faults, std::string("sim: ") + kDeviceFaultHelp)
-      ->allow_extra_args(false);
+  o.simulatedOnly = {
+      cmd.add_option("--speed", o.speed, "sim: device seconds per second")
+          ->check(CLI::Range(1, kMaxDeviceSpeed)),
+      cmd.add_option("--version", o.version, "sim: firmware version A.B.C.D"),
+      cmd.add_option("--correction", o.correction, "sim: frequency correction")
+          ->check(CLI::Range(0, 255)),
+      cmd.add_option("--power", o.power, "sim: power value")->check(CLI::Range(0, 255)),
+      cmd.add_option("--fault", o.faults, std::string("sim: ") + kDeviceFaultHelp)
+          ->allow_extra_args(false),
+  };
 }
 
 OpenedDevice openDevice(const std::string& name, const DeviceOptions& o, int productId) {
@@ -128,8 +140,10 @@ OpenedDevice openDevice(const std::string& name, const DeviceOptions& o, int pro
       }
     }
     opened.backend = std::make_unique<SimulatedBackend>(*opened.simulated, productId);
-  } else if (!o.faults.empty()) {
-    std::cerr << name << ": --fault needs --device sim\n";
+    opened.journal = JournalKind::SimulatedDevice;
+  } else if (const CLI::Option* idle = givenSimulatedOption(o)) {
+    std::cerr << name << ": " << idle->get_name() << " acts on --device sim only, not on --device "
+              << o.device << "\n";
     opened.exitCode = 2;
   } else if (o.device.rfind("unix:", 0) == 0 && o.device.size() > 5) {
 #ifdef VAMO_SOCKET_DEVICE
@@ -139,6 +153,7 @@ OpenedDevice openDevice(const std::string& name, const DeviceOptions& o, int pro
       return opened;
     }
     opened.backend = std::make_unique<SocketBackend>(o.device.substr(5));
+    opened.journal = JournalKind::SimulatedDevice;
 #else
     std::cerr << name << ": this build has no unix sockets to reach a device on\n";
     opened.exitCode = 2;
@@ -181,8 +196,8 @@ LanguageTexts loadConsoleTexts(const std::string& name, const std::filesystem::p
   return texts;
 }
 
-ConsoleJournal::ConsoleJournal(std::string name, const LanguageTexts& texts)
-    : name_(std::move(name)), texts_(texts), journal_(journalPath()) {}
+ConsoleJournal::ConsoleJournal(std::string name, const LanguageTexts& texts, JournalKind kind)
+    : name_(std::move(name)), texts_(texts), journal_(journalPath(kind)) {}
 
 ConsoleJournal::~ConsoleJournal() {
   if (journal_.takeFailure()) {

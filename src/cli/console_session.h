@@ -47,6 +47,9 @@ struct DeviceOptions {
   int correction = 0;
   int power = 122;
   std::vector<std::string> faults;
+  // The options above that act on the simulated device only; given with another device they
+  // are refused rather than quietly left without effect.
+  std::vector<const CLI::Option*> simulatedOnly;
 };
 void addDeviceOptions(CLI::App& command, DeviceOptions& options);
 
@@ -54,6 +57,8 @@ struct OpenedDevice {
   std::unique_ptr<SimulatedDevice> simulated;  // with --device sim
   std::unique_ptr<HidBackend> backend;         // nullptr: exitCode says why
   int exitCode = 0;
+  // The journal its runs go to: a simulated or socket device's are kept apart from the real's.
+  JournalKind journal = JournalKind::RealDevice;
 };
 // The backend of the chosen device; its error on standard error, prefixed with name.
 OpenedDevice openDevice(const std::string& name, const DeviceOptions& options, int productId);
@@ -70,7 +75,7 @@ LanguageTexts loadConsoleTexts(const std::string& name, const std::filesystem::p
 // texts; the command's outcome is the device's, whatever the journal did.
 class ConsoleJournal {
  public:
-  ConsoleJournal(std::string name, const LanguageTexts& texts);
+  ConsoleJournal(std::string name, const LanguageTexts& texts, JournalKind kind);
   ~ConsoleJournal();
   ConsoleJournal(const ConsoleJournal&) = delete;
   ConsoleJournal& operator=(const ConsoleJournal&) = delete;

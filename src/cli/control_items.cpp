@@ -35,6 +35,16 @@ std::optional<ControlItem> parseItem(const std::string& text, const ProgramLibra
   return std::nullopt;
 }
 
+std::string notAnItem(const std::string& text) {
+  if (text.size() > 1 && std::toupper(static_cast<unsigned char>(text[0])) == 'T' &&
+      text.find_first_not_of("0123456789", 1) == std::string::npos) {
+    return text + ": a pause is 1 to " + std::to_string(kLongestPauseSeconds) +
+           " seconds, 0:01 to " + std::to_string(kLongestPauseSeconds / 60) + ":" +
+           std::to_string(kLongestPauseSeconds % 60);
+  }
+  return "not an item: " + text + " (P<program>, T<seconds>, W)";
+}
+
 ControlItem controlItemOf(const ListFileItem& item, const ProgramLibrary& library) {
   if (item.kind == kKindProgram) {
     const ProgramEntry* entry = library.program(item.value);

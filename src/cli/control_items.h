@@ -13,6 +13,10 @@ namespace vamo::cli {
 // P<program>, T<seconds> or W, as the main window would add them.
 std::optional<ControlItem> parseItem(const std::string& text, const ProgramLibrary& library);
 
+// Why text is no item, for the message after "vamo-cli COMMAND: ": a pause out of its range says
+// the range ("T0: a pause is 1 to 6059 seconds, 0:01 to 100:59").
+std::string notAnItem(const std::string& text);
+
 // A saved list's item as the same item given by hand would be.
 ControlItem controlItemOf(const ListFileItem& item, const ProgramLibrary& library);
 

@@ -26,8 +26,8 @@ namespace vamo::cli {
 
 namespace {
 
-constexpr int kUsedMessages[] = {0,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
-                                 13, 14, 15, 16, 17, 18, 19, 20, 21, 29};
+constexpr int kUsedMessages[] = {0,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
+                                 14, 15, 16, 17, 18, 19, 20, 21, 26, 27, 28, 29};
 constexpr int kUsedListTexts[] = {0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17};
 
 struct Report {
@@ -84,17 +84,35 @@ void checkLibrary(const std::filesystem::path& dir, Report& report, Needs& needs
                      std::to_string(library.programCount) +
                      " can't be named: names reach program " + std::to_string(kMaxProgramNumber));
   }
-  for (int n = 1; n <= library.programCount; ++n) {
+  // A cut file leaves every program after the cut without its steps: a run of programs with
+  // the same fault is one finding, not one per program.
+  enum class Fault { None, OutsideSteps, NoSteps };
+  const auto faultOf = [&library](int n) {
     const ProgramEntry& entry = *library.program(n);
-    const std::string program = "program " + std::to_string(n);
     if (entry.stepCount < 0 || entry.firstStep < 0 ||
-        entry.firstStep + entry.stepCount > library.totalSteps) {
-      report(name, program + ": its steps (" + std::to_string(entry.firstStep) + ", " +
-                       std::to_string(entry.stepCount) + ") lie outside the step table of " +
-                       std::to_string(library.totalSteps));
-    } else if (entry.stepCount == 0) {
-      report(name, program + " has no steps");
+        int64_t{entry.firstStep} + entry.stepCount > library.totalSteps) {
+      return Fault::OutsideSteps;
     }
+    return entry.stepCount == 0 ? Fault::NoSteps : Fault::None;
+  };
+  for (int first = 1; first <= library.programCount;) {
+    const Fault fault = faultOf(first);
+    int last = first;
+    while (last < library.programCount && faultOf(last + 1) == fault) ++last;
+    const std::string programs =
+        first == last ? "program " + std::to_string(first)
+                      : "programs " + std::to_string(first) + " to " + std::to_string(last);
+    if (fault == Fault::OutsideSteps) {
+      const ProgramEntry& entry = *library.program(first);
+      report(name, programs +
+                       (first == last ? ": its steps (" + std::to_string(entry.firstStep) + ", " +
+                                            std::to_string(entry.stepCount) + ") lie"
+                                      : ": their steps lie") +
+                       " outside the step table of " + std::to_string(library.totalSteps));
+    } else if (fault == Fault::NoSteps) {
+      report(name, programs + (first == last ? " has no steps" : " have no steps"));
+    }
+    first = last + 1;
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "base/file_bytes.h"
 #include "base/utf8_path.h"
+#include "cli/command_messages.h"
 #include "cli/commands.h"
 #include "cli/data_files.h"
 #include "cli/data_sources.h"
@@ -128,21 +129,21 @@ int buildFile(SourceKind kind, const std::filesystem::path& source,
   const auto text = readFileBytes(source, kMaxSourceBytes + 1);
   if (!text) {
     err << utf8FromPath(source) << ": can't be opened\n";
-    return kExitBadInput;
+    return kExitRefused;
   }
   if (text->size() > kMaxSourceBytes) {
     err << utf8FromPath(source) << ": larger than any source (" << (kMaxSourceBytes >> 20)
         << " MiB)\n";
-    return kExitBadInput;
+    return kExitRefused;
   }
   std::vector<uint8_t> bytes;
   if (auto problem = encodeSource(
           kind, std::string_view(reinterpret_cast<const char*>(text->data()), text->size()), bytes,
           sortBy)) {
     err << utf8FromPath(source) << ": " << *problem << "\n";
-    return kExitBadInput;
+    return kExitRefused;
   }
-  return writeOutput(output, bytes, err) ? kExitClean : kExitBadInput;
+  return writeOutput(output, bytes, err) ? kExitClean : kExitRefused;
 }
 
 int exportFile(const std::filesystem::path& file, const std::filesystem::path& output,
@@ -156,7 +157,7 @@ int exportFile(const std::filesystem::path& file, const std::filesystem::path& o
   const auto bytes = readDataFile(file);
   if (!bytes) {
     err << utf8FromPath(file) << ": can't be opened\n";
-    return kExitBadInput;
+    return kExitRefused;
   }
   std::optional<std::string> problem;
   std::vector<uint8_t> source;
@@ -175,9 +176,9 @@ int exportFile(const std::filesystem::path& file, const std::filesystem::path& o
   }
   if (problem) {
     err << utf8FromPath(file) << ": " << *problem << "\n";
-    return kExitBadInput;
+    return kExitRefused;
   }
-  return writeOutput(output, source, err) ? kExitClean : kExitBadInput;
+  return writeOutput(output, source, err) ? kExitClean : kExitRefused;
 }
 
 int dumpFileTo(const std::filesystem::path& file, const DumpOptions& options,
@@ -191,7 +192,7 @@ int dumpFileTo(const std::filesystem::path& file, const DumpOptions& options,
   if (!out || !target.commit()) {
     const std::string& why = target.problem();
     err << utf8FromPath(output) << ": " << (why.empty() ? "can't be written" : why) << "\n";
-    return kExitBadInput;
+    return kExitRefused;
   }
   return kExitClean;
 }
@@ -201,11 +202,11 @@ int generateStress(const std::filesystem::path& dir, std::ostream& err) {
   std::filesystem::create_directories(dir, ec);
   if (!std::filesystem::is_directory(dir, ec)) {
     err << utf8FromPath(dir) << ": can't be made\n";
-    return kExitBadInput;
+    return kExitRefused;
   }
   if (auto problem = writeStressData(dir)) {
     err << *problem << "\n";
-    return kExitBadInput;
+    return kExitRefused;
   }
   return kExitClean;
 }
@@ -237,10 +238,10 @@ void registerDataCommands(CLI::App& app, int& exitCode) {
     DumpOptions options;
     if (dump->count("--program-count") > 0) options.programCount = args->programCount;
     options.currentCode = args->current;
-    exitCode =
-        dump->count("--output") > 0
-            ? dumpFileTo(pathFromUtf8(args->file), options, pathFromUtf8(args->output), std::cerr)
-            : dumpFile(pathFromUtf8(args->file), options, std::cout, std::cerr);
+    PrefixedLines err(std::cerr, "vamo-cli dump: ");
+    exitCode = dump->count("--output") > 0
+                   ? dumpFileTo(pathFromUtf8(args->file), options, pathFromUtf8(args->output), err)
+                   : dumpFile(pathFromUtf8(args->file), options, std::cout, err);
   });
 
   auto* build = app.add_subcommand("build", "Turn a readable source into a data file");
@@ -265,9 +266,10 @@ void registerDataCommands(CLI::App& app, int& exitCode) {
                     "write section T in the alphabetical order of the language the output is "
                     "named for (Eng, Deu, Rus); without it, the source's order stays");
     }
-    sub->callback([args, kind, &exitCode] {
-      exitCode = buildFile(kind, pathFromUtf8(args->source), pathFromUtf8(args->output), std::cerr,
-                           args->sort);
+    sub->callback([args, kind, name = std::string(kinds[i].first), &exitCode] {
+      PrefixedLines err(std::cerr, "vamo-cli build " + name + ": ");
+      exitCode =
+          buildFile(kind, pathFromUtf8(args->source), pathFromUtf8(args->output), err, args->sort);
     });
   }
 
@@ -277,14 +279,16 @@ void registerDataCommands(CLI::App& app, int& exitCode) {
   exporter->add_option("-o,--output", args->output, "the source to write" + kOutputFifo)
       ->required();
   exporter->callback([args, &exitCode] {
-    exitCode = exportFile(pathFromUtf8(args->file), pathFromUtf8(args->output), std::cerr);
+    PrefixedLines err(std::cerr, "vamo-cli export: ");
+    exitCode = exportFile(pathFromUtf8(args->file), pathFromUtf8(args->output), err);
   });
 
   auto* check =
       app.add_subcommand("check", "Check a data folder; exit 0 when clean, 1 with a report");
   check->add_option("DIR", args->dir, "the data folder")->required();
   check->callback([args, &exitCode] {
-    exitCode = checkDataDir(pathFromUtf8(args->dir), std::cout, std::cerr);
+    PrefixedLines err(std::cerr, "vamo-cli check: ");
+    exitCode = checkDataDir(pathFromUtf8(args->dir), std::cout, err);
   });
 
   auto* generate = app.add_subcommand("generate", "Write a generated data set");
@@ -292,8 +296,10 @@ void registerDataCommands(CLI::App& app, int& exitCode) {
   auto* stress =
       generate->add_subcommand("stress", "the data set at the limits of every data file");
   stress->add_option("DIR", args->dir, "the folder to write it into")->required();
-  stress->callback(
-      [args, &exitCode] { exitCode = generateStress(pathFromUtf8(args->dir), std::cerr); });
+  stress->callback([args, &exitCode] {
+    PrefixedLines err(std::cerr, "vamo-cli generate stress: ");
+    exitCode = generateStress(pathFromUtf8(args->dir), err);
+  });
 }
 
 }  // namespace vamo::cli

@@ -137,7 +137,7 @@ int dumpFile(const std::filesystem::path& file, const DumpOptions& options, std:
   const auto bytes = readDataFile(file);
   if (!bytes) {
     err << utf8FromPath(file) << ": can't be opened\n";
-    return kExitBadInput;
+    return kExitRefused;
   }
   const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
   // The program refuses a protocol file with a wrong header, and so does the dump; a file cut
@@ -145,7 +145,7 @@ int dumpFile(const std::filesystem::path& file, const DumpOptions& options, std:
   if (kind == DataFileKind::Protocols &&
       parseProtocolFile(*bytes).status == ProtocolLoadStatus::WrongHeader) {
     err << utf8FromPath(file) << ": " << kProtocolHeaderRefusal << "\n";
-    return kExitBadInput;
+    return kExitRefused;
   }
   std::optional<std::string> damage;
   if (kind == DataFileKind::Library) damage = libraryDamage(*bytes);

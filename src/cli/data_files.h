@@ -10,8 +10,13 @@
 
 namespace vamo::cli {
 
+// One exit status per kind of fault, the same in every command: 2 the command line is wrong (an
+// option, an item, a count); 1 the data, a file or the device refused (a file that can't be
+// read or written, a list naming a program the library lacks, a device that failed). check's 1
+// is its findings.
 inline constexpr int kExitClean = 0;
 inline constexpr int kExitFindings = 1;
+inline constexpr int kExitRefused = 1;
 inline constexpr int kExitBadInput = 2;
 
 enum class DataFileKind { Library, Protocols, LanguageText, LanguageList, Settings, Unknown };

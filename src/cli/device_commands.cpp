@@ -12,6 +12,7 @@
 #include "base/utf8_path.h"
 #include "cli/commands.h"
 #include "cli/control_items.h"
+#include "cli/data_files.h"
 #include "cli/probe.h"
 #include "device/download_image.h"
 #include "device/frames.h"
@@ -19,6 +20,7 @@
 #include "device/simulated_device.h"
 #include "device/simulated_options.h"
 #ifdef VAMO_SOCKET_DEVICE
+#include "device/socket_backend.h"
 #include "device/socket_device_server.h"
 #endif
 #include "format/language_texts.h"
@@ -73,7 +75,7 @@ int runImage(const ImageOptions& o) {
   const auto library = loadProgramLibrary(dir / kLibraryFileName);
   if (!library) {
     std::cerr << "vamo-cli image: cannot read " << utf8FromPath(dir / kLibraryFileName) << "\n";
-    return 2;
+    return kExitRefused;
   }
   ControlList list;
   if (o.selftest) {
@@ -91,7 +93,7 @@ int runImage(const ImageOptions& o) {
     for (const std::string& text : o.items) {
       auto item = parseItem(text, *library);
       if (!item) {
-        std::cerr << "vamo-cli image: not an item: " << text << " (P<program>, T<seconds>, W)\n";
+        std::cerr << "vamo-cli image: " << notAnItem(text) << "\n";
         return 2;
       }
       list.items[static_cast<size_t>(list.count++)] = *item;
@@ -167,10 +169,14 @@ int runSimulate(const SimulateOptions& o) {
       return 2;
     }
   }
+  if (const auto problem = socketPathProblem(o.socket)) {
+    std::cerr << "vamo-cli simulate: " << *problem << "\n";  // the command line's mistake
+    return kExitBadInput;
+  }
   SocketDeviceServer server(o.socket, device);
   if (!server.error().empty()) {
     std::cerr << "vamo-cli simulate: " << server.error() << "\n";
-    return 2;
+    return kExitRefused;
   }
   gServing = &server;
   struct sigaction action {};

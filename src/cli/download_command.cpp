@@ -12,6 +12,7 @@
 #include "cli/console_download.h"
 #include "cli/console_session.h"
 #include "cli/control_items.h"
+#include "cli/data_files.h"
 #include "conversations/download_conversation.h"
 #include "conversations/process_values.h"
 #include "device/device_link.h"
@@ -30,7 +31,8 @@ struct DownloadOptions {
   std::string data;
   DeviceOptions device;
   std::string mode;
-  std::optional<int> startItem;
+  std::optional<int> startAt;    // from 1, as the operator counts the control list's lines
+  std::optional<int> startItem;  // the old option, counted from 0: refused, naming --start-at
   std::string running;
   bool start = false;
   bool quiet = false;
@@ -45,11 +47,19 @@ void outcome(const std::string& text) {
 }
 
 int runDownload(const DownloadOptions& o) {
+  if (o.startItem) {
+    // It counted from 0; taking its number from 1 now would start a script's device one item
+    // early without a word.
+    std::cerr << kName << ": --start-item is gone (it counted items from 0); use --start-at ITEM, "
+              << "which counts from 1: --start-item " << *o.startItem << " is --start-at "
+              << static_cast<long long>(*o.startItem) + 1 << "\n";
+    return kExitBadInput;
+  }
   const fs::path dir = dataFolder(o.data);
   const auto library = loadProgramLibrary(dir / kLibraryFileName);
   if (!library) {
     std::cerr << kName << ": cannot read " << utf8FromPath(dir / kLibraryFileName) << "\n";
-    return 2;
+    return kExitRefused;
   }
   ControlList list;
   if (o.selftest) {
@@ -66,7 +76,7 @@ int runDownload(const DownloadOptions& o) {
       std::optional<std::vector<ControlItem>> read =
           readListItems(kName, o.listFile, *library, texts);
       if (!read) {
-        return 2;
+        return kExitRefused;  // the file refused, as vamo-cli list has it
       }
       saved = std::move(*read);
     }
@@ -83,15 +93,15 @@ int runDownload(const DownloadOptions& o) {
     for (const std::string& text : o.items) {
       auto item = parseItem(text, *library);
       if (!item) {
-        std::cerr << kName << ": not an item: " << text << " (P<program>, T<seconds>, W)\n";
+        std::cerr << kName << ": " << notAnItem(text) << "\n";
         return 2;
       }
       list.items[static_cast<size_t>(list.count++)] = *item;
     }
   }
-  if (o.startItem && (*o.startItem < 0 || *o.startItem >= list.count)) {
-    std::cerr << kName << ": --start-item must be 0 to " << list.count - 1 << "\n";
-    return 2;
+  if (o.startAt && (*o.startAt < 1 || *o.startAt > list.count)) {
+    std::cerr << kName << ": --start-at must be 1 to " << list.count << " (the list's items)\n";
+    return kExitBadInput;
   }
 
   const Settings settings = loadSettings(dir / kSettingsFileName);
@@ -105,7 +115,7 @@ int runDownload(const DownloadOptions& o) {
   DownloadValues values;
   values.downloadMode = o.mode.empty() ? (o.selftest ? kDownloadModeSelfTest : kDownloadModeProgram)
                                        : static_cast<uint8_t>(o.mode[0]);
-  values.startItem = o.startItem.value_or(0);
+  values.startItem = o.startAt.value_or(1) - 1;
   DownloadDialogOptions dialog;
   dialog.name = kName;
   dialog.quiet = o.quiet;
@@ -115,7 +125,7 @@ int runDownload(const DownloadOptions& o) {
   dialog.start = o.start;
   dialog.terminal = isTerminal(0) && isTerminal(2);
   dialog.progressBar = isTerminal(1);
-  ConsoleJournal journal(kName, texts);
+  ConsoleJournal journal(kName, texts, device.journal);
   dialog.observer = &journal.journal();
   DeviceLink link(*device.backend, productId);
   DownloadDialogResult result;
@@ -161,7 +171,8 @@ void registerDownloadCommand(CLI::App& app, int& exitCode) {
   addDataOption(*cmd, o->data, "folder of the data files");
   cmd->add_option("--mode", o->mode, "download mode (P, or X with --selftest)")
       ->check(CLI::IsMember({"P", "X"}));
-  cmd->add_option("--start-item", o->startItem, "the item the device starts at, from 0");
+  cmd->add_option("--start-at", o->startAt, "the item the device starts at, from 1 (default 1)");
+  cmd->add_option("--start-item", o->startItem)->group("");  // refused: it counted from 0
   cmd->add_option("--running", o->running,
                   "answer to a process running in the device (default: ask on a terminal, "
                   "else continue)")

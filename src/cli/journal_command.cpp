@@ -20,6 +20,7 @@ struct JournalOptions {
   std::string data;
   std::string since;
   std::string format = "text";
+  bool simulated = false;
 };
 
 // A CSV field, quoted when it holds a separator, a quote or a line end. A text that a spreadsheet
@@ -74,10 +75,11 @@ int runJournal(const JournalOptions& o) {
     }
     since = *start;
   }
-  const std::optional<std::filesystem::path> file = journalPath();
+  const std::optional<std::filesystem::path> file =
+      journalPath(o.simulated ? JournalKind::SimulatedDevice : JournalKind::RealDevice);
   if (!file) {
     std::cerr << kName << ": the per-user data folder can't be told" << std::endl;
-    return 2;
+    return 1;
   }
   const LanguageTexts texts = loadConsoleTexts(kName, dataFolder(o.data), 0, true);
 
@@ -145,6 +147,9 @@ void registerJournalCommand(CLI::App& app, int& exitCode) {
   cmd->add_option("--since", o->since,
                   "only the events from this day or time on, in local time: YYYY-MM-DD, "
                   "YYYY-MM-DD HH:MM or YYYY-MM-DD HH:MM:SS");
+  cmd->add_flag("--simulated", o->simulated,
+                "the journal of the simulated and socket devices (vamo-demo, --device sim or "
+                "unix:) instead of the real device's");
   cmd->add_option("--format", o->format, "text, csv or json")
       ->check(CLI::IsMember({"text", "csv", "json"}))
       ->capture_default_str();

@@ -34,7 +34,7 @@ int printList(const std::string& file, const ProgramLibrary& library, const Lang
   const ListFileRead read = readListFile(pathFromUtf8(file), library);
   if (read.problem) {
     reportListProblem(kName, file, *read.problem, texts);
-    return kExitFindings;
+    return kExitRefused;
   }
   // Opened as the window opens it: every item through the control editor's own add.
   ControlList list;
@@ -54,20 +54,21 @@ int saveList(const ListOptions& o, const ProgramLibrary& library, const Language
   for (const std::string& text : o.items) {
     const std::optional<ControlItem> item = parseItem(text, library);
     if (!item) {
-      std::cerr << kName << ": not an item: " << text << " (P<program>, T<seconds>, W)\n";
+      std::cerr << kName << ": " << notAnItem(text) << "\n";
       return kExitBadInput;
     }
     // What the window would refuse to open is not written either.
     if (item->kind == kKindProgram && library.program(item->program) == nullptr) {
-      std::cerr << kName << ": program " << item->program << " is not in the library\n";
-      return kExitBadInput;
+      std::cerr << kName << ": item " << items.size() + 1 << ": program " << item->program
+                << " is not in the library\n";
+      return kExitRefused;
     }
     items.push_back({item->kind, item->kind == kKindProgram ? item->program : item->seconds});
   }
   if (const std::optional<ListFileProblem> problem =
           writeListFile(pathFromUtf8(o.file), items, texts)) {
     reportListProblem(kName, o.file, *problem, texts);
-    return kExitFindings;
+    return kExitRefused;
   }
   return kExitClean;
 }
@@ -77,7 +78,7 @@ int runList(const ListOptions& o) {
   const std::optional<ProgramLibrary> library = loadProgramLibrary(dir / kLibraryFileName);
   if (!library) {
     std::cerr << kName << ": cannot read " << utf8FromPath(dir / kLibraryFileName) << "\n";
-    return kExitBadInput;
+    return kExitRefused;
   }
   const LanguageTexts texts = loadConsoleTexts(kName, dir, library->programCount, false);
   if (o.save) {

@@ -9,6 +9,7 @@
 #include "app/user_data.h"
 #include "base/running_mark.h"
 #include "base/standard_descriptors.h"
+#include "cli/command_messages.h"
 #include "cli/commands.h"
 
 #ifdef _WIN32
@@ -110,6 +111,7 @@ int main(int argc, char** argv) {
                std::string(vamo::kWorkingDataRule) + ".");
     app.set_version_flag("--version", "vamo-cli " VAMO_VERSION);
     app.require_subcommand(1);
+    app.failure_message(vamo::cli::commandFailureMessage);  // "vamo-cli COMMAND: ..."
     int exitCode = 0;
     vamo::cli::registerDataCommands(app, exitCode);
     vamo::cli::registerDeviceCommands(app, exitCode);

@@ -13,6 +13,7 @@
 #include "cli/console_download.h"
 #include "cli/console_session.h"
 #include "cli/console_status.h"
+#include "cli/data_files.h"
 #include "conversations/download_conversation.h"
 #include "conversations/process_values.h"
 #include "conversations/self_test.h"
@@ -51,7 +52,7 @@ Session openSession(const std::string& name, const StatusOptions& o) {
   s.library = loadProgramLibrary(dir / kLibraryFileName);
   if (!s.library) {
     std::cerr << name << ": cannot read " << utf8FromPath(dir / kLibraryFileName) << "\n";
-    s.exitCode = 2;
+    s.exitCode = kExitRefused;
     return s;
   }
   s.texts = loadConsoleTexts(name, dir, s.library->programCount, o.quiet);
@@ -92,7 +93,7 @@ int runStatus(const StatusOptions& o) {
   ProcessValues values;
   InterruptGuard interrupts;
   const DeviceHoldScope hold(link);  // the device is this command's until it ends
-  ConsoleJournal journal(name, s.texts);
+  ConsoleJournal journal(name, s.texts, s.device.journal);
   StatusRunOptions run = statusRunOptions(name, o, o.watch);
   // The status dialog's list is the device's, whose programs are timed from the library.
   LibraryTimedEvents statusEvents(*s.library, journal.journal());
@@ -164,7 +165,7 @@ int runSelfTest(const StatusOptions& o) {
   ProcessValues values;
   InterruptGuard interrupts;
   const DeviceHoldScope hold(link);  // from the warning to the status's end
-  ConsoleJournal journal(ConsoleSelfTest::kName, s.texts);
+  ConsoleJournal journal(ConsoleSelfTest::kName, s.texts, s.device.journal);
   ConsoleSelfTest host(o, s, link, list, values, journal.journal());
   const SelfTestOutcome outcome =
       TestButtonClick(host, list, values.download, s.library->programCount, &journal.journal());

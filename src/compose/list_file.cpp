@@ -97,8 +97,11 @@ ListFileRead readItems(const json& items, const ProgramLibrary& library) {
       }
       if (*number < 1 || *number > INT32_MAX ||
           library.program(static_cast<int>(*number)) == nullptr) {
-        return refused(ListRefusal::UnknownProgram,
-                       where + "program " + std::to_string(*number) + " is not in the library", at);
+        ListFileRead unknown =
+            refused(ListRefusal::UnknownProgram,
+                    where + "program " + std::to_string(*number) + " is not in the library", at);
+        unknown.problem->program = *number;
+        return unknown;
       }
       read.items.push_back({kKindProgram, static_cast<int32_t>(*number)});
     } else if (kind == "pause") {

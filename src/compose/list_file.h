@@ -45,8 +45,9 @@ inline constexpr int kLastListMessage = 17;
 // A refusal and, in English, where exactly (for the command line and the log of a test).
 struct ListFileProblem {
   ListRefusal refusal = ListRefusal::NotAList;
-  std::string detail;  // "item 3: program 999 is not in the library"
-  int item = 0;        // the item it is about, from 1; 0 for the file as a whole
+  std::string detail;   // "item 3: program 999 is not in the library"
+  int item = 0;         // the item it is about, from 1; 0 for the file as a whole
+  int64_t program = 0;  // UnknownProgram: the number the item names
 };
 
 struct ListFileRead {

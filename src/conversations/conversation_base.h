@@ -40,6 +40,7 @@ class ConversationBase : public Conversation {
     timer_.disable();
     closeRequested_ = true;
     closed_ = true;
+    closing();
     link_.close();
   }
   bool closed() const final { return closed_; }
@@ -52,6 +53,8 @@ class ConversationBase : public Conversation {
   virtual void runStep(Step s) = 0;
   // The rest of the step that asked `asked`, run with its answer.
   virtual void answered(Question asked, bool continueProcessing) = 0;
+  // Whatever closed the dialog, just before the link closes.
+  virtual void closing() {}
 
   // A click is taken only while the dialog is open, nothing asked to close it and no question
   // waits (the question's dialog is modal above it).

@@ -366,6 +366,18 @@ void DownloadConversation::Timer1CheckStart() {
 }
 
 void DownloadConversation::tell(RunEventKind kind, int value) {
+  switch (kind) {
+    case RunEventKind::DownloadStarted:
+      underWay_ = true;
+      break;
+    case RunEventKind::DownloadLoaded:
+    case RunEventKind::DownloadRefused:
+    case RunEventKind::DownloadFailed:
+      underWay_ = false;
+      break;
+    default:
+      break;
+  }
   if (observer_ != nullptr) {
     observer_->runEvent({kind, value, list_});
   }
@@ -400,6 +412,8 @@ void DownloadConversation::answered(Question asked, bool continueProcessing) {
     if (!sendOrFail(buildAbortProcess())) {
       return;
     }
+    // The base state does not tell the item the device was at.
+    tell(RunEventKind::OperatorAborted, 0);
     timer_.next(DownloadStep::ReStart, kAbortWaitMs);
     timer_.enable();
     return;
@@ -407,6 +421,14 @@ void DownloadConversation::answered(Question asked, bool continueProcessing) {
   // The message box and the version dialog: the close, at the interval the timer has now.
   timer_.next(DownloadStep::Close);
   timer_.enable();
+}
+
+void DownloadConversation::closing() {
+  // Closed by the operator (the close box, Continue processing, the program's end) before the
+  // device held the list and before any failure was told.
+  if (underWay_) {
+    tell(RunEventKind::DownloadBrokenOff, 0);
+  }
 }
 
 void DownloadConversation::Timer1Close() {

@@ -116,6 +116,8 @@ class DownloadConversation final : public ConversationBase<DownloadStep> {
   // The rest of the step after a question: the box or the version dialog closes the dialog,
   // the warning's answer continues or aborts.
   void answered(Question asked, bool continueProcessing) override;
+  // A download under way when the dialog closes was broken off: told so.
+  void closing() override;
 
   void addListText(int k);
   void setStartEnabled(bool enabled);
@@ -132,6 +134,7 @@ class DownloadConversation final : public ConversationBase<DownloadStep> {
   const LanguageTexts& texts_;
   DownloadValues& values_;
   RunObserver* observer_ = nullptr;
+  bool underWay_ = false;  // told started, and neither loaded, refused nor failed since
 
   DownloadImage image_;
   std::array<bool, 4> pending_{};

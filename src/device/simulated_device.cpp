@@ -129,6 +129,25 @@ void SimulatedDevice::catchUp() {
   lastClock_ = now;
 }
 
+void SimulatedDevice::stopList() {
+  catchUp();
+  if (phase_ == Phase::Running || phase_ == Phase::Waiting) {
+    phase_ = Phase::Idle;
+    storedRun_ = true;
+  }
+}
+
+void SimulatedDevice::setCablePlugged(bool plugged) {
+  faults_.unplugAfter = plugged ? -1 : requests_;
+}
+
+void SimulatedDevice::setSwitchedOn(bool on) {
+  if (!on) {
+    stopList();
+  }
+  faults_.noDevice = !on;
+}
+
 std::optional<DeviceReport> SimulatedDevice::handle(const DeviceReport& request) {
   if (!present()) {
     return std::nullopt;
@@ -179,10 +198,7 @@ std::optional<DeviceReport> SimulatedDevice::handle(const DeviceReport& request)
         --faults_.ignoredAborts;
         break;
       }
-      if (phase_ == Phase::Running || phase_ == Phase::Waiting) {
-        phase_ = Phase::Idle;
-        storedRun_ = true;
-      }
+      stopList();
       break;
     case RequestKind::LoadInfoHead:
       loadInfoHead(request);

@@ -76,6 +76,18 @@ class SimulatedDevice {
   size_t replySize() const { return replySize_; }
 
   DeviceFaults& faults() { return faults_; }
+
+  // What the device does on its own, without a request (vamo-demo plays it through a menu).
+  // Its own stop button: a running or waiting list stops where it is and is kept, so that it
+  // can be restarted from its current item, as after AbortProcess.
+  void stopList();
+  // The cable pulled out (nothing answers, the list goes on running) and plugged in again.
+  void setCablePlugged(bool plugged);
+  bool cablePlugged() const { return faults_.unplugAfter < 0 || requests_ < faults_.unplugAfter; }
+  // Switched off, the device stops its list as its stop button does and is gone until it is
+  // switched on again.
+  void setSwitchedOn(bool on);
+  bool switchedOn() const { return !faults_.noDevice; }
   // False while there is no device, or after it was pulled out.
   bool present() const {
     return !faults_.noDevice && !(faults_.unplugAfter >= 0 && requests_ >= faults_.unplugAfter);

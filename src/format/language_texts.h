@@ -33,12 +33,17 @@ inline constexpr size_t kMaxLanguageFileUnits = 65535;  // byte-order mark inclu
 // filled shows this text rather than nothing.
 inline constexpr int kMessageDeviceHeld = 10;
 inline constexpr char16_t kBuiltInDeviceHeldText[] = u"Another program is using the device.";
+// After a list file's refusal for a program the library lacks: which item names which number.
+inline constexpr int kMessageItemNamesProgram = 26;
 
 // The same holds for the places of the saved lists: the control list's menu (dialogTexts 53 to
 // 55) and the refusals of a list file (messages 11 to 17); and for the run journal's window and
-// names (dialogTexts 56 to 76), its failure and the calls (messages 18 to 21); the control list's
-// undo and redo, the second hint of "<< Add to Control" and the self test's name (dialogTexts 80
-// to 83), and for what assistive technology alone hears. Every other place starts empty.
+// names (dialogTexts 56 to 78, 90 and 91), its failure and the calls (messages 18 to 21); the
+// control list's undo and redo, the second hint of "<< Add to Control" and the self test's name
+// (dialogTexts 80 to 83); the electrodes' labels (92 to 94); the simulated device's title note
+// and menu (95 to 98, messages 27 and 28); the item and program a refused list names (messages
+// 26); and what assistive technology alone hears (99, messages 29). Every other place starts
+// empty.
 // What assistive technology reads for the control list's end line, and hears when a full list
 // refuses a program.
 inline constexpr int kEndOfListText = 99;
@@ -79,6 +84,15 @@ inline constexpr BuiltInText kBuiltInDialogTexts[] = {
     {81, u"Redo"},
     {82, u"Replaces the control list by the programs of the selected variant."},
     {83, u"Self test"},
+    {90, u"Aborted by the operator"},
+    {91, u"Download broken off"},
+    {92, u"Input A"},
+    {93, u"Input B"},
+    {94, u"Output C"},
+    {95, u"simulated device"},
+    {96, u"Stop the list"},
+    {97, u"Cable plugged in"},
+    {98, u"Switched on"},
     {kEndOfListText, u"end of list"},
 };
 inline constexpr BuiltInText kBuiltInMessages[] = {
@@ -94,6 +108,9 @@ inline constexpr BuiltInText kBuiltInMessages[] = {
     {19, u"The control list has ended."},
     {20, u"The device is waiting for the operator."},
     {21, u"The device does not answer any more."},
+    {kMessageItemNamesProgram, u"Item %1 names program %2."},
+    {27, u"Simulated device"},
+    {28, u"%1\u00d7 speed"},
     {kMessageListFull, u"The control list is full: it takes no more than 20 items."},
 };
 

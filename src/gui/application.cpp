@@ -40,6 +40,7 @@
 #include "gui/modal_runner.h"
 #include "gui/qt_paths.h"
 #include "gui/quit_signals.h"
+#include "gui/simulated_device_menu.h"
 #ifdef _WIN32
 #include "gui/system_sound_player.h"
 #else
@@ -267,7 +268,9 @@ void closeAsExit(QWidget& mainWindow, DeviceThread& device, ModalRunner& modals)
 }
 
 DeviceChoice hidDevice() {
-  return {[] { return makeHidapiBackend(); }, {}, "vamo"};
+  DeviceChoice choice;
+  choice.makeBackend = [] { return makeHidapiBackend(); };
+  return choice;
 }
 
 bool printVersionIfAsked(int argc, char** argv, const char* program, bool versionTakesValue) {
@@ -343,7 +346,8 @@ int runApplication(int argc, char** argv, const DeviceChoice& device,
     World world;
     world.dir = workingDirectory();
     world.startUpFiles = warmUp.readAhead(world.dir);
-    world.journal = Journal(journalPath());  // the operator's, whatever folder the data is in
+    // The operator's, whatever folder the data is in; a simulated device's beside it.
+    world.journal = Journal(journalPath(device.journal));
     if (device.makeBackend) {
       world.useBackend(device.makeBackend());
     }
@@ -361,8 +365,15 @@ int runApplication(int argc, char** argv, const DeviceChoice& device,
     if (!form.started()) {
       return 1;
     }
-    if (!device.titleNote.isEmpty()) {
-      form.setWindowTitle(form.windowTitle() + device.titleNote);
+    if (device.titleNote) {
+      form.setTitleNote(device.titleNote);
+    }
+    std::unique_ptr<SimulatedDeviceMenu> deviceMenu;
+    if (SimulatedDevice* simulated = device.simulatedDevice ? device.simulatedDevice() : nullptr) {
+      // Made before the device thread starts: it reads the device's starting state here.
+      deviceMenu = std::make_unique<SimulatedDeviceMenu>(*simulated, deviceThread);
+      form.setListMenuExtension(
+          [&deviceMenu, &world](QMenu& menu) { deviceMenu->addTo(menu, world.texts); });
     }
     new AfterFirstPaint(&form, [&sounds, &deviceThread] {
       releaseImagePlugins();

@@ -7,7 +7,9 @@
 #include <memory>
 #include <optional>
 
+#include "app/journal.h"
 #include "app/world.h"
+#include "device/simulated_device.h"
 
 class QApplication;
 class QStyle;
@@ -29,9 +31,15 @@ void useDesignedFont(QApplication& app);
 // simulated device or a socket peer.
 struct DeviceChoice {
   std::function<std::unique_ptr<HidBackend>()> makeBackend;  // nullptr: no device
-  QString titleNote;                                         // added to the main window's title
-  const char* programName = "vamo";                          // what --version names
-  bool versionTakesValue = false;  // vamo-demo: --version A.B.C.D is the simulated firmware's
+  // Added to the main window's title, in the language current at each switch; nullptr: none.
+  std::function<QString(const LanguageTexts&)> titleNote;
+  const char* programName = "vamo";  // what --version names
+  bool versionTakesValue = false;    // vamo-demo: --version A.B.C.D is the simulated firmware's
+  // Where the runs are journaled: a simulated or socket device's apart from the real one's.
+  JournalKind journal = JournalKind::RealDevice;
+  // The in-process simulated device that makeBackend made, for the menu that plays what the
+  // device does on its own; nullptr for any other device. It is touched on the device thread only.
+  std::function<SimulatedDevice*()> simulatedDevice;
 };
 DeviceChoice hidDevice();
 

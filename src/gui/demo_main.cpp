@@ -17,6 +17,7 @@
 #endif
 #include "gui/application.h"
 #include "gui/command_line.h"
+#include "gui/simulated_device_menu.h"
 
 namespace {
 
@@ -108,6 +109,7 @@ int runDemo(int argc, char** argv) {
   vamo::DeviceChoice device;
   device.programName = "vamo-demo";
   device.versionTakesValue = true;
+  device.journal = vamo::JournalKind::SimulatedDevice;  // socket devices are for tests and demos
 #ifdef VAMO_SOCKET_DEVICE
   if (!socket.empty()) {
     if (const auto problem = vamo::socketPathProblem(socket)) {
@@ -115,19 +117,24 @@ int runDemo(int argc, char** argv) {
       return 2;
     }
     device.makeBackend = [socket] { return std::make_unique<vamo::SocketBackend>(socket); };
-    device.titleNote =
-        QStringLiteral(" \u2014 device on socket %1").arg(QString::fromStdString(socket));
+    device.titleNote = [socket](const vamo::LanguageTexts&) {
+      return QStringLiteral(" \u2014 device on socket %1").arg(QString::fromStdString(socket));
+    };
   } else
 #endif
   {
-    device.makeBackend = [config, deviceFaults] {
+    // The device the backend holds, for the menu that plays what it does on its own.
+    auto made = std::make_shared<vamo::SimulatedDevice*>(nullptr);
+    device.makeBackend = [config, deviceFaults, made] {
       auto backend = std::make_unique<OwnedSimulatedBackend>(config);
       backend->simulated().faults() = deviceFaults;
+      *made = &backend->simulated();
       return backend;
     };
-    device.titleNote = speed == 1
-                           ? QStringLiteral(" \u2014 simulated device")
-                           : QStringLiteral(" \u2014 simulated device, %1\u00d7 speed").arg(speed);
+    device.simulatedDevice = [made] { return *made; };
+    device.titleNote = [speed](const vamo::LanguageTexts& texts) {
+      return vamo::simulatedTitleNote(texts, speed);
+    };
   }
   return vamo::runApplication(
       argc, argv, device, listFile ? std::optional(vamo::argumentPath(*listFile)) : std::nullopt);

@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <utility>
@@ -218,16 +219,64 @@ void JournalWindow::take(JournalFollower::Step step, uint64_t generation, uint64
     model_->replace(std::move(step.entries));
     older_ = step.older;
     damagedLines_ = step.damagedLines;
-    table_->resizeColumnsToContents();
-    table_->horizontalHeader()->setStretchLastSection(true);
+    fitColumns();
+    newestWanted_ = true;
   } else {
     older_ = model_->append(std::move(step.entries), keep_) || older_ || step.older;
     damagedLines_ += step.damagedLines;
+  }
+  if (newestWanted_) {
+    selectNewest();
   }
   showNote();
   if (model_->rowCount() > 0) {
     table_->scrollToBottom();
   }
+}
+
+void JournalWindow::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  newestWanted_ = true;
+  selectNewest();
+}
+
+// The newest entry selected, the one the operator most likely looks for; once there is one,
+// the operator's own choice stays until the window opens again.
+void JournalWindow::selectNewest() {
+  if (model_->rowCount() > 0) {
+    table_->setCurrentIndex(model_->index(model_->rowCount() - 1, 0));
+    table_->scrollToBottom();
+    newestWanted_ = false;
+  }
+}
+
+void JournalWindow::fitColumns() {
+  // Measured without the stretch, which would count the last column at the width it was
+  // stretched to.
+  QHeaderView* header = table_->horizontalHeader();
+  header->setStretchLastSection(false);
+  table_->resizeColumnsToContents();
+  // Every column in view at the window's size: a column wider than its share (a long list, a
+  // long message) gives up its excess, the list first, and shows its text cut; the time, the
+  // event and the total keep their width.
+  const int room =
+      table_->width() - 2 * table_->frameWidth() - table_->verticalScrollBar()->sizeHint().width();
+  int total = 0;
+  for (int c = 0; c < kColumns; ++c) {
+    total += header->sectionSize(c);
+  }
+  const int minimum = std::max(header->minimumSectionSize(), fontMetrics().averageCharWidth() * 8);
+  for (const int c : {3, 2}) {
+    const int excess = total - room;
+    if (excess <= 0) {
+      break;
+    }
+    const int size = header->sectionSize(c);
+    const int fitted = std::max(minimum, size - excess);
+    header->resizeSection(c, fitted);
+    total -= size - fitted;
+  }
+  header->setStretchLastSection(true);
 }
 
 void JournalWindow::showNote() {

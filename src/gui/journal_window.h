@@ -47,11 +47,18 @@ class JournalWindow : public QDialog {
   // True while a read is asked for or under way (its rows not yet shown).
   bool reading() const { return answered_ < asked_; }
 
+ protected:
+  // Each opening shows the newest entry selected, those read with it too.
+  void showEvent(QShowEvent* event) override;
+
  private:
+  void selectNewest();
   void readerLoop();
   void ask();
   void take(JournalFollower::Step step, uint64_t generation, uint64_t answers);
   void showNote();
+  // The columns as wide as their texts, cut where that is needed for all of them to show.
+  void fitColumns();
 
   const LanguageTexts& texts_;
   size_t keep_;
@@ -59,6 +66,7 @@ class JournalWindow : public QDialog {
   JournalModel* model_;
   QLabel* note_;
   bool older_ = false;
+  bool newestWanted_ = true;  // the window opened: the rows that come select their newest
   int64_t damagedLines_ = 0;
   uint64_t asked_ = 0;     // reads asked for, on this thread
   uint64_t answered_ = 0;  // of them, those whose rows have come

@@ -405,6 +405,9 @@ QMenu* TKTForm::controlListMenu() {
                                [this, file] { shell_.openList(file); });
     entry->setObjectName(QStringLiteral("RecentList%1").arg(n));
   }
+  if (extendListMenu_) {
+    extendListMenu_(*listMenu_);
+  }
   return listMenu_;
 }
 
@@ -749,6 +752,12 @@ void TKTForm::setMainTexts(const std::array<std::u16string, kMainWindowLines>& l
   applyTexts(*this, mainWindowTextTargets(), [&lines](int number) -> std::u16string_view {
     return lines[static_cast<size_t>(number)];
   });
+  // The electrodes' labels are dialog texts, already taken from the same file.
+  QLabel* const electrodeLabels[] = {LabelA, LabelB, LabelC};
+  for (size_t i = 0; i < std::size(electrodeLabels); ++i) {
+    electrodeLabels[i]->setText(
+        toQString(world_.texts.dialogTexts[static_cast<size_t>(kElectrodeLabelTexts[i])]));
+  }
   nameControls(*this, mainWindowNameSources());
   for (const TextTarget& target : mainWindowTextTargets()) {
     if (target.control == "ACButton" && target.role == TextRole::Hint) {
@@ -939,7 +948,16 @@ std::optional<LanguageChoice> TKTForm::chooseLanguage() {
   return form->choice();
 }
 
+void TKTForm::setTitleNote(std::function<QString(const LanguageTexts&)> note) {
+  titleNote_ = std::move(note);
+  setWindowTitle(QStringLiteral("vamo " VAMO_VERSION) +
+                 (titleNote_ ? titleNote_(world_.texts) : QString()));
+}
+
 void TKTForm::applyDialogTexts(const LanguageTexts& texts) {
+  if (titleNote_) {
+    setTitleNote(titleNote_);
+  }
   for (const auto& [dialog, id] : dialogs_) {
     if (dialog) {
       vamo::applyDialogTexts(*dialog, id, texts);

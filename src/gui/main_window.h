@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -70,6 +71,14 @@ class TKTForm : public QWidget, private ShellView {
   // The control list's context menu: "Open list…", "Save list as…", "Journal…" and the recent
   // lists, built anew each time in the language then current.
   QMenu* controlListMenu();
+  // More entries at the control list's menu's end each time it is built (vamo-demo's
+  // simulated device).
+  void setListMenuExtension(std::function<void(QMenu&)> extend) {
+    extendListMenu_ = std::move(extend);
+  }
+  // A note after the title ("vamo 1.2 — simulated device"), in the language current now and at
+  // each switch.
+  void setTitleNote(std::function<QString(const LanguageTexts&)> note);
   // Ctrl+O and Ctrl+S: the file dialogs, then the shell.
   void openListDialog();
   void saveListDialog();
@@ -207,6 +216,8 @@ class TKTForm : public QWidget, private ShellView {
   QPointer<QWidget> handedListBlocker_;              // that dialog
   QString addProgramHint_;                // ACButton's hint of section C, for the program page
   std::unique_ptr<Announcer> announcer_;  // a refused add
+  std::function<void(QMenu&)> extendListMenu_;
+  std::function<QString(const LanguageTexts&)> titleNote_;
   bool started_ = false;
   bool closed_ = false;
 };

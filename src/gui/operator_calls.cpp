@@ -6,6 +6,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include "app/journal.h"
 #include "format/language_texts.h"
@@ -23,6 +24,14 @@ bool QtDesktop::programActive() const {
 
 void QtDesktop::alert(QWidget* window) {
   QApplication::alert(window, 0);
+}
+
+void QtDesktop::endAlert(QWidget* window) {
+  // Qt ends a window's attention when that window is activated; for another window of the
+  // program it is ended here, through the window's own clearing of the alert.
+  if (QWindow* handle = window->windowHandle()) {
+    QMetaObject::invokeMethod(handle, "_q_clearAlert");
+  }
 }
 
 void QtDesktop::notify(const QString& title, const QString& text) {
@@ -57,7 +66,25 @@ void QtDesktop::hideIcon() {
 }
 
 OperatorCalls::OperatorCalls(const LanguageTexts& texts, QWidget& window, Desktop& desktop)
-    : texts_(texts), window_(window), desktop_(&desktop) {}
+    : texts_(texts), window_(window), desktop_(&desktop), watch_(std::make_unique<QObject>()) {
+  if (qGuiApp != nullptr) {
+    QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, watch_.get(),
+                     [this](QWindow* focused) {
+                       if (focused != nullptr) {
+                         windowActivated();
+                       }
+                     });
+  }
+}
+
+OperatorCalls::~OperatorCalls() = default;
+
+void OperatorCalls::windowActivated() {
+  if (alerting_) {
+    alerting_ = false;
+    desktop_->endAlert(&window_);
+  }
+}
 
 bool OperatorCalls::runEvent(const RunEvent& event) {
   const std::optional<int> message = callMessageFor(event.kind);
@@ -66,6 +93,7 @@ bool OperatorCalls::runEvent(const RunEvent& event) {
   }
   const std::u16string text = messageLine(texts_, *message);
   desktop_->alert(&window_);
+  alerting_ = true;
   QString title = window_.windowTitle();
   if (title.isEmpty()) {
     title = QApplication::applicationName();

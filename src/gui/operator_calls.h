@@ -26,6 +26,8 @@ class Desktop {
   virtual bool programActive() const = 0;
   // The task bar entry of this window asks for attention until the window is activated.
   virtual void alert(QWidget* window) = 0;
+  // It stops asking: another window of the program has become active.
+  virtual void endAlert(QWidget* /*window*/) {}
   // A notification, where the desktop shows them.
   virtual void notify(const QString& title, const QString& text) = 0;
 };
@@ -41,6 +43,7 @@ class QtDesktop final : public QObject, public Desktop {
 
   bool programActive() const override;
   void alert(QWidget* window) override;
+  void endAlert(QWidget* window) override;
   void notify(const QString& title, const QString& text) override;
 
  private:
@@ -51,16 +54,26 @@ class QtDesktop final : public QObject, public Desktop {
 
 class OperatorCalls {
  public:
+  // The call's attention ends as soon as any window of the program becomes active (the status
+  // dialog too), not only when the called window does.
   OperatorCalls(const LanguageTexts& texts, QWidget& window, Desktop& desktop);
+  ~OperatorCalls();
+  OperatorCalls(const OperatorCalls&) = delete;
+  OperatorCalls& operator=(const OperatorCalls&) = delete;
   // Calls for the events that do, when the program is not active. True when it called.
   bool runEvent(const RunEvent& event);
   // Another desktop from now on (a test's recorder).
   void useDesktop(Desktop& desktop) { desktop_ = &desktop; }
 
  private:
+  // A window of the program became active: the call's attention, if it stands, ends.
+  void windowActivated();
+
   const LanguageTexts& texts_;
   QWidget& window_;
   Desktop* desktop_;
+  bool alerting_ = false;
+  std::unique_ptr<QObject> watch_;  // holds the connection to the application's focus changes
 };
 
 }  // namespace vamo

@@ -51,7 +51,7 @@ TEST(JournalLine, DamagedLinesAreRefused) {
       "2026-12-18 21:30\t4\t5\t630\tP12",                // a cut time
       "2026-12-18X21:30:05\t4\t5\t630\tP12",             // a time of another shape
       "2026-12-18 21:30:05\t0\t5\t630\tP12",             // no such event
-      "2026-12-18 21:30:05\t12\t5\t630\tP12",            // a later event than this program knows
+      "2026-12-18 21:30:05\t14\t5\t630\tP12",            // a later event than this program knows
       "2026-12-18 21:30:05\tx\t5\t630\tP12",             // not a number
       "2026-12-18 21:30:05\t4\t5\t-1\tP12",              // a negative total
       "2026-12-18 21:30:05\t4\t99999999999999\t6\tP12",  // a value out of range
@@ -318,6 +318,10 @@ TEST(JournalRow, ReadsInTheCurrentLanguage) {
       {{RunEventKind::ContactLost, 0, list}, u"Contact lost", u""},
       {{RunEventKind::SelfTest, 1, list}, u"Self test", u"started"},
       {{RunEventKind::SelfTest, 0, list}, u"Self test", u"not started"},
+      // The later events have names of their own, not the texts that follow the first eleven.
+      {{RunEventKind::OperatorAborted, 0, list}, u"Aborted by the operator", u""},
+      {{RunEventKind::OperatorAborted, 4, list}, u"Aborted by the operator", u"Item 4"},
+      {{RunEventKind::DownloadBrokenOff, 0, list}, u"Download broken off", u""},
   };
   for (const Case& c : cases) {
     const JournalRow row = journalRow(journalEntryOf(c.event, "2026-12-18 08:00:00"), texts);

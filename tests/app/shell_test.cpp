@@ -750,14 +750,20 @@ TEST_F(ShellTest, ARefusedListIsSaidWithItsFileAndChangesNothing) {
   const fs::path file = dir.path() / "other.json";
   test::writeText(file,
                   "{\"format\": \"vamo control list\", \"version\": 1, \"items\": "
-                  "[{\"kind\": \"program\", \"number\": 99}]}");
+                  "[{\"kind\": \"wait\"}, {\"kind\": \"program\", \"number\": 99}]}");
   EXPECT_FALSE(shell.openList(file));
   ASSERT_EQ(view.errors.size(), 1u);
   // No sample language fills message 15: its built-in English shows, with the caption of
-  // messages 0.
+  // messages 0, and which item names which number.
   EXPECT_EQ(view.errors[0].first,
-            u"The saved control list names a program that is not in the library.\n\n" +
+            u"The saved control list names a program that is not in the library.\n"
+            u"Item 2 names program 99.\n\n" +
                 fromUtf8(utf8FromPath(file)));
+  // A language may put the numbers in its own order.
+  world.texts.messages[kMessageItemNamesProgram] = u"Programm %2 (Eintrag %1)";
+  EXPECT_FALSE(shell.openList(file));
+  ASSERT_EQ(view.errors.size(), 2u);
+  EXPECT_NE(view.errors[1].first.find(u"\nProgramm 99 (Eintrag 2)\n"), std::u16string::npos);
   EXPECT_EQ(view.errors[0].second, world.texts.messages[0]);
   EXPECT_EQ(view.controlFills, fills);
   EXPECT_EQ(view.control.lines, before.lines);

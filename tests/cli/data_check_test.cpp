@@ -2,6 +2,7 @@
 // reader given the same file: what check says is what the program then reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <sstream>
 
@@ -649,6 +650,46 @@ TEST_F(DataCheck, EveryFindingFiresAndAgreesWithWhatTheProgramReads) {
     EXPECT_NE(out.str().find(damage.finding), std::string::npos) << out.str().substr(0, 3000);
     if (damage.reads) damage.reads(copy);
   }
+}
+
+// A library cut inside its step table leaves every program after the cut without its steps:
+// one finding for each run of programs with the same fault, not one per program. The new texts
+// a language file leaves empty are named.
+TEST_F(DataCheck, ACutLibraryIsOneFindingForEachRunAndEmptyNewTextsAreNamed) {
+  const fs::path copy = sampleCopy();
+  LibrarySource source = sampleLibrary();
+  ASSERT_GE(source.programs.size(), 12u);
+  source.programs[2].steps.clear();
+  source.programs[3].steps.clear();
+  auto bytes = encodeProgramLibrary(source);
+  // Programs 9 on begin past the table's end; program 8, whose steps run to program 9's first,
+  // ends there.
+  for (size_t n = 8; n < source.programs.size(); ++n) put32(bytes, 16 + 8 * n, 20 * 100000);
+  writeBytes(copy / "vamo.mcb", bytes);
+  editSource(copy, [](std::vector<std::string>& lines) {
+    const auto at = std::find(lines.begin(), lines.end(), "Aborted by the operator");
+    ASSERT_NE(at, lines.end());
+    at->clear();
+  });
+  std::ostringstream out, err;
+  EXPECT_EQ(checkDataDir(copy, out, err), 1);
+  const std::string report = out.str();
+  const auto count = [&report](const std::string& part) {
+    size_t n = 0;
+    for (size_t at = report.find(part); at != std::string::npos; at = report.find(part, at + 1))
+      ++n;
+    return n;
+  };
+  EXPECT_EQ(count("vamo.mcb: programs 3 to 4 have no steps\n"), 1u) << report;
+  EXPECT_EQ(count("vamo.mcb: programs 8 to " + std::to_string(source.programs.size()) +
+                  ": their steps lie outside the step table of "),
+            1u)
+      << report;
+  EXPECT_EQ(count("vamo.mcb: program"), 2u) << report;
+  EXPECT_EQ(count("Eng.txt: dialog text 90 (a caption) is empty (the built-in English text is "
+                  "shown)"),
+            1u)
+      << report;
 }
 
 // The sample data is clean; so it is in a folder whose name is no UTF-8 where the platform's

@@ -217,7 +217,7 @@ TEST_F(DataTools, DumpsLanguageTextsWithUnpairedUnitsEscaped) {
   ASSERT_EQ(json["mainWindow"].size(), 37u);
   EXPECT_EQ(json["mainWindow"][0], "Exit");
   EXPECT_EQ(json["mainWindow"][36], "");
-  ASSERT_EQ(json["dialogTexts"].size(), static_cast<size_t>(kDialogTextCount));
+  ASSERT_EQ(json["dialogTexts"].size(), static_cast<size_t>(vamo::kDialogTextCount));
   EXPECT_EQ(json["dialogTexts"][0], "Dialog 0");
   EXPECT_EQ(json["messages"].size(), 100u);
   EXPECT_EQ(json["listTexts"].size(), 100u);
@@ -526,9 +526,10 @@ TEST_F(DataTools, BadInputGetsOneLineNamingTheFileAndField) {
   const struct {
     std::function<int(std::ostream&)> run;
     std::string line;
+    int exitCode = 1;  // the file refused; 2 for what the command line got wrong
   } cases[] = {
       {dumps("missing.mcb"), "missing.mcb: can't be opened"},
-      {dumps("data.bin"), "data.bin: the name doesn't say which data file it is"},
+      {dumps("data.bin"), "data.bin: the name doesn't say which data file it is", 2},
       {dumps("header.spb"), "header.spb: header: not a protocol file"},
       {dumps("short.spb"), "short.spb: header: not a protocol file"},
       {[&](std::ostream& err) { return exportFile(file("cut.mcb"), file("out"), err); },
@@ -546,11 +547,11 @@ TEST_F(DataTools, BadInputGetsOneLineNamingTheFileAndField) {
          std::ostringstream out;
          return checkDataDir(file("nowhere"), out, err);
        },
-       "nowhere: not a folder"},
+       "nowhere: not a folder", 2},
   };
   for (const auto& c : cases) {
     std::ostringstream err;
-    EXPECT_EQ(c.run(err), 2) << c.line;
+    EXPECT_EQ(c.run(err), c.exitCode) << c.line;
     const std::string text = err.str();
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
     EXPECT_NE(text.find(c.line), std::string::npos) << text;

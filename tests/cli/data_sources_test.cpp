@@ -56,7 +56,7 @@ class BuildSources : public ::testing::Test {
   void expectRefusals(SourceKind kind, const std::vector<Refusal>& refusals) {
     for (const Refusal& r : refusals) {
       std::string err;
-      EXPECT_EQ(build(kind, r.source, err), 2) << r.source.substr(0, 200);
+      EXPECT_EQ(build(kind, r.source, err), 1) << r.source.substr(0, 200);
       EXPECT_EQ(err, (dir_ / "source").string() + ": " + r.problem + "\n")
           << r.source.substr(0, 200);
     }
@@ -219,7 +219,7 @@ TEST_F(BuildSources, LanguageRefusals) {
       });
   // Sorting needs every line of section T to name a program, and a language whose order is known.
   std::string err;
-  EXPECT_EQ(build(SourceKind::Language, "#T\n2 B\nA\n", err, "Eng.txt", "Eng.out", true), 2);
+  EXPECT_EQ(build(SourceKind::Language, "#T\n2 B\nA\n", err, "Eng.txt", "Eng.out", true), 1);
   EXPECT_NE(
       err.find("Eng.txt: line 3: must be a program number, a space and the name to be sorted"),
       std::string::npos)
@@ -342,7 +342,7 @@ TEST_F(BuildSources, ToneRefusals) {
 
 TEST_F(BuildSources, FilesThatCantBeReadOrWritten) {
   std::ostringstream err;
-  EXPECT_EQ(buildFile(SourceKind::Sound, dir_ / "missing.json", dir_ / "out", err), 2);
+  EXPECT_EQ(buildFile(SourceKind::Sound, dir_ / "missing.json", dir_ / "out", err), 1);
   EXPECT_EQ(err.str(), (dir_ / "missing.json").string() + ": can't be opened\n");
 
   // A file far larger than any source is refused before it is read.
@@ -350,14 +350,14 @@ TEST_F(BuildSources, FilesThatCantBeReadOrWritten) {
   ASSERT_TRUE(writeFileAtomically(huge, {'{'}));
   fs::resize_file(huge, (64u << 20) + 1);
   err.str("");
-  EXPECT_EQ(buildFile(SourceKind::Library, huge, dir_ / "out", err), 2);
+  EXPECT_EQ(buildFile(SourceKind::Library, huge, dir_ / "out", err), 1);
   EXPECT_EQ(err.str(), huge.string() + ": larger than any source (64 MiB)\n");
 
   const fs::path flag = dir_ / "flag.txt";
   ASSERT_TRUE(writeFileAtomically(
       flag, {'A', ' ', '=', ' ', '0', '0', '0', '0', '0', '0', '\n', 'A', '\n'}));
   err.str("");
-  EXPECT_EQ(buildFile(SourceKind::Flag, flag, dir_ / "no" / "such" / "folder.bmp", err), 2);
+  EXPECT_EQ(buildFile(SourceKind::Flag, flag, dir_ / "no" / "such" / "folder.bmp", err), 1);
   EXPECT_EQ(err.str(), (dir_ / "no" / "such" / "folder.bmp").string() + ": can't be written\n");
   EXPECT_FALSE(fs::exists(dir_ / "out"));
 }

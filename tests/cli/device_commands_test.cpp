@@ -95,7 +95,7 @@ TEST_F(DataDir, ImageRefusalsAndBadItems) {
   EXPECT_EQ(unknown.out, "The control list names a program that is not in the library.\n");
   for (const char* bad : {"X1", "T0", "T6060", "P", "Wx", "P-1"})
     EXPECT_EQ(runCli({"image", "--data", dir.string(), bad}).exitCode, 2) << bad;
-  EXPECT_EQ(runCli({"image", "--data", (dir / "none").string(), "P1"}).exitCode, 2);
+  EXPECT_EQ(runCli({"image", "--data", (dir / "none").string(), "P1"}).exitCode, 1);
 }
 
 // A refusal's number is that of the message that says it in the configured language.

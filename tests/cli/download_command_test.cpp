@@ -69,9 +69,13 @@ TEST(DownloadCommand, ExitCodesAndOutcomes) {
        1,
        "not confirmed"},
       {{"--device", "sim", "--quiet", "W"}, 0, "loaded"},
-      {{"--device", "sim", "--quiet", "--start", "--start-item", "1", "T1", "W"}, 0, "started"},
+      {{"--device", "sim", "--quiet", "--start", "--start-at", "2", "T1", "W"}, 0, "started"},
       {{"--device", "sim", "P1", "Q"}, 2, ""},
-      {{"--device", "sim", "--start-item", "2", "P1", "W"}, 2, ""},
+      {{"--device", "sim", "--start-at", "3", "P1", "W"}, 2, ""},
+      {{"--device", "sim", "--start-at", "0", "P1", "W"}, 2, ""},
+      {{"--device", "sim", "--start-item", "1", "P1", "W"}, 2, ""},  // gone: it counted from 0
+      {{"--device", "unix:/nowhere", "--speed", "5", "P1"}, 2, ""},  // no effect on a socket
+      {{"--device", "hid", "--power", "100", "P1"}, 2, ""},
       {{"--device", "nowhere", "P1"}, 2, ""},
       {{"--device", "sim", "--selftest", "P1"}, 2, ""},
       {{"--device", "sim", "P1", "P1", "P1", "P1", "P1", "P1", "P1", "P1", "P1", "P1",

@@ -88,10 +88,11 @@ TEST(DumpStream, IntoAFileReplacedOnlyOnSuccess) {
   EXPECT_EQ(std::string(written.begin(), written.end()), streamed(data / "vamo.mcb", {}));
 
   vamo::test::writeText(dir.path() / "bad.spb", "not a protocol file at all");
-  for (const fs::path& failing :
-       {dir.path() / "missing.mcb", dir.path() / "bad.spb", dir.path() / "data.bin"}) {
+  const std::pair<fs::path, int> failures[] = {
+      {dir.path() / "missing.mcb", 1}, {dir.path() / "bad.spb", 1}, {dir.path() / "data.bin", 2}};
+  for (const auto& [failing, exitCode] : failures) {
     std::ostringstream failure;
-    EXPECT_EQ(dumpFileTo(failing, {}, output, failure), 2) << failing;
+    EXPECT_EQ(dumpFileTo(failing, {}, output, failure), exitCode) << failing;
     EXPECT_EQ(readFileBytes(output, size_t{64} << 20).value(), written) << failing;
   }
   int files = 0;
@@ -104,7 +105,7 @@ TEST(DumpStream, IntoAFileReplacedOnlyOnSuccess) {
   std::ostringstream unwritable;
   EXPECT_EQ(
       dumpFileTo(data / "vamo.mcb", {}, dir.path() / "no-such-folder" / "dump.json", unwritable),
-      2);
+      1);
   EXPECT_NE(unwritable.str().find("can't be written"), std::string::npos);
 }
 

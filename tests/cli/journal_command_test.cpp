@@ -4,6 +4,7 @@
 
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 
 #include "app/journal.h"
@@ -140,11 +141,11 @@ TEST_F(JournalCommand, CsvKeepsFormulasTextsAndItsHeaderInEveryLanguage) {
   test::LanguageSpec spec;
   spec.dialog.assign(kDialogTextCount, u"x");
   spec.dialog[kJournalFirstColumnText] = u"Zeit";
-  spec.dialog[kJournalFirstEventText + 0] = u"=HYPERLINK(\"x\")";
-  spec.dialog[kJournalFirstEventText + 1] = u"+1";
-  spec.dialog[kJournalFirstEventText + 4] = u"-1";
-  spec.dialog[kJournalFirstEventText + 5] = u"@SUM(A1)";
-  spec.dialog[kJournalFirstEventText + 3] = u"\tTab";
+  spec.dialog[kJournalEventTexts[0]] = u"=HYPERLINK(\"x\")";
+  spec.dialog[kJournalEventTexts[1]] = u"+1";
+  spec.dialog[kJournalEventTexts[4]] = u"-1";
+  spec.dialog[kJournalEventTexts[5]] = u"@SUM(A1)";
+  spec.dialog[kJournalEventTexts[3]] = u"\tTab";
   test::writeFile(data.path() / "Eng.txt", test::languageBytes(spec));
   const Outcome csv = runCli("journal", {"--format", "csv"}, data.path().string());
   EXPECT_EQ(csv.exitCode, 0) << csv.err;
@@ -161,6 +162,26 @@ TEST_F(JournalCommand, CsvKeepsFormulasTextsAndItsHeaderInEveryLanguage) {
   EXPECT_EQ(text.out, "2026-12-18 10:10:30  @SUM(A1)  12, Pause 0:30  10:30\n");
 }
 
+// Each of the three sample languages names every event, each by a name of its own.
+TEST(JournalNames, EveryEventHasANameOfItsOwnInEverySampleLanguage) {
+  for (const char* code : {"Eng", "Deu", "Rus"}) {
+    SCOPED_TRACE(code);
+    const auto bytes = readLanguageFile(VAMO_SAMPLE_DATA_DIR, code);
+    ASSERT_TRUE(bytes);
+    LanguageTexts texts;
+    applyLanguageFile(texts, parseLanguageFile(*bytes, 0));
+    std::set<std::u16string> names;
+    for (int k = 1; k <= kLastRunEventKind; ++k) {
+      JournalEntry entry;
+      entry.kind = static_cast<RunEventKind>(k);
+      const std::u16string name = journalRow(entry, texts).event;
+      EXPECT_FALSE(name.empty()) << k;
+      EXPECT_TRUE(names.insert(name).second) << k;
+      EXPECT_NE(name, texts.dialogTexts[kJournalItemText]) << k;
+    }
+  }
+}
+
 TEST_F(JournalCommand, NoJournalYetPrintsNothing) {
   std::filesystem::remove(home_.path() / "vamo" / kJournalFileName);
   const Outcome none = runJournal({"--format", "json"});
@@ -169,9 +190,12 @@ TEST_F(JournalCommand, NoJournalYetPrintsNothing) {
 }
 
 // vamo-cli download writes the journal the windows write: each moment of each download, in the
-// order they came.
+// order they came; the simulated device's go to a journal of their own, which --simulated
+// prints, and the real device's journal stays as it was.
 TEST_F(JournalCommand, TheDownloadCommandWritesTheSameJournal) {
-  const fs::path file = home_.path() / "vamo" / kJournalFileName;
+  const fs::path real = home_.path() / "vamo" / kJournalFileName;
+  const JournalContents before = readJournal(real);
+  const fs::path file = home_.path() / "vamo" / kSimulatedJournalFileName;
   std::filesystem::remove(file);
   EXPECT_EQ(
       runCli("download", {"--device", "sim", "--start", "--quiet", "P1", "T30", "W"}).exitCode, 0);
@@ -192,6 +216,12 @@ TEST_F(JournalCommand, TheDownloadCommandWritesTheSameJournal) {
                     }));
   ASSERT_FALSE(journal.entries.empty());
   EXPECT_EQ(journal.entries[0].items, (std::vector<JournalItem>{{'P', 1}, {'T', 30}, {'W', 0}}));
+  EXPECT_EQ(readJournal(real).entries, before.entries);
+  const Outcome simulated = runJournal({"--simulated", "--format", "json"});
+  EXPECT_EQ(simulated.exitCode, 0) << simulated.err;
+  EXPECT_EQ(nlohmann::json::parse(simulated.out).size(), journal.entries.size());
+  EXPECT_EQ(nlohmann::json::parse(runJournal({"--format", "json"}).out).size(),
+            before.entries.size());
 
   // A journal that can't be written is said once, after the command's own outcome, which stays.
   fs::create_directories(file.parent_path());

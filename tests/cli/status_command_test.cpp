@@ -251,7 +251,7 @@ TEST(StatusCommand, BadUsage) {
   EXPECT_EQ(peer.run({"status", "--press", "stop"}).finish(kLong), 2);
   EXPECT_EQ(peer.run({"selftest", "--running", "maybe"}).finish(kLong), 2);
   Child noData({"status", "--data", "/nonexistent", "--device", "sim"});
-  EXPECT_EQ(noData.finish(kLong), 2);
+  EXPECT_EQ(noData.finish(kLong), 1);  // the data refused, not the command line
   // A path no unix socket address holds is a mistake of the command line, not a missing device.
   const std::string longPath = "/tmp/" + std::string(socketPathLimit() - 4, 'x');
   for (const char* command : {"status", "selftest", "download"}) {

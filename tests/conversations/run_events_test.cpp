@@ -40,7 +40,11 @@ TEST(RunEvents, ADownloadTellsItsStartItsLoadAndTheRunItStarted) {
     std::vector<ControlItem> items;
     bool pressStart;
     std::vector<std::pair<E, int>> events;
+    std::deque<test::WarningAnswer> answers = {};
+    std::function<bool(const DownloadConversation&)> closeWhen = {};
   };
+  using test::WarningAnswer;
+  const auto busy = [](StatusRig& r) { r.device.faults().busy = true; };
   const Case cases[] = {
       {"started",
        [](StatusRig&) {},
@@ -77,6 +81,44 @@ TEST(RunEvents, ADownloadTellsItsStartItsLoadAndTheRunItStarted) {
        {programItem(1)},
        true,
        {{E::DownloadStarted, 0}, {E::DownloadRefused, 0}}},
+      // The operator's own ends: a process aborted through the warning, a download broken off
+      // by the warning's Continue processing, by the program's end while it asks, or by the
+      // close box while the list goes to the device. Once the device holds it, closing is none.
+      {"a running process aborted",
+       busy,
+       {programItem(1)},
+       true,
+       {{E::DownloadStarted, 0},
+        {E::OperatorAborted, 0},
+        {E::DownloadLoaded, 0},
+        {E::RunStarted, 1}},
+       {WarningAnswer::Abort}},
+      {"continue processing",
+       busy,
+       {programItem(1)},
+       true,
+       {{E::DownloadStarted, 0}, {E::DownloadBrokenOff, 0}},
+       {WarningAnswer::ContinueProcessing}},
+      {"the program ends while the warning asks",
+       busy,
+       {programItem(1)},
+       true,
+       {{E::DownloadStarted, 0}, {E::DownloadBrokenOff, 0}},
+       {WarningAnswer::Unanswered}},
+      {"closed during the transfer",
+       [](StatusRig&) {},
+       {programItem(1)},
+       true,
+       {{E::DownloadStarted, 0}, {E::DownloadBrokenOff, 0}},
+       {},
+       [](const DownloadConversation& d) { return d.progressCount() >= 2; }},
+      {"closed once loaded",
+       [](StatusRig&) {},
+       {programItem(1)},
+       false,
+       {{E::DownloadStarted, 0}, {E::DownloadLoaded, 0}},
+       {},
+       [](const DownloadConversation& d) { return d.closeEnabled(); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -84,8 +126,9 @@ TEST(RunEvents, ADownloadTellsItsStartItsLoadAndTheRunItStarted) {
     RecordingObserver observer;
     rig.observer = &observer;
     c.setUp(rig);
+    rig.warningAnswers = c.answers;
     compose(rig, c.items);
-    rig.runDownload(c.pressStart);
+    rig.runDownload(c.pressStart, c.closeWhen);
     EXPECT_EQ(observer.events, c.events);
     for (const ControlList& l : observer.lists) {
       EXPECT_EQ(l.count, static_cast<int32_t>(c.items.size()));

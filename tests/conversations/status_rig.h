@@ -4,6 +4,7 @@
 // its list exactly as it would have while the dialog waited.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -46,7 +47,8 @@ struct StatusRig {
   RecordingStatusView view;
   RecordingSounds sounds;
   std::unique_ptr<StatusConversation> status;
-  RunObserver* observer = nullptr;  // hears the run events of both dialogs
+  RunObserver* observer = nullptr;           // hears the run events of both dialogs
+  std::deque<WarningAnswer> warningAnswers;  // the download's warning dialog's, in turn
 
   explicit StatusRig(SimulatedDeviceConfig config = statusDeviceConfig())
       : device(config, [this] { return nowMs; }) {
@@ -112,8 +114,12 @@ struct StatusRig {
   }
   // The download dialog on the same link and list, run until it closes, its Start pressed when
   // it is offered (unless told not to): the message boxes it showed.
-  std::vector<int> runDownload(bool pressStart = true) {
+  // closeWhen, when given, closes it (the close box) as soon as it holds.
+  std::vector<int> runDownload(
+      bool pressStart = true,
+      const std::function<bool(const DownloadConversation&)>& closeWhen = {}) {
     RecordingDownloadView downloadView;
+    downloadView.answers = warningAnswers;
     RecordingSoundPlayer downloadSounds;
     DownloadConversation download(link, list, builder.library(), texts, values.download,
                                   downloadView.sink(downloadSounds));
@@ -124,6 +130,11 @@ struct StatusRig {
     driver.run([&] { download.FormActivate(); },
                [&]() -> DriverNext {
                  if (driver.ticks() >= 10000) return DriverNext::finish();
+                 if (download.closed()) return DriverNext::finish();  // closed while it asked
+                 if (closeWhen && !download.closed() && closeWhen(download)) {
+                   download.FormClose();
+                   return DriverNext::finish();
+                 }
                  if (download.question() != Question::None) {
                    return DriverNext::deliver([&] { downloadView.answerQuestion(); });
                  }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "device/device_link.h"
 #include "device/download_image.h"
 #include "device/hex.h"
@@ -278,6 +280,50 @@ TEST_F(SimulatedDeviceTest, AbortKeepsTheInterruptedListInItsContext) {
   // A new download clears the stored run.
   load(listOf({pauseItem(1)}));
   EXPECT_EQ(baseState().storedRun, 0);
+}
+
+// What the device does on its own: its stop button stops the list where the clock has brought
+// it and keeps it for a restart; a pulled cable answers nothing while the list runs on; switched
+// off, the list stops as by the button and nothing answers until it is switched on.
+TEST_F(SimulatedDeviceTest, ItsOwnButtonCableAndSwitch) {
+  struct Case {
+    const char* name;
+    std::function<void(SimulatedDevice&)> act, undo;
+    uint8_t stateAfter;  // once it answers again, 130 s after the start
+    int storedRun;
+  };
+  const Case cases[] = {
+      {"stop button", [](SimulatedDevice& d) { d.stopList(); }, {}, kStateIdle, 1},
+      {"cable", [](SimulatedDevice& d) { d.setCablePlugged(false); },
+       [](SimulatedDevice& d) { d.setCablePlugged(true); }, kStateProgram, 0},
+      {"switch", [](SimulatedDevice& d) { d.setSwitchedOn(false); },
+       [](SimulatedDevice& d) { d.setSwitchedOn(true); }, kStateIdle, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    load(listOf({pauseItem(120), programItem(2), waitItem()}));
+    ASSERT_TRUE(isStartAcknowledgement(ask(buildStartRun(0))));
+    seconds(130);
+    c.act(device);
+    if (c.undo) {
+      EXPECT_FALSE(device.present());
+      link.send(buildQueryBaseState());                // the write fails: the link is dropped
+      EXPECT_FALSE(link.send(buildQueryBaseState()));  // and can't be opened again
+      c.undo(device);
+      link.close();
+    }
+    EXPECT_TRUE(device.present());
+    EXPECT_TRUE(device.cablePlugged());
+    EXPECT_TRUE(device.switchedOn());
+    const BaseStateReply b = baseState();
+    EXPECT_EQ(b.state, c.stateAfter);
+    EXPECT_EQ(b.storedRun, c.storedRun);
+    const ContextReply context = readContextReply(ask(buildQueryContext(b.storedRun != 0)));
+    EXPECT_EQ(context.currentItem, 2);  // where the clock had brought it
+    if (b.state != kStateIdle) {
+      ASSERT_TRUE(link.send(buildAbortProcess()));
+    }
+  }
 }
 
 TEST_F(SimulatedDeviceTest, SelfTestDownloadRunsItsOneItem) {

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
+#include <QDialog>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QTableView>
 #include <fstream>
@@ -21,6 +24,8 @@ namespace {
 struct RecordingDesktop : Desktop {
   bool active = false;
   std::vector<QWidget*> alerts;
+  std::vector<QWidget*> alertsEnded;
+  void endAlert(QWidget* window) override { alertsEnded.push_back(window); }
   std::vector<std::pair<QString, QString>> notifications;
   bool programActive() const override { return active; }
   void alert(QWidget* window) override { alerts.push_back(window); }
@@ -146,7 +151,7 @@ TEST_F(JournalDeskTest, TheJournalWindowShowsEachEntryAsItIsWritten) {
 
   // A language switch: the captions and the rows read anew.
   world.texts.dialogTexts[kJournalFirstColumnText] = u"Zeit";
-  world.texts.dialogTexts[kJournalFirstEventText + 8] = u"Neustart";
+  world.texts.dialogTexts[journalEventText(RunEventKind::Restart)] = u"Neustart";
   desk.applyTexts();
   EXPECT_EQ(rows->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Zeit"));
   EXPECT_EQ(cell(table, 1, 1), QStringLiteral("Neustart"));
@@ -154,6 +159,76 @@ TEST_F(JournalDeskTest, TheJournalWindowShowsEachEntryAsItIsWritten) {
   settle(*shown);
   EXPECT_EQ(rows->rowCount(), 2);  // and nothing read twice
   shown->close();
+}
+
+// It opens on the newest entry, selected and in view, and with every column in view at its
+// opening size, however long the lists and messages of the entries are.
+TEST_F(JournalDeskTest, TheWindowOpensOnTheNewestEntryWithEveryColumnInView) {
+  desktop.active = true;
+  ControlList full;
+  full.count = kMaxControlItems;
+  for (int i = 0; i < kMaxControlItems; ++i) {
+    full.items[static_cast<size_t>(i)] = {kKindProgram, 100 + i, 0, 0, 600};
+  }
+  world.texts.messages[5] = std::u16string(110, u'M');
+  for (int i = 0; i < 200; ++i) {
+    world.journal.runEvent({i % 2 == 0 ? RunEventKind::DownloadFailed : RunEventKind::Restart,
+                            i % 2 == 0 ? 5 : i, full});
+  }
+  JournalWindow* shown = desk.showJournal();
+  settle(*shown);
+  QCoreApplication::processEvents();
+  QTableView* table = shown->table();
+  const int last = table->model()->rowCount() - 1;
+  ASSERT_EQ(last, 199);
+  EXPECT_EQ(table->currentIndex().row(), last);
+  EXPECT_TRUE(table->selectionModel()->isRowSelected(last, {}));
+  const QRect viewport = table->viewport()->rect();
+  EXPECT_TRUE(viewport.contains(table->visualRect(table->model()->index(last, 0))));
+  const QHeaderView* header = table->horizontalHeader();
+  for (int c = 0; c < table->model()->columnCount(); ++c) {
+    SCOPED_TRACE(c);
+    EXPECT_GT(header->sectionSize(c), 0);
+    EXPECT_LE(header->sectionViewportPosition(c) + header->sectionSize(c), viewport.width());
+  }
+  // The time, the event and the total are whole; the list and the details give way.
+  const QFontMetrics metrics(table->font());
+  EXPECT_GE(header->sectionSize(0), metrics.horizontalAdvance(cell(table, last, 0)));
+  EXPECT_GE(header->sectionSize(4), metrics.horizontalAdvance(cell(table, last, 4)));
+  // The operator's choice stays while it is open; opened again, it is on the newest once more.
+  table->setCurrentIndex(table->model()->index(3, 0));
+  world.journal.runEvent({RunEventKind::RunEnded, 0, full});
+  shown->readAppended();
+  settle(*shown);
+  EXPECT_EQ(table->currentIndex().row(), 3);
+  shown->close();
+  EXPECT_EQ(desk.showJournal(), shown);
+  settle(*shown);
+  EXPECT_EQ(table->currentIndex().row(), table->model()->rowCount() - 1);
+  EXPECT_EQ(cell(table, table->currentIndex().row(), 1), QStringLiteral("Run ended"));
+  shown->close();
+}
+
+// The task bar's call ends once any window of the program becomes active, a dialog too, not
+// only the window that called.
+TEST_F(JournalDeskTest, AnyWindowOfTheProgramThatBecomesActiveEndsTheCall) {
+  tellFromAnotherThread({RunEventKind::RunEnded, 0, twoItems()});
+  ASSERT_EQ(desktop.alerts.size(), 1u);
+  EXPECT_TRUE(desktop.alertsEnded.empty());
+  QDialog dialog(&window);
+  dialog.show();
+  dialog.activateWindow();
+  QCoreApplication::processEvents();
+  // Where the platform gives no focus (offscreen), the application's own change stands for it.
+  if (desktop.alertsEnded.empty()) {
+    emit qGuiApp->focusWindowChanged(dialog.windowHandle());
+  }
+  ASSERT_EQ(desktop.alertsEnded.size(), 1u);
+  EXPECT_EQ(desktop.alertsEnded[0], &window);
+  // Once ended it is not ended again.
+  emit qGuiApp->focusWindowChanged(dialog.windowHandle());
+  EXPECT_EQ(desktop.alertsEnded.size(), 1u);
+  dialog.close();
 }
 
 // A window that keeps the newest three: the older ones are said to be printed by vamo-cli, the

@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -12,6 +13,7 @@
 #include <QTimer>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <mutex>
 
 #include "conversations/sound_player.h"
@@ -25,6 +27,7 @@
 #include "gui/main_window.h"
 #include "gui/page_control.h"
 #include "gui/self_test_dialog.h"
+#include "gui/simulated_device_menu.h"
 #include "gui/version_dialog.h"
 #include "window_test_support.h"
 
@@ -331,6 +334,80 @@ TEST_F(StatusWindowTest, RestartFromTheStatusButton) {
   EXPECT_EQ(sim.currentItem(), 2);
   EXPECT_EQ(f.statForm()->ListBox1->currentRow(), 1);
   EXPECT_FALSE(world.link().linkOpen());
+}
+
+// vamo-demo's menu plays what the device does on its own, on the device thread: its stop button
+// interrupts the list, and the status dialog offers the restart; the cable and the switch take
+// the device away and bring it back, and the menu shows what was chosen.
+TEST_F(StatusWindowTest, TheSimulatedDeviceMenuPlaysTheDevicesOwnButtonCableAndSwitch) {
+  TKTForm& f = open();
+  SimulatedDeviceMenu deviceMenu(sim, *device);
+  f.setListMenuExtension([&](QMenu& menu) { deviceMenu.addTo(menu, world.texts); });
+  // The title says so, in the language of the moment.
+  f.setTitleNote([](const LanguageTexts& texts) { return simulatedTitleNote(texts, 60); });
+  EXPECT_EQ(f.windowTitle(),
+            QStringLiteral("vamo " VAMO_VERSION " \u2014 simulated device, 60\u00d7 speed"));
+  const auto entry = [&f](const char* name) {
+    QMenu* menu = f.controlListMenu();
+    auto* sub = menu->findChild<QMenu*>(QStringLiteral("SimulatedDeviceMenu"));
+    EXPECT_NE(sub, nullptr);
+    EXPECT_EQ(sub->title(), QStringLiteral("Simulated device"));
+    for (QAction* action : sub->actions()) {
+      if (action->objectName() == QLatin1String(name)) return action;
+    }
+    ADD_FAILURE() << name;
+    return static_cast<QAction*>(nullptr);
+  };
+  // What was posted before has run on the device thread once this returns.
+  const auto drain = [this] {
+    std::promise<void> done;
+    device->post([&done] { done.set_value(); });
+    done.get_future().wait();
+  };
+  f.shell().addPause(2, 0);
+  f.shell().programDoubleClick(0);
+  QTest::mouseClick(f.DlButton, Qt::LeftButton);
+  ASSERT_EQ(sim.state(), kStatePause);
+
+  QAction* stop = entry("StopListItem");
+  ASSERT_NE(stop, nullptr);
+  EXPECT_EQ(stop->text(), QStringLiteral("Stop the list"));
+  stop->trigger();
+  drain();
+  EXPECT_EQ(sim.state(), kStateIdle);
+  bool offered = false;
+  modals.watch = [&](TStatForm& s) {
+    offered = s.WRCButton->isEnabled() && s.WRCButton->text() == "Restart";
+    return offered;
+  };
+  QTest::mouseClick(f.StatButton, Qt::LeftButton);
+  EXPECT_TRUE(offered);
+
+  const struct {
+    const char* name;
+    const char* text;
+    std::function<bool()> state;
+  } switches[] = {
+      {"CablePluggedItem", "Cable plugged in", [this] { return sim.cablePlugged(); }},
+      {"SwitchedOnItem", "Switched on", [this] { return sim.switchedOn(); }},
+  };
+  for (const auto& sw : switches) {
+    SCOPED_TRACE(sw.name);
+    QAction* action = entry(sw.name);
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->text(), QString::fromLatin1(sw.text));
+    EXPECT_TRUE(action->isCheckable());
+    EXPECT_TRUE(action->isChecked());
+    action->trigger();  // off
+    drain();
+    EXPECT_FALSE(sw.state());
+    EXPECT_FALSE(sim.present());
+    EXPECT_FALSE(entry(sw.name)->isChecked());  // the menu built anew shows it
+    entry(sw.name)->trigger();                  // on again
+    drain();
+    EXPECT_TRUE(sw.state());
+    EXPECT_TRUE(sim.present());
+  }
 }
 
 // The Test button: the warning confirmed, the test item downloaded and started, the status

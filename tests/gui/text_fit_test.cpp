@@ -166,6 +166,12 @@ void measureMainWindow(TKTForm& form, const LanguageTexts& texts, Fit& fit) {
               tabs->width() - tabs->tabRect(i).left());
   }
 
+  // The electrodes' labels, dialog texts of their own.
+  for (const QLabel* label : {form.LabelA, form.LabelB, form.LabelC}) {
+    EXPECT_FALSE(label->text().isEmpty()) << label->objectName().toStdString();
+    fit.check("TKTForm." + label->objectName().toStdString(), label->text(), label->font(),
+              Kind::Label, label->width(), label);
+  }
   // What the lists show of the language's own texts.
   for (const auto* box : {form.ElectrodeALB, form.ElectrodeBLB, form.ElectrodeCLB}) {
     for (const auto& name : texts.electrodeNames) {
