@@ -572,7 +572,7 @@ TEST_F(DataTools, BadInputGetsOneLineNamingTheFileAndField) {
   };
   for (const auto& run : intoLocked) {
     std::ostringstream err;
-    EXPECT_EQ(run(err), 2);
+    EXPECT_EQ(run(err), 1);  // a file refused, not the command line
     EXPECT_NE(err.str().find("locked.mcb: is read-only"), std::string::npos) << err.str();
   }
   EXPECT_EQ(readText(file("locked.mcb")), "kept");

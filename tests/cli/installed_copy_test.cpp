@@ -47,7 +47,7 @@ TEST(InstalledCopy, WithoutDataItWorksInThePerUserFolderOfAnInstalledCopy) {
     // The build itself is no installed copy: it reads the folder it was started in, which has
     // no data here.
     test::Child build(VAMO_CLI_PATH, {"list", list.string()});
-    EXPECT_EQ(build.finish(20000), 2);
+    EXPECT_EQ(build.finish(20000), 1);  // the data refused
     EXPECT_NE(build.err.find("cannot read"), std::string::npos) << build.err;
   }
   {

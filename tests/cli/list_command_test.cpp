@@ -126,7 +126,7 @@ TEST(ListCommand, FifosAndReadOnlyListsAreRefusedAtOnce) {
   } cases[] = {
       {{"list", "--data", kData, fifo}, 1, "The file can't be read. (is not a regular file)"},
       {{"download", "--data", kData, "--device", "sim", "--list", fifo},
-       2,
+       1,
        "is not a regular file"},
       {{"list", "--data", kData, "--save", fifo, "W"}, 1, "(is a FIFO that nothing reads)"},
       {{"list", "--data", kData, "--save", locked, "P1"}, 1, "could not be saved. (is read-only)"},
