@@ -28,6 +28,12 @@ inline constexpr int kListFilterText = 55;
 inline constexpr int kUndoText = 80;
 inline constexpr int kRedoText = 81;
 inline constexpr int kAddFromProtocolsHintText = 82;
+// The find line over the library pages: its name for assistive technology, the text it shows
+// while empty, its hint, and what is heard when nothing matches.
+inline constexpr int kFindNameText = 100;
+inline constexpr int kFindPlaceholderText = 101;
+inline constexpr int kFindHintText = 102;
+inline constexpr int kNothingFoundText = 103;
 
 enum class DialogId { Download, Warning, SelfTest, Status, Version };
 inline constexpr DialogId kAllDialogs[] = {DialogId::Download, DialogId::Warning,

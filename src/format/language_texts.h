@@ -38,7 +38,8 @@ inline constexpr char16_t kBuiltInDeviceHeldText[] = u"Another program is using 
 // 55) and the refusals of a list file (messages 11 to 17); and for the run journal's window and
 // names (dialogTexts 56 to 76), its failure and the calls (messages 18 to 21); the control list's
 // undo and redo, the second hint of "<< Add to Control" and the self test's name (dialogTexts 80
-// to 83), and for what assistive technology alone hears. Every other place starts empty.
+// to 83), the find line over the library pages (dialogTexts 100 to 103), and for what assistive
+// technology alone hears. Every other place starts empty.
 // What assistive technology reads for the control list's end line, and hears when a full list
 // refuses a program.
 inline constexpr int kEndOfListText = 99;
@@ -80,6 +81,12 @@ inline constexpr BuiltInText kBuiltInDialogTexts[] = {
     {82, u"Replaces the control list by the programs of the selected variant."},
     {83, u"Self test"},
     {kEndOfListText, u"end of list"},
+    {100, u"Find in the library"},
+    {101, u"Number or name"},
+    {102,
+     u"Shows only the programs and protocols that hold every word typed. Enter adds the program "
+     u"or shows the variant; Esc shows all again."},
+    {103, u"Nothing found"},
 };
 inline constexpr BuiltInText kBuiltInMessages[] = {
     {kMessageDeviceHeld, kBuiltInDeviceHeldText},

@@ -277,6 +277,7 @@ void TKTForm::createControls() {
                         static_cast<QWidget*>(ProtocolTW)}) {
     keys->installEventFilter(this);
   }
+  createFindLine();
   // Enter presses the focused button, as Space does.
   for (QPushButton* b : findChildren<QPushButton*>()) b->installEventFilter(this);
   installFocusMarks();
@@ -661,6 +662,10 @@ bool TKTForm::eventFilter(QObject* watched, QEvent* event) {
     shell_.switchLanguage();
     return true;
   }
+  if (event->type() == QEvent::KeyPress &&
+      findKeyPressed(watched, *static_cast<QKeyEvent*>(event))) {
+    return true;
+  }
   if (event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
@@ -776,6 +781,7 @@ void TKTForm::nameForAssistiveTechnology() {
     }
   }
   FlagImage->setAccessibleDescription(FlagImage->toolTip());
+  applyFindTexts();
 }
 
 void TKTForm::addFromProgramList() {
@@ -816,6 +822,7 @@ void TKTForm::applyLayout(const std::vector<ControlRect>& layout) {
       control->setGeometry(c.rect.x, c.rect.y, c.rect.width, c.rect.height);
     }
   }
+  placeFindLine();
 }
 
 std::optional<int> TKTForm::nodeOf(QTreeWidgetItem* item) const {
@@ -833,6 +840,7 @@ std::optional<int> TKTForm::nodeOf(QTreeWidgetItem* item) const {
 }
 
 void TKTForm::showProtocolTree(const ProtocolTree& tree) {
+  dropFind();  // the names it found by are gone
   // One item and one text a line; a branch's lines wait until it opens (growBranch).
   QList<QTreeWidgetItem*> items;
   items.reserve(static_cast<qsizetype>(tree.rows.size()));
@@ -886,6 +894,7 @@ void TKTForm::growBranch(QTreeWidgetItem* item) {
 
 void TKTForm::showProgramList(const std::vector<std::u16string>& lines) {
   fillList(ProgLB, lines);
+  applyFindToProgramList(true);  // a find open meanwhile shows on the new lines too
 }
 
 bool TKTForm::programPageShown() const {

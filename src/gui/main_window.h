@@ -18,6 +18,8 @@
 
 class QGroupBox;
 class QLabel;
+class QLineEdit;
+class QKeyEvent;
 class QListWidget;
 class QMenu;
 class QPushButton;
@@ -81,6 +83,13 @@ class TKTForm : public QWidget, private ShellView {
   // Ctrl+Z, and Ctrl+Y or Ctrl+Shift+Z, and their entries in the control list's menu.
   void undoListChange();
   void redoListChange();
+
+  // The find line over the library pages: Ctrl+F, or a letter or digit typed in the program list
+  // or the protocol tree (which then stands first in it). Hidden while no find is open.
+  void openFind(const QString& typed = QString());
+  // Escape: the find is cleared, the views show every line again with the selection they had.
+  void closeFind();
+  QLineEdit* FindEdit = nullptr;
 
   PageControl* ProgPC;
   QWidget* ProtocolTS;
@@ -152,6 +161,21 @@ class TKTForm : public QWidget, private ShellView {
   // The program list's double click, Enter and "<< Add to Control" on its page.
   void addFromProgramList();
 
+  // The find (main_window_find.cpp). The views hide the lines that don't match, so that every
+  // line keeps its place and with it the program or the node it stands for.
+  void createFindLine();
+  void placeFindLine();
+  void applyFindTexts();
+  void applyFind();
+  void applyFindToProgramList(bool selectFirst);
+  void applyFindToTree(bool selectFirst);
+  // The keys the find takes: a letter or digit in a view opens it; Enter, Up, Down and Escape in
+  // the find line. True when the key was taken.
+  bool findKeyPressed(QObject* watched, const QKeyEvent& key);
+  void findEnter();
+  // A language switch: the names change, the find goes without giving anything back.
+  void dropFind();
+
   // ShellView
   void showError(const std::u16string& text, const std::u16string& caption) override;
   bool loadFlag(const std::filesystem::path& file) override;
@@ -207,6 +231,17 @@ class TKTForm : public QWidget, private ShellView {
   QPointer<QWidget> handedListBlocker_;              // that dialog
   QString addProgramHint_;                // ACButton's hint of section C, for the program page
   std::unique_ptr<Announcer> announcer_;  // a refused add
+  // The names folded for the find, made when first needed after each language load.
+  std::unique_ptr<LibraryFinder> finder_;
+  FindMatches findMatches_;
+  // What Escape gives back: the views' selection and open branches when the find opened.
+  struct FindReturn {
+    int programRow = -1;
+    std::optional<std::pair<int, int>> treeItem;  // top-level row, child (-1: the row itself)
+    std::vector<char> expanded;                   // per top-level row
+    QPointer<QWidget> focus;
+  };
+  std::optional<FindReturn> findReturn_;
   bool started_ = false;
   bool closed_ = false;
 };
