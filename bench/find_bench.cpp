@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QTreeWidget>
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
