@@ -38,10 +38,9 @@ inline constexpr char16_t kBuiltInDeviceHeldText[] = u"Another program is using 
 // 55) and the refusals of a list file (messages 11 to 17); and for the run journal's window and
 // names (dialogTexts 56 to 76), its failure and the calls (messages 18 to 21); the control list's
 // undo and redo, the second hint of "<< Add to Control" and the self test's name (dialogTexts 80
-// to 83), the find line over the library pages (dialogTexts 100 to 103), and for what assistive
-// technology alone hears. Every other place starts empty.
-// What assistive technology reads for the control list's end line, and hears when a full list
-// refuses a program.
+// to 83), the find line over the library pages and the favourites (dialogTexts 100 to 110), and for
+// what assistive technology alone hears. Every other place starts empty. What assistive technology
+// reads for the control list's end line, and hears when a full list refuses a program.
 inline constexpr int kEndOfListText = 99;
 inline constexpr int kMessageListFull = 29;
 
@@ -87,6 +86,13 @@ inline constexpr BuiltInText kBuiltInDialogTexts[] = {
      u"Shows only the programs and protocols that hold every word typed. Enter adds the program "
      u"or shows the variant; Esc shows all again."},
     {103, u"Nothing found"},
+    {104, u"Favourite"},
+    {105, u"Favourites only"},
+    {106, u"Recently added"},
+    {107, u"favourite"},
+    {108, u"Favourites not found as marked"},
+    {109, u"missing"},
+    {110, u"changed"},
 };
 inline constexpr BuiltInText kBuiltInMessages[] = {
     {kMessageDeviceHeld, kBuiltInDeviceHeldText},

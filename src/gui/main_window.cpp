@@ -278,6 +278,7 @@ void TKTForm::createControls() {
     keys->installEventFilter(this);
   }
   createFindLine();
+  createFavouriteMenus();
   // Enter presses the focused button, as Space does.
   for (QPushButton* b : findChildren<QPushButton*>()) b->installEventFilter(this);
   installFocusMarks();
@@ -867,6 +868,8 @@ void TKTForm::showProtocolTree(const ProtocolTree& tree) {
   treeChildTexts_ = std::move(childTexts);
   ProtocolTW->addTopLevelItems(items);
   ProtocolTW->setUpdatesEnabled(true);
+  markFavourites();
+  applyFindToTree(false);  // "Favourites only" on the new rows
 }
 
 void TKTForm::growBranch(QTreeWidgetItem* item) {
@@ -890,11 +893,13 @@ void TKTForm::growBranch(QTreeWidgetItem* item) {
   }
   item->addChildren(leaves);
   item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+  markTreeBranch(item);
 }
 
 void TKTForm::showProgramList(const std::vector<std::u16string>& lines) {
   fillList(ProgLB, lines);
   applyFindToProgramList(true);  // a find open meanwhile shows on the new lines too
+  markFavourites();
 }
 
 bool TKTForm::programPageShown() const {
@@ -903,6 +908,7 @@ bool TKTForm::programPageShown() const {
 
 void TKTForm::showProtocolDetails(const ProtocolDetails& details) {
   fillList(ProtocolProgLB, details.programLines);
+  markFavourites();
   QListWidget* electrodes[] = {ElectrodeALB, ElectrodeBLB, ElectrodeCLB};
   for (size_t i = 0; i < 3; ++i) {
     fillList(electrodes[i], details.hasVariant ? std::vector<std::u16string>{details.electrodes[i]}

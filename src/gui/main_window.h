@@ -21,6 +21,8 @@ class QLabel;
 class QLineEdit;
 class QKeyEvent;
 class QListWidget;
+class QListWidgetItem;
+class QPoint;
 class QMenu;
 class QPushButton;
 class QRadioButton;
@@ -69,6 +71,9 @@ class TKTForm : public QWidget, private ShellView {
   TSTWForm* stwForm();
   TVersionForm* versionForm();
   TWForm* wForm();
+  // The library views' context menu: "Favourite" for the line it opened on, "Favourites only",
+  // the recently added programs and the favourites not found; nullptr before a start-up.
+  QMenu* libraryMenu(QWidget* view, const QPoint& at);
   // The control list's context menu: "Open list…", "Save list as…", "Journal…" and the recent
   // lists, built anew each time in the language then current.
   QMenu* controlListMenu();
@@ -175,6 +180,23 @@ class TKTForm : public QWidget, private ShellView {
   void findEnter();
   // A language switch: the names change, the find goes without giving anything back.
   void dropFind();
+  // Whether a line or a node may show beside the find: all of them, or with "Favourites only"
+  // the favourites alone (main_window_favourites.cpp).
+  bool favouriteShown(std::optional<int32_t> program) const;
+  bool favouriteNodeShown(int node) const;
+
+  // Favourites and the recently added (main_window_favourites.cpp): the menus of the program
+  // list, the protocol tree and the protocol's program list, Ctrl+D and Ctrl+Shift+D.
+  void createFavouriteMenus();
+  // The program or the node a view's line stands for.
+  std::optional<int32_t> programOfLine(QWidget* view, int row) const;
+  void toggleFavouriteOf(QWidget* view, QListWidgetItem* line, QTreeWidgetItem* node);
+  void toggleFavouriteHere();
+  void toggleFavouritesOnly();
+  // The mark beside the favourites' names, and what assistive technology reads for them.
+  void markFavourites();
+  void markTreeBranch(QTreeWidgetItem* row);
+  void markNode(QTreeWidgetItem* item, int node);
 
   // ShellView
   void showError(const std::u16string& text, const std::u16string& caption) override;
@@ -227,6 +249,7 @@ class TKTForm : public QWidget, private ShellView {
   std::vector<std::pair<QPointer<QWidget>, DialogId>> dialogs_;  // a destroyed dialog drops out
   WindowFrame frame_;
   QPointer<QMenu> listMenu_;
+  QPointer<QMenu> libraryMenu_;
   std::optional<std::filesystem::path> handedList_;  // waits for the open dialog to close
   QPointer<QWidget> handedListBlocker_;              // that dialog
   QString addProgramHint_;                // ACButton's hint of section C, for the program page

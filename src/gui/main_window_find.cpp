@@ -126,15 +126,13 @@ void TKTForm::applyFind() {
 }
 
 void TKTForm::applyFindToProgramList(bool selectFirst) {
-  if (!findMatches_.active && !findReturn_) {
-    return;  // no find has touched the list
-  }
   const LibraryViews& views = shell_.views();
   int first = -1;
   ProgLB->setUpdatesEnabled(false);
   for (int row = 0; row < ProgLB->count(); ++row) {
-    const bool shown = views.programLineMatches(row, findMatches_);
-    ProgLB->setRowHidden(row, !shown);
+    const bool shown =
+        views.programLineMatches(row, findMatches_) && favouriteShown(views.programAtLine(row));
+    if (ProgLB->isRowHidden(row) == shown) ProgLB->setRowHidden(row, !shown);
     if (shown && first < 0) first = row;
   }
   if (selectFirst && findMatches_.active) {
@@ -150,29 +148,40 @@ void TKTForm::applyFindToProgramList(bool selectFirst) {
 }
 
 void TKTForm::applyFindToTree(bool selectFirst) {
-  if (!findMatches_.active && !findReturn_) {
-    return;
-  }
+  const bool filtering = findMatches_.active || shell_.favourites().onlyFavourites;
+  const auto shownNode = [this](int node) {
+    return findMatches_.node(static_cast<size_t>(node)) && favouriteNodeShown(node);
+  };
   QTreeWidgetItem* first = nullptr;
   ProtocolTW->setUpdatesEnabled(false);
   for (int r = 0; r < ProtocolTW->topLevelItemCount() && static_cast<size_t>(r) < treeRows_.size();
        ++r) {
     QTreeWidgetItem* item = ProtocolTW->topLevelItem(r);
     const TreeBranch& branch = treeRows_[static_cast<size_t>(r)];
-    const bool shown = findMatches_.node(static_cast<size_t>(branch.node));
-    item->setHidden(!shown);
-    if (!shown || branch.children == 0) {
-      if (shown && first == nullptr) first = item;
-      continue;
-    }
-    if (!findMatches_.active) {
+    if (!filtering) {
+      item->setHidden(false);
       for (int c = 0; c < item->childCount(); ++c) item->child(c)->setHidden(false);
       continue;
     }
+    if (branch.children == 0) {
+      // A protocol of one variant, or of none (which no find nor favourite shows).
+      const bool shown = branch.node >= 0 &&
+                         static_cast<size_t>(branch.node) < world_.protocols.nodeMap.size() &&
+                         world_.protocols.nodeMap[static_cast<size_t>(branch.node)].variant >= 0 &&
+                         shownNode(branch.node);
+      item->setHidden(!shown);
+      if (shown && first == nullptr) first = item;
+      continue;
+    }
+    // A branch shows when one of its variants does, opened on them.
+    bool any = false;
+    for (int c = 0; c < branch.children && !any; ++c) any = shownNode(branch.node + 1 + c);
+    item->setHidden(!any);
+    if (!any) continue;
     growBranch(item);
     item->setExpanded(true);
     for (int c = 0; c < item->childCount(); ++c) {
-      const bool childShown = findMatches_.node(static_cast<size_t>(branch.node + 1 + c));
+      const bool childShown = shownNode(branch.node + 1 + c);
       item->child(c)->setHidden(!childShown);
       if (childShown && first == nullptr) first = item->child(c);
     }

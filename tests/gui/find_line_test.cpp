@@ -1,9 +1,11 @@
-// The find line over the library pages, on the sample data: keys only, and what a found line
-// gives is what the same line gives without a find.
+// The find line over the library pages and the favourites, on the sample data: keys only, and
+// what a found line gives is what the same line gives without a find.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -12,6 +14,7 @@
 #include <set>
 
 #include "compose/library_find.h"
+#include "format/favourites.h"
 #include "gui/main_window.h"
 #include "gui/page_control.h"
 #include "gui/qt_texts.h"
@@ -237,6 +240,138 @@ TEST_F(FindLineTest, TheLineStandsBesideTheTabsAndIsNamed) {
   f.ProtocolTW->setFocus();
   QTest::keyClick(f.ProtocolTW, Qt::Key_Space);
   EXPECT_FALSE(f.FindEdit->isVisible());
+}
+
+QAction* actionNamed(QMenu* menu, const char* name) {
+  return menu != nullptr ? menu->findChild<QAction*>(QString::fromLatin1(name)) : nullptr;
+}
+
+QStringList disabledEntries(QMenu* menu) {
+  QStringList entries;
+  for (QAction* a : menu->actions()) {
+    if (!a->isEnabled() && !a->isSeparator() && a->menu() == nullptr && !a->text().isEmpty())
+      entries.append(a->text());
+  }
+  return entries;
+}
+
+TEST_F(FindLineTest, FavouritesAreMarkedFilteredAndLastAcrossARestart) {
+  {
+    TKTForm& f = open();
+    f.ProgPC->setActivePageIndex(1);
+    f.ProgLB->setFocus();
+    f.ProgLB->setCurrentRow(4);
+    const int32_t program = *programOfRow(4);
+    QTest::keyClick(f.ProgLB, Qt::Key_D, Qt::ControlModifier);
+    EXPECT_FALSE(f.ProgLB->item(4)->icon().isNull());
+    EXPECT_TRUE(f.ProgLB->item(3)->icon().isNull());
+    EXPECT_TRUE(f.ProgLB->item(4)
+                    ->data(Qt::AccessibleTextRole)
+                    .toString()
+                    .endsWith(QStringLiteral(", favourite")));
+    EXPECT_EQ(f.ProgLB->item(4)->text(), linesOf(f.ProgLB)[4]);  // the line's text stays
+    // A variant from the tree's menu.
+    QTreeWidgetItem* branch = f.ProtocolTW->topLevelItem(1);
+    branch->setExpanded(true);
+    ASSERT_GE(branch->childCount(), 3);
+    f.ProtocolTW->setCurrentItem(branch->child(2));
+    QMenu* menu = f.libraryMenu(f.ProtocolTW, QPoint(-1, -1));
+    QAction* mark = actionNamed(menu, "FavouriteItem");
+    ASSERT_NE(mark, nullptr);
+    EXPECT_TRUE(mark->isEnabled());
+    EXPECT_FALSE(mark->isChecked());
+    mark->trigger();
+    EXPECT_FALSE(branch->child(2)->icon(0).isNull());
+    // "Favourites only" on its key: the one program and the one variant's branch stay.
+    QTest::keyClick(f.ProgLB, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(shownRows(f.ProgLB), std::vector<int>{4});
+    int shownTop = 0;
+    for (int r = 0; r < f.ProtocolTW->topLevelItemCount(); ++r)
+      shownTop += f.ProtocolTW->topLevelItem(r)->isHidden() ? 0 : 1;
+    EXPECT_EQ(shownTop, 1);
+    EXPECT_FALSE(branch->isHidden());
+    EXPECT_FALSE(branch->child(2)->isHidden());
+    EXPECT_TRUE(branch->child(1)->isHidden());
+    // A language switch keeps them: by number and by place, not by name.
+    ASSERT_EQ(f.shell().loadLanguage("Deu"), LanguageLoad::Applied);
+    EXPECT_EQ(shownRows(f.ProgLB), std::vector<int>{4});
+    EXPECT_EQ(*programOfRow(4), program);
+    EXPECT_FALSE(f.ProgLB->item(4)->icon().isNull());
+    EXPECT_EQ(loadFavourites(dir.path() / kFavouritesFileName).programs,
+              std::vector<int32_t>{program});
+    f.close();
+  }
+  // A restart: the same marks and the same filter.
+  TKTForm& again = open();
+  again.ProgPC->setActivePageIndex(1);
+  EXPECT_EQ(shownRows(again.ProgLB), std::vector<int>{4});
+  EXPECT_FALSE(again.ProgLB->item(4)->icon().isNull());
+  QMenu* menu = again.libraryMenu(again.ProgLB, QPoint(-1, -1));
+  ASSERT_NE(actionNamed(menu, "FavouritesOnlyItem"), nullptr);
+  EXPECT_TRUE(actionNamed(menu, "FavouritesOnlyItem")->isChecked());
+  actionNamed(menu, "FavouritesOnlyItem")->trigger();
+  EXPECT_EQ(shownRows(again.ProgLB).size(), static_cast<size_t>(again.ProgLB->count()));
+}
+
+TEST_F(FindLineTest, RecentlyAddedProgramsAreOneClickAway) {
+  {
+    TKTForm& f = open();
+    f.ProgPC->setActivePageIndex(1);
+    f.ProgLB->setFocus();
+    for (int row : {2, 7, 2}) {
+      f.ProgLB->setCurrentRow(row);
+      QTest::keyClick(f.ProgLB, Qt::Key_Return);
+    }
+    f.close();
+  }
+  TKTForm& f = open();
+  QMenu* menu = f.libraryMenu(f.ProtocolTW, QPoint(-1, -1));
+  QMenu* recent = menu->findChild<QMenu*>(QStringLiteral("RecentlyAddedMenu"));
+  ASSERT_NE(recent, nullptr);
+  ASSERT_EQ(recent->actions().size(), 2);  // newest first, each once
+  f.ProgPC->setActivePageIndex(1);
+  EXPECT_TRUE(recent->actions()[0]->text().contains(
+      QString("%1.").arg(*programOfRow(2)).rightJustified(4, QLatin1Char(' '))));
+  EXPECT_TRUE(recent->actions()[1]->text().contains(QString("%1.").arg(*programOfRow(7))));
+  const int before = world.controlList.count;  // the world's list outlives the first window
+  recent->actions()[1]->trigger();
+  ASSERT_EQ(world.controlList.count, before + 1);
+  EXPECT_EQ(lastAdded(), *programOfRow(7));
+  // It is the newest now.
+  EXPECT_EQ(loadFavourites(dir.path() / kFavouritesFileName).recent.front(), *programOfRow(7));
+}
+
+TEST_F(FindLineTest, FavouritesTheLibraryLostAreShownNeverDropped) {
+  // A program the library lacks, a variant whose place holds other programs now, and one whose
+  // place is gone: none is dropped, each is said in the menu; the changed one keeps a mark.
+  const std::string lost = "program 1\nprogram 549\nvariant 1 2 1 2 3\nvariant 1 9 4\n";
+  test::writeText(dir.path() / kFavouritesFileName, lost);
+  TKTForm& f = open();
+  ASSERT_LT(world.library.programCount, 549);
+  QMenu* menu = f.libraryMenu(f.ProgLB, QPoint(-1, -1));
+  const QStringList said = disabledEntries(menu);
+  EXPECT_TRUE(said.contains(QStringLiteral("549 (missing)"))) << said.join('|').toStdString();
+  EXPECT_TRUE(said.contains(QStringLiteral("1.9 (missing)"))) << said.join('|').toStdString();
+  bool changed = false;
+  for (const QString& s : said) changed = changed || s.endsWith(QStringLiteral("(changed)"));
+  EXPECT_TRUE(changed) << said.join('|').toStdString();
+  QTreeWidgetItem* branch = f.ProtocolTW->topLevelItem(1);
+  branch->setExpanded(true);
+  ASSERT_GE(branch->childCount(), 3);
+  EXPECT_FALSE(branch->child(2)->icon(0).isNull());
+  EXPECT_TRUE(branch->child(2)
+                  ->data(0, Qt::AccessibleTextRole)
+                  .toString()
+                  .endsWith(QStringLiteral(", favourite, changed")));
+  // Unmarking another favourite writes the file again with the lost ones still in it.
+  f.ProgPC->setActivePageIndex(1);
+  f.ProgLB->setFocus();
+  f.ProgLB->setCurrentRow(0);
+  ASSERT_EQ(programOfRow(0), 1);
+  QTest::keyClick(f.ProgLB, Qt::Key_D, Qt::ControlModifier);
+  const Favourites kept = loadFavourites(dir.path() / kFavouritesFileName);
+  EXPECT_EQ(kept.programs, std::vector<int32_t>{549});
+  EXPECT_EQ(kept.variants.size(), 2u);
 }
 
 }  // namespace
