@@ -21,7 +21,6 @@ class QLabel;
 class QLineEdit;
 class QKeyEvent;
 class QListWidget;
-class QListWidgetItem;
 class QPoint;
 class QMenu;
 class QPushButton;
@@ -190,7 +189,8 @@ class TKTForm : public QWidget, private ShellView {
   void createFavouriteMenus();
   // The program or the node a view's line stands for.
   std::optional<int32_t> programOfLine(QWidget* view, int row) const;
-  void toggleFavouriteOf(QWidget* view, QListWidgetItem* line, QTreeWidgetItem* node);
+  // Marks or unmarks the program, or else the node.
+  void toggleFavouriteOf(std::optional<int32_t> program, std::optional<int> node);
   void toggleFavouriteHere();
   void toggleFavouritesOnly();
   // The mark beside the favourites' names, and what assistive technology reads for them.

@@ -94,29 +94,29 @@ QMenu* TKTForm::libraryMenu(QWidget* view, const QPoint& at) {
   const auto text = [this](int n) { return toQString(world_.texts.dialogTexts[n]); };
   const Favourites& favourites = shell_.favourites();
 
-  // The line the menu opened on (the current one when opened by the menu key).
-  QListWidgetItem* line = nullptr;
-  QTreeWidgetItem* node = nullptr;
+  // The line the menu opened on (the current one when opened by the menu key), taken now as
+  // the program or the node it stands for: the lines may be filled anew while the menu is open.
+  std::optional<int32_t> program;
+  std::optional<int> node;
   bool marked = false;
-  bool markable = false;
   if (auto* list = qobject_cast<QListWidget*>(view)) {
-    line = list->itemAt(at);
-    if (line == nullptr) line = list->currentItem();
-    const std::optional<int32_t> program =
-        line ? programOfLine(view, list->row(line)) : std::nullopt;
-    markable = program.has_value();
+    QListWidgetItem* line = list->itemAt(at);
+    if (line == nullptr && !list->selectedItems().isEmpty()) line = list->currentItem();
+    program = line != nullptr ? programOfLine(view, list->row(line)) : std::nullopt;
     marked = program && isFavouriteProgram(favourites, *program);
   } else if (view == ProtocolTW) {
-    node = ProtocolTW->itemAt(at);
-    if (node == nullptr) node = ProtocolTW->currentItem();
-    const std::optional<int> index = nodeOf(node);
+    QTreeWidgetItem* item = ProtocolTW->itemAt(at);
+    if (item == nullptr) item = ProtocolTW->currentItem();
+    node = nodeOf(item);
     const auto& map = world_.protocols.nodeMap;
-    if (index && static_cast<size_t>(*index) < map.size() &&
-        map[static_cast<size_t>(*index)].variant >= 0) {
-      markable = true;
-      marked = favouriteAt(favourites, map[static_cast<size_t>(*index)]) != nullptr;
+    if (!node || static_cast<size_t>(*node) >= map.size() ||
+        map[static_cast<size_t>(*node)].variant < 0) {
+      node.reset();
+    } else {
+      marked = favouriteAt(favourites, map[static_cast<size_t>(*node)]) != nullptr;
     }
   }
+  const bool markable = program.has_value() || node.has_value();
   QAction* favourite = libraryMenu_->addAction(text(kFavouriteText));
   favourite->setObjectName(QStringLiteral("FavouriteItem"));
   favourite->setCheckable(true);
@@ -124,7 +124,7 @@ QMenu* TKTForm::libraryMenu(QWidget* view, const QPoint& at) {
   favourite->setEnabled(markable);
   favourite->setShortcut(kFavouriteKeys);
   connect(favourite, &QAction::triggered, this,
-          [this, view, line, node] { toggleFavouriteOf(view, line, node); });
+          [this, program, node] { toggleFavouriteOf(program, node); });
   QAction* only = libraryMenu_->addAction(text(kFavouritesOnlyText));
   only->setObjectName(QStringLiteral("FavouritesOnlyItem"));
   only->setCheckable(true);
@@ -137,25 +137,25 @@ QMenu* TKTForm::libraryMenu(QWidget* view, const QPoint& at) {
   recent->setObjectName(QStringLiteral("RecentlyAddedMenu"));
   recent->setEnabled(!favourites.recent.empty());
   int n = 0;
-  for (int32_t program : favourites.recent) {
-    const ProgramName* name = world_.texts.indexedName(program);
-    const ProgramEntry* entry = world_.library.program(program);
-    const QString shown = toQString(format16("%3d.", program) + (name ? name->name : u" ???") +
+  for (int32_t added : favourites.recent) {
+    const ProgramName* name = world_.texts.indexedName(added);
+    const ProgramEntry* entry = world_.library.program(added);
+    const QString shown = toQString(format16("%3d.", added) + (name ? name->name : u" ???") +
                                     timeText(entry ? entry->seconds : 0))
                               .replace(QLatin1Char('&'), QStringLiteral("&&"));
     QAction* add = recent->addAction(QStringLiteral("&%1 %2").arg(++n % 10).arg(shown));
     add->setObjectName(QStringLiteral("RecentProgram%1").arg(n));
     add->setEnabled(entry != nullptr);
-    connect(add, &QAction::triggered, this, [this, program] { shell_.addRecentProgram(program); });
+    connect(add, &QAction::triggered, this, [this, added] { shell_.addRecentProgram(added); });
   }
 
   // The favourites the library no longer holds as they were marked: kept, and said here.
   QStringList lost;
   const QString missing = text(kFavouriteMissingText);
   const QString changed = text(kFavouriteChangedText);
-  for (int32_t program : favourites.programs) {
-    if (programState(program, world_.library, world_.texts) == FavouriteState::Missing) {
-      lost.append(QStringLiteral("%1 (%2)").arg(program).arg(missing));
+  for (int32_t favouriteProgram : favourites.programs) {
+    if (programState(favouriteProgram, world_.library, world_.texts) == FavouriteState::Missing) {
+      lost.append(QStringLiteral("%1 (%2)").arg(favouriteProgram).arg(missing));
     }
   }
   for (const FavouriteVariant& v : favourites.variants) {
@@ -181,19 +181,16 @@ QMenu* TKTForm::libraryMenu(QWidget* view, const QPoint& at) {
   return libraryMenu_;
 }
 
-void TKTForm::toggleFavouriteOf(QWidget* view, QListWidgetItem* line, QTreeWidgetItem* node) {
+void TKTForm::toggleFavouriteOf(std::optional<int32_t> program, std::optional<int> node) {
   if (!started_ || closed_) {
     return;
   }
-  if (auto* list = qobject_cast<QListWidget*>(view)) {
-    if (line == nullptr || list->row(line) < 0) {
-      return;
-    }
-    if (const std::optional<int32_t> program = programOfLine(view, list->row(line))) {
-      shell_.toggleFavouriteProgram(*program);
-    }
-  } else if (view == ProtocolTW && node != nullptr) {
-    shell_.toggleFavouriteVariant(nodeOf(node));
+  if (program) {
+    shell_.toggleFavouriteProgram(*program);
+  } else if (node) {
+    shell_.toggleFavouriteVariant(node);
+  } else {
+    return;
   }
   markFavourites();
   if (shell_.favourites().onlyFavourites) {
@@ -208,10 +205,11 @@ void TKTForm::toggleFavouriteHere() {
                       ? focus
                       : (programPageShown() ? static_cast<QWidget*>(ProgLB) : ProtocolTW);
   if (auto* list = qobject_cast<QListWidget*>(view)) {
-    toggleFavouriteOf(view, list->selectedItems().isEmpty() ? nullptr : list->currentItem(),
-                      nullptr);
+    if (!list->selectedItems().isEmpty()) {
+      toggleFavouriteOf(programOfLine(view, list->currentRow()), std::nullopt);
+    }
   } else {
-    toggleFavouriteOf(view, nullptr, ProtocolTW->currentItem());
+    toggleFavouriteOf(std::nullopt, nodeOf(ProtocolTW->currentItem()));
   }
 }
 

@@ -374,5 +374,39 @@ TEST_F(FindLineTest, FavouritesTheLibraryLostAreShownNeverDropped) {
   EXPECT_EQ(kept.variants.size(), 2u);
 }
 
+TEST_F(FindLineTest, TheProtocolsProgramListMarksItsPrograms) {
+  TKTForm& f = open();
+  QTreeWidgetItem* single = nullptr;
+  for (int r = 0; r < f.ProtocolTW->topLevelItemCount() && single == nullptr; ++r) {
+    QTreeWidgetItem* row = f.ProtocolTW->topLevelItem(r);
+    if (row->childIndicatorPolicy() != QTreeWidgetItem::ShowIndicator) single = row;
+  }
+  // A protocol of one variant, or else the first variant of the first branch.
+  if (single == nullptr) f.ProtocolTW->topLevelItem(0)->setExpanded(true);
+  QTreeWidgetItem* item = single != nullptr ? single : f.ProtocolTW->topLevelItem(0)->child(0);
+  ASSERT_NE(item, nullptr);
+  f.ProtocolTW->setFocus();
+  f.ProtocolTW->setCurrentItem(item);
+  QTest::keyClick(f.ProtocolTW, Qt::Key_Space);  // its details
+  ASSERT_GT(f.ProtocolProgLB->count(), 1);
+  f.ProtocolProgLB->setFocus();
+  f.ProtocolProgLB->setCurrentRow(1);
+  QTest::keyClick(f.ProtocolProgLB, Qt::Key_D, Qt::ControlModifier);
+  const int32_t program = f.shell().views().selectedPrograms()[1];
+  EXPECT_EQ(f.shell().favourites().programs, std::vector<int32_t>{program});
+  EXPECT_FALSE(f.ProtocolProgLB->item(1)->icon().isNull());
+  // The program list shows the same mark on that program's line.
+  f.ProgPC->setActivePageIndex(1);
+  for (int row = 0; row < f.ProgLB->count(); ++row) {
+    EXPECT_EQ(!f.ProgLB->item(row)->icon().isNull(), programOfRow(row) == program) << row;
+  }
+  // Its menu unmarks it again.
+  QMenu* menu = f.libraryMenu(f.ProtocolProgLB, QPoint(-1, -1));
+  ASSERT_TRUE(actionNamed(menu, "FavouriteItem")->isChecked());
+  actionNamed(menu, "FavouriteItem")->trigger();
+  EXPECT_TRUE(f.shell().favourites().programs.empty());
+  EXPECT_TRUE(f.ProtocolProgLB->item(1)->icon().isNull());
+}
+
 }  // namespace
 }  // namespace vamo
