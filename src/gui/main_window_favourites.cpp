@@ -238,9 +238,7 @@ bool TKTForm::favouriteNodeShown(int node) const {
 }
 
 void TKTForm::markFavourites() {
-  if (!started_) {
-    return;
-  }
+  // Also while the start-up fills the views: the favourites are read before them.
   const Favourites& favourites = shell_.favourites();
   const QString mark =
       QStringLiteral(", ") + toQString(world_.texts.dialogTexts[kFavouriteMarkText]);
