@@ -38,6 +38,21 @@ inline constexpr int kCablePluggedText = 97;
 inline constexpr int kSwitchedOnText = 98;
 inline constexpr int kMessageSimulatedMenu = 27;
 inline constexpr int kMessageSimulatedSpeed = 28;
+// The find line over the library pages: its name for assistive technology, the text it shows
+// while empty, its hint, and what is heard when nothing matches.
+inline constexpr int kFindNameText = 100;
+inline constexpr int kFindPlaceholderText = 101;
+inline constexpr int kFindHintText = 102;
+inline constexpr int kNothingFoundText = 103;
+// The library views' menu: the favourites, their filter and the programs added last; what is
+// heard after a favourite's line; the favourites the library no longer holds as they were.
+inline constexpr int kFavouriteText = 104;
+inline constexpr int kFavouritesOnlyText = 105;
+inline constexpr int kRecentlyAddedText = 106;
+inline constexpr int kFavouriteMarkText = 107;
+inline constexpr int kFavouritesNotFoundText = 108;
+inline constexpr int kFavouriteMissingText = 109;
+inline constexpr int kFavouriteChangedText = 110;
 
 enum class DialogId { Download, Warning, SelfTest, Status, Version };
 inline constexpr DialogId kAllDialogs[] = {DialogId::Download, DialogId::Warning,

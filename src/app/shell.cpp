@@ -70,6 +70,8 @@ bool Shell::startUp() {
       break;
   }
 
+  // Before the views are filled: their marks and their filter come from it.
+  favourites_ = loadFavourites(world_.file(kFavouritesFileName));
   const LanguageLoad language = loadLanguage(settings.code(), &files);
   if (language == LanguageLoad::CannotOpen || language == LanguageLoad::FlagFailed) {
     releaseAndStop();
@@ -203,8 +205,52 @@ void Shell::protocolDoubleClick(std::optional<int> node) {
 void Shell::programDoubleClick(std::optional<int> line) {
   const std::optional<int32_t> number = views_.programAtLine(line);
   if (number) {
-    view_.showControlList(editor_.addProgram(*number));
+    addProgramAndRemember(*number);
   }
+}
+
+void Shell::addProgramAndRemember(int32_t number) {
+  const int before = world_.controlList.count;
+  view_.showControlList(editor_.addProgram(number));
+  if (world_.controlList.count > before) {
+    rememberRecentProgram(favourites_, number);
+    saveFavourites();
+  }
+}
+
+void Shell::addRecentProgram(int32_t number) {
+  if (world_.library.program(number) != nullptr) {
+    addProgramAndRemember(number);
+  }
+}
+
+bool Shell::toggleFavouriteProgram(int32_t number) {
+  const bool marked = vamo::toggleFavouriteProgram(favourites_, number);
+  saveFavourites();
+  return marked;
+}
+
+bool Shell::toggleFavouriteVariant(std::optional<int> node) {
+  const std::vector<ProtocolNode>& map = world_.protocols.nodeMap;
+  if (!node || *node < 0 || static_cast<size_t>(*node) >= map.size()) {
+    return false;
+  }
+  const size_t before = favourites_.variants.size();
+  const bool marked =
+      vamo::toggleFavouriteVariant(favourites_, world_.protocols, map[static_cast<size_t>(*node)]);
+  if (favourites_.variants.size() != before) {
+    saveFavourites();
+  }
+  return marked;
+}
+
+void Shell::setFavouritesOnly(bool only) {
+  favourites_.onlyFavourites = only;
+  saveFavourites();
+}
+
+void Shell::saveFavourites() {
+  vamo::saveFavourites(world_.file(kFavouritesFileName), favourites_);
 }
 
 void Shell::addToControl(LibraryPage page, std::optional<int> programLine) {

@@ -14,6 +14,7 @@
 #include "app/message_sink.h"
 #include "app/world.h"
 #include "compose/control_editor.h"
+#include "compose/favourite_marks.h"
 #include "compose/library_views.h"
 #include "conversations/self_test.h"
 
@@ -107,6 +108,16 @@ class Shell {
   // said in a message box and changes nothing. Both put the file first among the recent lists.
   bool openList(const std::filesystem::path& file);
   bool saveList(const std::filesystem::path& file);
+  // Favourites and the programs added last, kept per user beside the recent lists; every change
+  // is written at once (a failure keeps the file as it was).
+  const Favourites& favourites() const { return favourites_; }
+  // The program of a library line, or the variant of a tree node; true when it is marked now.
+  bool toggleFavouriteProgram(int32_t number);
+  bool toggleFavouriteVariant(std::optional<int> node);
+  void setFavouritesOnly(bool only);
+  // A recently added program, added again at the control list's selection as a double click on
+  // its line adds it.
+  void addRecentProgram(int32_t number);
   // The lists opened or saved last, newest first.
   const std::vector<std::filesystem::path>& recentLists() const { return recentLists_; }
   // The Download button: a download from the first item, then the status dialog when the
@@ -131,6 +142,9 @@ class Shell {
   void showProtocolDetails();
   void releaseAndStop();
   void remember(const std::filesystem::path& file);
+  // A program added to the control list goes first among the recently added.
+  void addProgramAndRemember(int32_t number);
+  void saveFavourites();
   void showListProblem(const ListFileProblem& problem, const std::filesystem::path& file);
   // The status dialog, then the control list it may have replaced, its selection in range.
   void watchStatus();
@@ -154,6 +168,7 @@ class Shell {
   std::optional<ProgramListFill> programListFill_;
   bool programListDue_ = false;
   std::vector<std::filesystem::path> recentLists_;
+  Favourites favourites_;
 };
 
 }  // namespace vamo

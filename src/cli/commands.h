@@ -13,6 +13,7 @@ void registerDownloadCommand(CLI::App& app, int& exitCode);
 void registerListCommand(CLI::App& app, int& exitCode);
 void registerStatusCommands(CLI::App& app, int& exitCode);
 void registerJournalCommand(CLI::App& app, int& exitCode);
+void registerFindCommand(CLI::App& app, int& exitCode);
 
 // --data FOLDER; left out (empty), the command works in the folder that vamo would work in, by
 // the same rule (an installed copy: the per-user folder; a build: the folder it was started in).

@@ -325,7 +325,8 @@ void checkLanguageTexts(const std::string& name, std::span<const uint8_t> bytes,
   for (const BuiltInText& t : kBuiltInDialogTexts) {
     const auto k = static_cast<size_t>(t.number);
     if (k >= file.dialogTexts.size() || file.dialogTexts[k].empty()) {
-      const char* what = t.number == kAddFromProtocolsHintText ? " (a hint)" : " (a caption)";
+      const bool hint = t.number == kAddFromProtocolsHintText || t.number == kFindHintText;
+      const char* what = hint ? " (a hint)" : " (a caption)";
       report(name, "dialog text " + std::to_string(t.number) + what + " is empty" +
                        builtInNote(kBuiltInDialogTexts, t.number));
     }

@@ -119,6 +119,7 @@ int main(int argc, char** argv) {
     vamo::cli::registerListCommand(app, exitCode);
     vamo::cli::registerStatusCommands(app, exitCode);
     vamo::cli::registerJournalCommand(app, exitCode);
+    vamo::cli::registerFindCommand(app, exitCode);
 #ifdef _WIN32
     const Utf8Console console;
     const ConsoleStream out(std::cout, STD_OUTPUT_HANDLE);

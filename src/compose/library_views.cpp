@@ -86,6 +86,7 @@ std::vector<std::u16string> LibraryViews::fillProgramList(ListOrder order, int w
   const int w = widthInCharacters(widthPixels, charWidth);
   std::vector<std::u16string> lines;
   listedPrograms_.clear();
+  listedOrder_ = order;
   if (order == ListOrder::Numerical) {
     lines.reserve(numericalIndex_.size());
     for (int32_t n : numericalIndex_) {
@@ -109,6 +110,15 @@ std::optional<int32_t> LibraryViews::programAtLine(std::optional<int> line) cons
     return std::nullopt;
   }
   return listedPrograms_[static_cast<size_t>(*line)];
+}
+
+bool LibraryViews::programLineMatches(int line, const FindMatches& matches) const {
+  if (line < 0 || line >= static_cast<int>(listedPrograms_.size())) {
+    return false;
+  }
+  const auto at = static_cast<size_t>(line);
+  return listedOrder_ == ListOrder::Alphabetical ? matches.entry(at)
+                                                 : matches.program(listedPrograms_[at]);
 }
 
 bool LibraryViews::clickNode(std::optional<int> node) {

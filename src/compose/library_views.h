@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "compose/library_find.h"
 #include "format/protocol_table.h"
 #include "format/settings.h"
 
@@ -63,6 +64,9 @@ class LibraryViews {
   std::vector<std::u16string> fillProgramList(ListOrder order, int widthPixels, int32_t charWidth);
   // The program number of a line of the list as last filled; nullopt for no line.
   std::optional<int32_t> programAtLine(std::optional<int> line) const;
+  // Whether a find matches this line of the list as last filled (the line's own name entry in
+  // alphabetical order, its number's name in numerical order); false for no such line.
+  bool programLineMatches(int line, const FindMatches& matches) const;
 
   // A click in the tree on the node with this absolute index (none: no node selected).
   // False when nothing happens; otherwise the selected variant follows the node.
@@ -83,6 +87,7 @@ class LibraryViews {
   const LanguageTexts& texts_;
   std::vector<int32_t> numericalIndex_;
   std::vector<int32_t> listedPrograms_;  // program number per line of the program list
+  ListOrder listedOrder_ = ListOrder::Numerical;
   std::optional<ProtocolNode> selected_;
 };
 

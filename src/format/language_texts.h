@@ -42,8 +42,8 @@ inline constexpr int kMessageItemNamesProgram = 26;
 // control list's undo and redo, the second hint of "<< Add to Control" and the self test's name
 // (dialogTexts 80 to 83); the electrodes' labels (92 to 94); the simulated device's title note
 // and menu (95 to 98, messages 27 and 28); the item and program a refused list names (messages
-// 26); and what assistive technology alone hears (99, messages 29). Every other place starts
-// empty.
+// 26); the find line over the library pages and the favourites (dialogTexts 100 to 110); and
+// what assistive technology alone hears (99, messages 29). Every other place starts empty.
 // What assistive technology reads for the control list's end line, and hears when a full list
 // refuses a program.
 inline constexpr int kEndOfListText = 99;
@@ -94,6 +94,19 @@ inline constexpr BuiltInText kBuiltInDialogTexts[] = {
     {97, u"Cable plugged in"},
     {98, u"Switched on"},
     {kEndOfListText, u"end of list"},
+    {100, u"Find in the library"},
+    {101, u"Number or name"},
+    {102,
+     u"Shows only the programs and protocols that hold every word typed. Enter adds the program "
+     u"or shows the variant; Esc shows all again."},
+    {103, u"Nothing found"},
+    {104, u"Favourite"},
+    {105, u"Favourites only"},
+    {106, u"Recently added"},
+    {107, u"favourite"},
+    {108, u"Favourites not found as marked"},
+    {109, u"missing"},
+    {110, u"changed"},
 };
 inline constexpr BuiltInText kBuiltInMessages[] = {
     {kMessageDeviceHeld, kBuiltInDeviceHeldText},

@@ -277,6 +277,8 @@ void TKTForm::createControls() {
                         static_cast<QWidget*>(ProtocolTW)}) {
     keys->installEventFilter(this);
   }
+  createFindLine();
+  createFavouriteMenus();
   // Enter presses the focused button, as Space does.
   for (QPushButton* b : findChildren<QPushButton*>()) b->installEventFilter(this);
   installFocusMarks();
@@ -664,6 +666,10 @@ bool TKTForm::eventFilter(QObject* watched, QEvent* event) {
     shell_.switchLanguage();
     return true;
   }
+  if (event->type() == QEvent::KeyPress &&
+      findKeyPressed(watched, *static_cast<QKeyEvent*>(event))) {
+    return true;
+  }
   if (event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
@@ -785,6 +791,7 @@ void TKTForm::nameForAssistiveTechnology() {
     }
   }
   FlagImage->setAccessibleDescription(FlagImage->toolTip());
+  applyFindTexts();
 }
 
 void TKTForm::addFromProgramList() {
@@ -825,6 +832,7 @@ void TKTForm::applyLayout(const std::vector<ControlRect>& layout) {
       control->setGeometry(c.rect.x, c.rect.y, c.rect.width, c.rect.height);
     }
   }
+  placeFindLine();
 }
 
 std::optional<int> TKTForm::nodeOf(QTreeWidgetItem* item) const {
@@ -842,6 +850,7 @@ std::optional<int> TKTForm::nodeOf(QTreeWidgetItem* item) const {
 }
 
 void TKTForm::showProtocolTree(const ProtocolTree& tree) {
+  dropFind();  // the names it found by are gone
   // One item and one text a line; a branch's lines wait until it opens (growBranch).
   QList<QTreeWidgetItem*> items;
   items.reserve(static_cast<qsizetype>(tree.rows.size()));
@@ -868,6 +877,8 @@ void TKTForm::showProtocolTree(const ProtocolTree& tree) {
   treeChildTexts_ = std::move(childTexts);
   ProtocolTW->addTopLevelItems(items);
   ProtocolTW->setUpdatesEnabled(true);
+  markFavourites();
+  applyFindToTree(false);  // "Favourites only" on the new rows
 }
 
 void TKTForm::growBranch(QTreeWidgetItem* item) {
@@ -891,10 +902,13 @@ void TKTForm::growBranch(QTreeWidgetItem* item) {
   }
   item->addChildren(leaves);
   item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+  markTreeBranch(item);
 }
 
 void TKTForm::showProgramList(const std::vector<std::u16string>& lines) {
   fillList(ProgLB, lines);
+  applyFindToProgramList(true);  // a find open meanwhile shows on the new lines too
+  markFavourites();
 }
 
 bool TKTForm::programPageShown() const {
@@ -903,6 +917,7 @@ bool TKTForm::programPageShown() const {
 
 void TKTForm::showProtocolDetails(const ProtocolDetails& details) {
   fillList(ProtocolProgLB, details.programLines);
+  markFavourites();
   QListWidget* electrodes[] = {ElectrodeALB, ElectrodeBLB, ElectrodeCLB};
   for (size_t i = 0; i < 3; ++i) {
     fillList(electrodes[i], details.hasVariant ? std::vector<std::u16string>{details.electrodes[i]}

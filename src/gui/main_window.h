@@ -19,7 +19,10 @@
 
 class QGroupBox;
 class QLabel;
+class QLineEdit;
+class QKeyEvent;
 class QListWidget;
+class QPoint;
 class QMenu;
 class QPushButton;
 class QRadioButton;
@@ -68,6 +71,9 @@ class TKTForm : public QWidget, private ShellView {
   TSTWForm* stwForm();
   TVersionForm* versionForm();
   TWForm* wForm();
+  // The library views' context menu: "Favourite" for the line it opened on, "Favourites only",
+  // the recently added programs and the favourites not found; nullptr before a start-up.
+  QMenu* libraryMenu(QWidget* view, const QPoint& at);
   // The control list's context menu: "Open list…", "Save list as…", "Journal…" and the recent
   // lists, built anew each time in the language then current.
   QMenu* controlListMenu();
@@ -90,6 +96,13 @@ class TKTForm : public QWidget, private ShellView {
   // Ctrl+Z, and Ctrl+Y or Ctrl+Shift+Z, and their entries in the control list's menu.
   void undoListChange();
   void redoListChange();
+
+  // The find line over the library pages: Ctrl+F, or a letter or digit typed in the program list
+  // or the protocol tree (which then stands first in it). Hidden while no find is open.
+  void openFind(const QString& typed = QString());
+  // Escape: the find is cleared, the views show every line again with the selection they had.
+  void closeFind();
+  QLineEdit* FindEdit = nullptr;
 
   PageControl* ProgPC;
   QWidget* ProtocolTS;
@@ -161,6 +174,39 @@ class TKTForm : public QWidget, private ShellView {
   // The program list's double click, Enter and "<< Add to Control" on its page.
   void addFromProgramList();
 
+  // The find (main_window_find.cpp). The views hide the lines that don't match, so that every
+  // line keeps its place and with it the program or the node it stands for.
+  void createFindLine();
+  void placeFindLine();
+  void applyFindTexts();
+  void applyFind();
+  void applyFindToProgramList(bool selectFirst);
+  void applyFindToTree(bool selectFirst);
+  // The keys the find takes: a letter or digit in a view opens it; Enter, Up, Down and Escape in
+  // the find line. True when the key was taken.
+  bool findKeyPressed(QObject* watched, const QKeyEvent& key);
+  void findEnter();
+  // A language switch: the names change, the find goes without giving anything back.
+  void dropFind();
+  // Whether a line or a node may show beside the find: all of them, or with "Favourites only"
+  // the favourites alone (main_window_favourites.cpp).
+  bool favouriteShown(std::optional<int32_t> program) const;
+  bool favouriteNodeShown(int node) const;
+
+  // Favourites and the recently added (main_window_favourites.cpp): the menus of the program
+  // list, the protocol tree and the protocol's program list, Ctrl+D and Ctrl+Shift+D.
+  void createFavouriteMenus();
+  // The program or the node a view's line stands for.
+  std::optional<int32_t> programOfLine(QWidget* view, int row) const;
+  // Marks or unmarks the program, or else the node.
+  void toggleFavouriteOf(std::optional<int32_t> program, std::optional<int> node);
+  void toggleFavouriteHere();
+  void toggleFavouritesOnly();
+  // The mark beside the favourites' names, and what assistive technology reads for them.
+  void markFavourites();
+  void markTreeBranch(QTreeWidgetItem* row);
+  void markNode(QTreeWidgetItem* item, int node);
+
   // ShellView
   void showError(const std::u16string& text, const std::u16string& caption) override;
   bool loadFlag(const std::filesystem::path& file) override;
@@ -212,12 +258,24 @@ class TKTForm : public QWidget, private ShellView {
   std::vector<std::pair<QPointer<QWidget>, DialogId>> dialogs_;  // a destroyed dialog drops out
   WindowFrame frame_;
   QPointer<QMenu> listMenu_;
+  QPointer<QMenu> libraryMenu_;
   std::optional<std::filesystem::path> handedList_;  // waits for the open dialog to close
   QPointer<QWidget> handedListBlocker_;              // that dialog
   QString addProgramHint_;                // ACButton's hint of section C, for the program page
   std::unique_ptr<Announcer> announcer_;  // a refused add
   std::function<void(QMenu&)> extendListMenu_;
   std::function<QString(const LanguageTexts&)> titleNote_;
+  // The names folded for the find, made when first needed after each language load.
+  std::unique_ptr<LibraryFinder> finder_;
+  FindMatches findMatches_;
+  // What Escape gives back: the views' selection and open branches when the find opened.
+  struct FindReturn {
+    int programRow = -1;
+    std::optional<std::pair<int, int>> treeItem;  // top-level row, child (-1: the row itself)
+    std::vector<char> expanded;                   // per top-level row
+    QPointer<QWidget> focus;
+  };
+  std::optional<FindReturn> findReturn_;
   bool started_ = false;
   bool closed_ = false;
 };

@@ -538,6 +538,20 @@ TEST_F(DataCheck, EveryFindingFiresAndAgreesWithWhatTheProgramReads) {
          EXPECT_EQ(englishTexts(d).dialogTexts[83], u"Self test");
          EXPECT_EQ(englishTexts(d).dialogTexts[80], u"Undo");
        }},
+      {"find and favourites texts missing, as in files that end at the end line's text",
+       [](const fs::path& d) {
+         editSource(d, [](Lines& l) {
+           const auto first = static_cast<std::ptrdiff_t>(lineOf(l, "#C", 37 + 100));
+           const auto end = static_cast<std::ptrdiff_t>(lineOf(l, "#M", 0)) - 1;
+           l.erase(l.begin() + first, l.begin() + end);
+         });
+       },
+       "Eng.txt: dialog text 102 (a hint) is empty (the built-in English text is shown)",
+       [](const fs::path& d) {
+         EXPECT_EQ(englishAsRead(d).dialogTexts.size(), 100u);
+         EXPECT_EQ(englishTexts(d).dialogTexts[100], u"Find in the library");
+         EXPECT_EQ(englishTexts(d).dialogTexts[110], u"changed");
+       }},
       {"list text left empty",
        [](const fs::path& d) { editSource(d, [](Lines& l) { l[lineOf(l, "#L", 13)] = ""; }); },
        "Eng.txt: list text 13 is empty",

@@ -122,12 +122,12 @@ TEST(LanguageTexts, TheSavedListTextsAreEnglishUntilAFileFillsThem) {
     EXPECT_LE(t.text.size(), kMaxMessageUnits) << t.number;
   }
   for (size_t k = 0; k < texts.dialogTexts.size(); ++k) {
-    std::u16string_view builtIn;  // only the saved lists' and the journal's have one
+    std::u16string_view builtIn;  // only the texts added after the first files have one
     for (const BuiltInText& t : kBuiltInDialogTexts) {
       if (static_cast<size_t>(t.number) == k) builtIn = t.text;
     }
     EXPECT_EQ(texts.dialogTexts[k], builtIn) << k;
-    EXPECT_TRUE(builtIn.empty() || (k >= 53 && k <= 99)) << k;
+    EXPECT_TRUE(builtIn.empty() || (k >= 53 && k <= 119)) << k;
   }
   applyLanguageFile(texts, parseLanguageFile(fileOf(fullFile({}, {})), 10));  // four messages
   EXPECT_EQ(texts.messages[12], u"The file is not a saved control list.");

@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -190,6 +191,12 @@ void measureMainWindow(TKTForm& form, const LanguageTexts& texts, Fit& fit) {
     fit.check("TKTForm.ControlLB", toQString(programLine(p, 32)), control->font(), Kind::ListLine,
               control->width(), control);
   }
+  // The find line beside the tabs shows its text while empty, inside its frame and margins.
+  form.openFind();
+  const QLineEdit* find = form.FindEdit;
+  fit.check("TKTForm.FindEdit", toQString(texts.dialogTexts[kFindPlaceholderText]), find->font(),
+            Kind::Button, find->width(), find);
+  form.closeFind();
 }
 
 void measureLanguageDialog(TLangForm& dialog, Fit& fit) {
