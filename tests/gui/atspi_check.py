@@ -161,6 +161,25 @@ def said(text, since=0):
                text in seen for kind, role, _, seen in events[since:])
 
 
+def said_in_turn(lines, since=0):
+    """Whether each of these lines, in this order, was announced since that event. The name is
+    read when its event comes, so on a busy machine the event of one line may be read when the
+    label already says a later one: such an event counts for the line it was sent for."""
+    texts = [seen for kind, role, _, seen in events[since:]
+             if kind == "object:property-change:accessible-name" and role == "label"]
+    i = 0
+    for seen in texts:
+        if i == len(lines):
+            break
+        if lines[i] in seen:
+            i += 1
+            while i < len(lines) and lines[i] in seen:  # said at once, as one
+                i += 1
+        elif any(later in seen for later in lines[i + 1:]):
+            i += 1  # read after the label had moved on
+    return i == len(lines)
+
+
 def focus_events(role, name, since=0):
     return [e for e in events[since:]
             if e[0] == "object:state-changed:focused" and e[1] == role and
@@ -224,10 +243,10 @@ try:
 
     # The download: each new line is said, up to the offer to start.
     download = wait_for("the download dialog", lambda: window("Download"))
-    for line in ("Calling the device...", "Reading the device state...",
-                 "Loading the control list...", "The device holds the control list.",
-                 "Press Start to begin."):
-        wait_for("the download's line " + repr(line), lambda line=line: said(line))
+    lines = ["Calling the device...", "Reading the device state...",
+             "Loading the control list...", "The device holds the control list.",
+             "Press Start to begin."]
+    wait_for("the download's lines " + repr(lines), lambda: said_in_turn(lines))
     start = wait_for("Start enabled", lambda: (lambda b: b if b is not None and b.get_state_set(
     ).contains(Atspi.StateType.ENABLED) else None)(find(download, "push button", "Start")), 10)
     press(start, "Start")
