@@ -112,11 +112,14 @@ Var UninstallerDir
 !define MUI_FINISHPAGE_RUN_FUNCTION StartDemo
 !insertmacro MUI_PAGE_FINISH
 
-!define MUI_UNCONFIRMPAGE_TEXT_TOP "vamo will be removed from $INSTDIR.$\r$\n$\r$\nWhat stays: \
-  your settings and the journal in %APPDATA%\vamo (unless you choose to remove them on the next \
-  page) with the copies of the data there, the lists you saved (where you saved them: by default \
-  Documents\vamo), and the device's lock files in %ProgramData%\vamo."
-!insertmacro MUI_UNPAGE_CONFIRM
+; What stays is said on a page of its own: the confirmation page's text has room for three lines.
+!define MUI_WELCOMEPAGE_TITLE "Uninstall vamo ${VERSION}"
+!define MUI_WELCOMEPAGE_TEXT "vamo ${VERSION} will be removed from $INSTDIR.$\r$\n$\r$\n\
+  What stays: your settings and the journal in %APPDATA%\vamo (unless you choose to remove them \
+  on the next page) with the copies of the data there, the lists you saved (where you saved them: \
+  by default Documents\vamo), and the device's lock files in %ProgramData%\vamo.$\r$\n$\r$\n\
+  Close every vamo program before you go on."
+!insertmacro MUI_UNPAGE_WELCOME
 !define MUI_COMPONENTSPAGE_TEXT_TOP "Saved lists and the copies of the data always stay. Tick the \
   box to remove your settings (vamo.cff) and the journal (journal.txt) from %APPDATA%\vamo too."
 !insertmacro MUI_UNPAGE_COMPONENTS
