@@ -19,8 +19,10 @@ class RunningMark {
   bool held() const;
 
  private:
+#ifdef _WIN32
   void* global_ = nullptr;
   void* local_ = nullptr;
+#endif
 };
 
 }  // namespace vamo
