@@ -342,6 +342,10 @@ SqliteRecordStore::~SqliteRecordStore() {
   sqlite3_close(db_);
 }
 
+void SqliteRecordStore::setBusyTimeout(int milliseconds) {
+  sqlite3_busy_timeout(db_, milliseconds);
+}
+
 bool SqliteRecordStore::exec(const char* sql) {
   if (execOn(db_, sql)) {
     return true;

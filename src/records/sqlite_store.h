@@ -51,6 +51,9 @@ class SqliteRecordStore final : public RecordStore {
   const std::filesystem::path& file() const { return file_; }
   // The message of the last failure, for a message's details.
   const std::string& lastError() const { return lastError_; }
+  // How long a call waits for another program's write to end before it fails (the tests make it
+  // short).
+  void setBusyTimeout(int milliseconds);
   // Called inside each write's transaction just before it commits (the tests stop a writer
   // there).
   void setBeforeCommit(std::function<void()> hook) { beforeCommit_ = std::move(hook); }
