@@ -1,6 +1,8 @@
 #include "records/treatment_recorder.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
 
 namespace vamo {
 
@@ -18,6 +20,33 @@ std::vector<int32_t> programsOf(const ControlList& list) {
     }
   }
   return out;
+}
+
+// A local time as the records write it, in seconds; nullopt when it is none.
+std::optional<std::time_t> secondsOf(const std::string& time) {
+  std::tm t{};
+  if (std::sscanf(time.c_str(), "%4d-%2d-%2d %2d:%2d:%2d", &t.tm_year, &t.tm_mon, &t.tm_mday,
+                  &t.tm_hour, &t.tm_min, &t.tm_sec) != 6) {
+    return std::nullopt;
+  }
+  t.tm_year -= 1900;
+  t.tm_mon -= 1;
+  t.tm_isdst = -1;
+  const std::time_t seconds = std::mktime(&t);
+  return seconds == static_cast<std::time_t>(-1) ? std::nullopt : std::optional(seconds);
+}
+
+// Whether a run started then may still be going now: one with a wait may last any time, one
+// without ends with its total.
+bool mayStillRun(const Treatment& t, const std::string& now) {
+  const bool waits = std::any_of(t.items.begin(), t.items.end(),
+                                 [](const TreatmentItem& item) { return item.kind == 'W'; });
+  if (waits) {
+    return true;
+  }
+  const std::optional<std::time_t> started = secondsOf(t.started);
+  const std::optional<std::time_t> at = secondsOf(now);
+  return !started || !at || *started + t.totalSeconds >= *at;
 }
 
 }  // namespace
@@ -39,7 +68,7 @@ void TreatmentRecorder::adoptUnendedTreatment() {
     return;
   }
   std::optional<Treatment> newest = store_->newestTreatment();
-  if (newest && newest->outcome == TreatmentOutcome::EndNotSeen) {
+  if (newest && newest->outcome == TreatmentOutcome::EndNotSeen && mayStillRun(*newest, clock_())) {
     open_ = std::move(newest);
   }
 }

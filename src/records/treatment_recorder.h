@@ -34,7 +34,9 @@ class TreatmentRecorder final : public RunObserver {
   void setDeviceVersion(std::string version) { deviceVersion_ = std::move(version); }
 
   // Takes the newest stored treatment as the one going on when no end of it was seen (another
-  // program, or an earlier run of this one, started it): a later end of the same list closes it.
+  // program, or an earlier run of this one, started it) and it may still run (it holds a wait, or
+  // its start and total are not yet past): a later end of the same list closes it, a later
+  // download interrupts it.
   void adoptUnendedTreatment();
 
   // A store that came back (or a first one): what is kept in memory is written.

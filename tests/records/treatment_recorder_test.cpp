@@ -239,24 +239,38 @@ TEST(TreatmentRecorder, KeepsWhatCannotBeWrittenAndWritesItWhenTheStoreIsBack) {
   EXPECT_EQ(t->events.size(), 1u);
 }
 
+// A later program takes up the run an earlier one started while it may still be going; a run
+// long past its total (and without a wait) is left as it was.
 TEST(TreatmentRecorder, ALaterProgramClosesTheRunAnEarlierOneStarted) {
-  test::TempDir dir;
-  const std::filesystem::path file = dir.path() / kRecordsFileName;
-  {
+  struct Later {
+    const ControlList* list;
+    const char* now;
+    TreatmentOutcome outcome;
+  };
+  // kListA holds a wait; kListB's 120 seconds are over at 10:02:00.
+  for (const Later& later : {Later{&kListA, "2027-01-09 10:00:00", TreatmentOutcome::Completed},
+                             Later{&kListB, "2027-01-04 10:01:59", TreatmentOutcome::Completed},
+                             Later{&kListB, "2027-01-04 10:02:01", TreatmentOutcome::EndNotSeen}}) {
+    test::TempDir dir;
+    const std::filesystem::path file = dir.path() / kRecordsFileName;
+    {
+      RecordsOpening opened = openRecords(file);
+      ASSERT_TRUE(opened.store);
+      TreatmentRecorder first(opened.store.get(), kPrograms, {},
+                              [] { return std::string("2027-01-04 10:00:00"); });
+      first.runEvent({RunEventKind::RunStarted, 1, *later.list});
+    }
     RecordsOpening opened = openRecords(file);
     ASSERT_TRUE(opened.store);
-    TreatmentRecorder first(opened.store.get(), kPrograms, {});
-    first.runEvent({RunEventKind::RunStarted, 1, kListA});
+    TreatmentRecorder next(opened.store.get(), kPrograms, {},
+                           [&] { return std::string(later.now); });
+    next.adoptUnendedTreatment();
+    next.runEvent({RunEventKind::RunEnded, 0, *later.list});
+    const std::optional<std::vector<Treatment>> all = opened.store->treatments(std::nullopt, "");
+    ASSERT_TRUE(all);
+    ASSERT_EQ(all->size(), 1u);
+    EXPECT_EQ(all->front().outcome, later.outcome) << later.now;
   }
-  RecordsOpening opened = openRecords(file);
-  ASSERT_TRUE(opened.store);
-  TreatmentRecorder later(opened.store.get(), kPrograms, {});
-  later.adoptUnendedTreatment();
-  later.runEvent({RunEventKind::RunEnded, 0, kListA});
-  const std::optional<std::vector<Treatment>> all = opened.store->treatments(std::nullopt, "");
-  ASSERT_TRUE(all);
-  ASSERT_EQ(all->size(), 1u);
-  EXPECT_EQ(all->front().outcome, TreatmentOutcome::Completed);
 }
 
 }  // namespace
