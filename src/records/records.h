@@ -89,8 +89,11 @@ class RecordStore {
   virtual std::optional<std::vector<Client>> clients() = 0;
 
   // Stores a treatment whole: a new one (id 0) gets its id; one stored before is replaced with
-  // its items and events. False when it can't be written (the treatment is left as it was).
+  // its items, events, end and outcome, but keeps the note it has (the operator's, written
+  // meanwhile perhaps). False when it can't be written (the treatment is left as it was).
   virtual bool saveTreatment(Treatment& treatment) = 0;
+  // The operator's note on a treatment; false when there is no such treatment or it failed.
+  virtual bool setTreatmentNote(int64_t id, std::u16string_view note) = 0;
   // Treatments oldest first, of one client (or all), started at since or later (a start as
   // "YYYY-MM-DD..." compares, empty for all).
   virtual std::optional<std::vector<Treatment>> treatments(std::optional<int64_t> client,

@@ -475,14 +475,12 @@ bool SqliteRecordStore::saveTreatment(Treatment& t) {
       }
       t.id = sqlite3_last_insert_rowid(db_);
     } else {
-      Statement s(db_,
-                  "UPDATE treatments SET ended = ?1, outcome = ?2, device_version = ?3, note = ?4 "
-                  "WHERE id = ?5");
+      Statement s(
+          db_, "UPDATE treatments SET ended = ?1, outcome = ?2, device_version = ?3 WHERE id = ?4");
       if (!s.bind(1, t.ended)
                .bind(2, static_cast<int64_t>(t.outcome))
                .bind(3, t.deviceVersion)
-               .bind(4, t.note)
-               .bind(5, t.id)
+               .bind(4, t.id)
                .run()) {
         return false;
       }
@@ -530,6 +528,20 @@ bool SqliteRecordStore::saveTreatment(Treatment& t) {
     t.id = idBefore;
   }
   return done;
+}
+
+bool SqliteRecordStore::setTreatmentNote(int64_t id, std::u16string_view note) {
+  lastError_.clear();
+  bool found = false;
+  const bool done = inTransaction([&] {
+    Statement s(db_, "UPDATE treatments SET note = ?1 WHERE id = ?2");
+    if (!s.bind(1, note).bind(2, id).run()) {
+      return false;
+    }
+    found = sqlite3_changes(db_) > 0;
+    return true;
+  });
+  return done && found;
 }
 
 std::optional<std::vector<Treatment>> SqliteRecordStore::readTreatments(

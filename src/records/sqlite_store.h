@@ -43,6 +43,7 @@ class SqliteRecordStore final : public RecordStore {
   std::optional<Client> client(int64_t id) override;
   std::optional<std::vector<Client>> clients() override;
   bool saveTreatment(Treatment& treatment) override;
+  bool setTreatmentNote(int64_t id, std::u16string_view note) override;
   std::optional<std::vector<Treatment>> treatments(std::optional<int64_t> client,
                                                    std::string_view since) override;
   std::optional<Treatment> newestTreatment() override;

@@ -126,8 +126,11 @@ TEST_F(RecordStoreTest, TreatmentsAreReadBackWholeByClientAndSince) {
   first.outcome = TreatmentOutcome::Completed;
   first.ended = "2027-01-01 09:10:00";
   first.events.push_back({"2027-01-01 09:05:00", RunEventKind::ContactLost, 0});
-  first.note = u"felt warm";
+  ASSERT_TRUE(store().setTreatmentNote(first.id, u"felt warm"));
+  EXPECT_FALSE(store().setTreatmentNote(999, u"x"));
+  // The recorder's copy, without the note written meanwhile, keeps it.
   ASSERT_TRUE(store().saveTreatment(first));
+  first.note = u"felt warm";
   EXPECT_EQ(store().treatments(a, "")->size(), 1u);
   EXPECT_EQ(store().treatments(a, "")->front(), first);
   EXPECT_EQ(store().treatments(std::nullopt, "2027-01-02")->size(), 1u);
@@ -165,8 +168,8 @@ TEST_F(RecordStoreTest, EraseLeavesNoByteOfTheClientInTheFileOrItsLog) {
   const int64_t gone = *store().addClient({fromUtf8(name), u"R-1", "1990-05-05", fromUtf8(notes)});
   for (int i = 0; i < 3; ++i) {
     Treatment t = treatmentFor(gone, "2027-01-0" + std::to_string(i + 1) + " 09:00:00");
-    t.note = fromUtf8(note);
     ASSERT_TRUE(store().saveTreatment(t));
+    ASSERT_TRUE(store().setTreatmentNote(t.id, fromUtf8(note)));
     ASSERT_TRUE(store().editClient(
         gone, {fromUtf8(name), u"R-1", "1990-05-05", fromUtf8(notes + std::to_string(i))}));
   }
