@@ -598,9 +598,14 @@ std::optional<std::vector<Treatment>> SqliteRecordStore::readTreatments(
 
 std::optional<std::vector<Treatment>> SqliteRecordStore::treatments(std::optional<int64_t> client,
                                                                     std::string_view since) {
-  return readTreatments(
-      "WHERE (?1 IS NULL OR client = ?1) AND started >= ?2 ORDER BY started, id",
-      [&](void* s) { static_cast<Statement*>(s)->bind(1, client).bind(2, since); });
+  // Two forms, so that each finds its index (an OR of both would read every treatment).
+  if (client) {
+    return readTreatments("WHERE client = ?1 AND started >= ?2 ORDER BY started, id", [&](void* s) {
+      static_cast<Statement*>(s)->bind(1, *client).bind(2, since);
+    });
+  }
+  return readTreatments("WHERE started >= ?1 ORDER BY started, id",
+                        [&](void* s) { static_cast<Statement*>(s)->bind(1, since); });
 }
 
 std::optional<Treatment> SqliteRecordStore::newestTreatment() {
