@@ -140,6 +140,7 @@ int runDownload(const DownloadOptions& o) {
     if (!records) {
       return 1;
     }
+    records->recorder().watchDeviceVersion(&values.deviceVersion);
     both.emplace(journal.journal(), records->recorder());
     dialog.observer = &*both;
   }

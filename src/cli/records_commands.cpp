@@ -286,6 +286,10 @@ int runClientErase(const ClientIdOptions& o) {
   }
   std::cout << "erased client " << o.id << " and " << *erased << " treatment"
             << (*erased == 1 ? "" : "s") << std::endl;
+  for (const std::filesystem::path& aside : damagedRecordsFiles(store->file())) {
+    std::cerr << kName << ": a damaged database renamed aside is not reached by erase and may "
+              << "hold the client too: " << utf8FromPath(aside) << std::endl;
+  }
   if (!store->lastError().empty()) {
     std::cerr << kName << ": " << store->lastError() << std::endl;
     return kExitRefused;

@@ -115,6 +115,7 @@ int runStatus(const StatusOptions& o) {
     if (!records) {
       return 1;
     }
+    records->recorder().watchDeviceVersion(&values.download.deviceVersion);
     both.emplace(journal.journal(), records->recorder());
     timedBoth.emplace(*s.library, *both);
     run.observer = &*timedBoth;

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <system_error>
@@ -335,6 +336,20 @@ RecordsOpening openRecords(const fs::path& file) {
       return out;
     }
   }
+  return out;
+}
+
+std::vector<fs::path> damagedRecordsFiles(const fs::path& file) {
+  std::vector<fs::path> out;
+  const std::string prefix = file.filename().string() + ".damaged-";
+  std::error_code ec;
+  for (fs::directory_iterator it(file.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.rfind(prefix, 0) == 0 && !name.ends_with("-wal") && !name.ends_with("-shm")) {
+      out.push_back(it->path());
+    }
+  }
+  std::sort(out.begin(), out.end());
   return out;
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "records/records.h"
 
@@ -31,6 +32,10 @@ struct RecordsOpening {
 // and a new one started. A file of a newer schema, or one that is locked past the time-out, is
 // left as it is and not opened.
 RecordsOpening openRecords(const std::filesystem::path& file);
+
+// The damaged files that openRecords renamed aside from this one, oldest first: an erase can't
+// reach into them, so its confirmation names them.
+std::vector<std::filesystem::path> damagedRecordsFiles(const std::filesystem::path& file);
 
 class SqliteRecordStore final : public RecordStore {
  public:
@@ -61,6 +66,10 @@ class SqliteRecordStore final : public RecordStore {
 
  private:
   friend RecordsOpening openRecords(const std::filesystem::path& file);
+
+  // The damaged files that openRecords renamed aside from this one, oldest first: an erase can't
+  // reach into them, so its confirmation names them.
+  std::vector<std::filesystem::path> damagedRecordsFiles(const std::filesystem::path& file);
   SqliteRecordStore(sqlite3* db, std::filesystem::path file) : db_(db), file_(std::move(file)) {}
 
   // Runs change inside BEGIN IMMEDIATE ... COMMIT; rolls back when it returns false or a

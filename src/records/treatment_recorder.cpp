@@ -147,6 +147,11 @@ void TreatmentRecorder::runEvent(const RunEvent& event) {
       t.started = clock_();
       t.startItem = event.value;
       t.deviceVersion = deviceVersion_;
+      if (watchedVersion_ != nullptr && *watchedVersion_ != DeviceVersion{}) {
+        const DeviceVersion& v = *watchedVersion_;
+        t.deviceVersion = std::to_string(v[0]) + "." + std::to_string(v[1]) + "." +
+                          std::to_string(v[2]) + "." + std::to_string(v[3]);
+      }
       if (isSelfTestList(event.list, programCount_)) {
         t.kind = TreatmentKind::SelfTest;  // never a client's
       } else {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "conversations/run_events.h"
+#include "device/device_states.h"
 #include "records/records.h"
 
 namespace vamo {
@@ -32,6 +33,9 @@ class TreatmentRecorder final : public RunObserver {
   std::optional<int64_t> currentClient() const { return currentClient_; }
   // The device's version, when a conversation has read it, for the treatments started after.
   void setDeviceVersion(std::string version) { deviceVersion_ = std::move(version); }
+  // Or read it at each start from the values the base-state replies write (all zero: not known).
+  // The values are written on the conversation's thread, which is the one that calls runEvent.
+  void watchDeviceVersion(const DeviceVersion* version) { watchedVersion_ = version; }
 
   // Takes the newest stored treatment as the one going on when no end of it was seen (another
   // program, or an earlier run of this one, started it) and it may still run (it holds a wait, or
@@ -62,6 +66,7 @@ class TreatmentRecorder final : public RunObserver {
   Clock clock_;
   std::optional<int64_t> currentClient_;
   std::string deviceVersion_;
+  const DeviceVersion* watchedVersion_ = nullptr;
   std::optional<Treatment> open_;
   bool openDirty_ = false;
   bool restartPending_ = false;

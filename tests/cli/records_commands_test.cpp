@@ -126,7 +126,7 @@ TEST_F(RecordsCommands, ADownloadForAClientIsItsTreatmentAndLeavesWithItsExportA
                 .exitCode,
             1);
   const Outcome run = runCli({"download", "--data", data, "--device", "sim", "--start", "--quiet",
-                              "--client", ada, "P1", "T30", "W"});
+                              "--version", "2.3.4.5", "--client", ada, "P1", "T30", "W"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
 
   Outcome o = runCli({"treatments", "--simulated", "--format", "json"});
@@ -154,6 +154,7 @@ TEST_F(RecordsCommands, ADownloadForAClientIsItsTreatmentAndLeavesWithItsExportA
   EXPECT_EQ(doc["client"]["name"], "Ada Müller");
   ASSERT_EQ(doc["treatments"].size(), 1u);
   EXPECT_EQ(doc["treatments"][0]["items"][0]["program"], 1);
+  EXPECT_EQ(doc["treatments"][0]["deviceVersion"], "2.3.4.5");
 
   o = runCli({"client", "erase", ada, "--simulated", "--yes"});
   EXPECT_EQ(o.exitCode, 0) << o.err;

@@ -210,6 +210,7 @@ TEST(RecordsFile, ADamagedFileIsRenamedAsideAndANewOneStarted) {
     EXPECT_NE(opened.damagedMovedTo->filename().string().find(".damaged-"), std::string::npos);
     EXPECT_TRUE(bytesOf(*opened.damagedMovedTo) == damage);
     EXPECT_TRUE(opened.store->addClient({u"New", {}, {}, {}}));
+    EXPECT_EQ(damagedRecordsFiles(file), std::vector<fs::path>{*opened.damagedMovedTo});
   }
 }
 
