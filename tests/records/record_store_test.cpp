@@ -49,9 +49,15 @@ class RecordStoreTest : public testing::Test {
 };
 
 TEST_F(RecordStoreTest, TheFileIsTheOwnersAloneAndKeepsItsLogAndSettings) {
-  struct stat st {};
-  ASSERT_EQ(::stat(file_.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_TRUE(store().addClient({u"A", {}, {}, {}}));
+  // The log and its index, made by SQLite beside the file, take the file's rights.
+  for (const char* part : {"", "-wal", "-shm"}) {
+    fs::path f = file_;
+    f += part;
+    struct stat st {};
+    ASSERT_EQ(::stat(f.c_str(), &st), 0) << part;
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << part;
+  }
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(file_.c_str(), &db), SQLITE_OK);
   sqlite3_stmt* s = nullptr;
