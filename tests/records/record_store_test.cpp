@@ -220,6 +220,30 @@ TEST(RecordsFile, ADamagedFileIsRenamedAsideAndANewOneStarted) {
   }
 }
 
+// A real records file whose table pages were written over: its header reads, its check fails.
+TEST(RecordsFile, AFileWhoseCheckFailsIsRenamedAsideToo) {
+  test::TempDir dir;
+  const fs::path file = dir.path() / kRecordsFileName;
+  {
+    RecordsOpening opened = openRecords(file);
+    ASSERT_TRUE(opened.store);
+    for (int i = 0; i < 200; ++i) {
+      ASSERT_TRUE(opened.store->addClient({u"Client " + fromUtf8(std::to_string(i)), {}, {}, {}}));
+    }
+  }
+  std::string bytes = bytesOf(file);
+  ASSERT_GT(bytes.size(), 4u * 4096);
+  for (size_t at = 4096; at < bytes.size(); at += 4096) {
+    bytes.replace(at + 8, 64, std::string(64, '\x7f'));  // every page past the first
+  }
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+  RecordsOpening opened = openRecords(file);
+  ASSERT_TRUE(opened.store) << opened.error;
+  ASSERT_TRUE(opened.damagedMovedTo);
+  EXPECT_TRUE(bytesOf(*opened.damagedMovedTo) == bytes);
+  EXPECT_TRUE(opened.store->clients()->empty());
+}
+
 TEST(RecordsFile, ANewerFileIsLeftAsItIs) {
   test::TempDir dir;
   const fs::path file = dir.path() / kRecordsFileName;
