@@ -13,6 +13,9 @@
 #include "cli/console_session.h"
 #include "cli/control_items.h"
 #include "cli/data_files.h"
+#ifdef VAMO_RECORDS
+#include "cli/records_commands.h"
+#endif
 #include "conversations/download_conversation.h"
 #include "conversations/process_values.h"
 #include "device/device_link.h"
@@ -28,6 +31,7 @@ namespace fs = std::filesystem;
 constexpr const char* kName = "vamo-cli download";
 
 struct DownloadOptions {
+  std::optional<int64_t> client;  // the client whose treatment it is
   std::string data;
   DeviceOptions device;
   std::string mode;
@@ -127,6 +131,20 @@ int runDownload(const DownloadOptions& o) {
   dialog.progressBar = isTerminal(1);
   ConsoleJournal journal(kName, texts, device.journal);
   dialog.observer = &journal.journal();
+#ifdef VAMO_RECORDS
+  std::unique_ptr<ConsoleRecords> records;
+  std::optional<BothObservers> both;
+  if (o.client) {
+    records = ConsoleRecords::open(kName, *o.client, device.journal == JournalKind::SimulatedDevice,
+                                   texts, library->programCount);
+    if (!records) {
+      return 1;
+    }
+    records->recorder().watchDeviceVersion(&values.deviceVersion);
+    both.emplace(journal.journal(), records->recorder());
+    dialog.observer = &*both;
+  }
+#endif
   DeviceLink link(*device.backend, productId);
   DownloadDialogResult result;
   {
@@ -184,6 +202,10 @@ void registerDownloadCommand(CLI::App& app, int& exitCode) {
                   "a saved control list (vamo-cli list --save, or the window's Save list as); "
                   "the items given after it are appended");
   addDeviceOptions(*cmd, o->device);
+#ifdef VAMO_RECORDS
+  cmd->add_option("--client", o->client,
+                  "record the treatment for this client of the records (vamo-cli clients)");
+#endif
   cmd->add_option("items", o->items,
                   "P<program>, T<seconds> or W, 1 to 20 of them (with --list, 0 to 20 more)");
   cmd->callback([o, &exitCode] { exitCode = runDownload(*o); });

@@ -10,6 +10,7 @@
 #include "base/utf8_path.h"
 #include "cli/commands.h"
 #include "cli/console_session.h"
+#include "cli/csv_text.h"
 
 namespace vamo::cli {
 namespace {
@@ -22,25 +23,6 @@ struct JournalOptions {
   std::string format = "text";
   bool simulated = false;
 };
-
-// A CSV field, quoted when it holds a separator, a quote or a line end. A text that a spreadsheet
-// would take for a formula (it begins with =, +, -, @, a tab or a carriage return: a language
-// file's event name, say) is quoted with an apostrophe before it, which keeps it a text.
-std::string csvText(const std::string& text) {
-  const bool formula =
-      !text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos;
-  if (!formula && text.find_first_of(",\"\r\n") == std::string::npos) {
-    return text;
-  }
-  std::string out = formula ? "\"'" : "\"";
-  for (char c : text) {
-    if (c == '"') {
-      out += '"';
-    }
-    out += c;
-  }
-  return out + "\"";
-}
 
 // JSON's own indent for a value inside the top array, so that the array written row by row
 // reads as one written whole.

@@ -11,6 +11,9 @@
 #include "base/standard_descriptors.h"
 #include "cli/command_messages.h"
 #include "cli/commands.h"
+#ifdef VAMO_RECORDS
+#include "cli/records_commands.h"
+#endif
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -120,6 +123,9 @@ int main(int argc, char** argv) {
     vamo::cli::registerStatusCommands(app, exitCode);
     vamo::cli::registerJournalCommand(app, exitCode);
     vamo::cli::registerFindCommand(app, exitCode);
+#ifdef VAMO_RECORDS
+    vamo::cli::registerRecordsCommands(app, exitCode);
+#endif
 #ifdef _WIN32
     const Utf8Console console;
     const ConsoleStream out(std::cout, STD_OUTPUT_HANDLE);

@@ -14,6 +14,9 @@
 #include "cli/console_session.h"
 #include "cli/console_status.h"
 #include "cli/data_files.h"
+#ifdef VAMO_RECORDS
+#include "cli/records_commands.h"
+#endif
 #include "conversations/download_conversation.h"
 #include "conversations/process_values.h"
 #include "conversations/self_test.h"
@@ -28,6 +31,7 @@ namespace fs = std::filesystem;
 
 struct StatusOptions {
   std::string data;
+  std::optional<int64_t> client;  // status: whose treatment a restart's run is
   DeviceOptions device;
   bool watch = false;
   std::string press;
@@ -99,6 +103,25 @@ int runStatus(const StatusOptions& o) {
   LibraryTimedEvents statusEvents(*s.library, journal.journal());
   run.observer = &statusEvents;
   run.restart.observer = &journal.journal();
+#ifdef VAMO_RECORDS
+  // With --client: the end of a run an earlier command started for them, and a restart's run.
+  std::unique_ptr<ConsoleRecords> records;
+  std::optional<BothObservers> both;
+  std::optional<LibraryTimedEvents> timedBoth;
+  if (o.client) {
+    records =
+        ConsoleRecords::open(name, *o.client, s.device.journal == JournalKind::SimulatedDevice,
+                             s.texts, s.library->programCount);
+    if (!records) {
+      return 1;
+    }
+    records->recorder().watchDeviceVersion(&values.download.deviceVersion);
+    both.emplace(journal.journal(), records->recorder());
+    timedBoth.emplace(*s.library, *both);
+    run.observer = &*timedBoth;
+    run.restart.observer = &*both;
+  }
+#endif
   return runStatusDialog(link, list, *s.library, s.texts, values, run);
 }
 
@@ -209,6 +232,12 @@ void registerStatusCommands(CLI::App& app, int& exitCode) {
       ->add_option("--running", status->running,
                    "the restart's answer to a process running in the device")
       ->check(CLI::IsMember({"abort", "continue"}));
+#ifdef VAMO_RECORDS
+  statusCmd->add_option(
+      "--client", status->client,
+      "record for this client of the records (vamo-cli clients) the end of the run and a "
+      "restart's treatment");
+#endif
   statusCmd->callback([status, &exitCode] { exitCode = runStatus(*status); });
 
   auto test = std::make_shared<StatusOptions>();
