@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/in_process_cli.h"
 #include "support/data_files.h"
 
 namespace vamo {
@@ -14,31 +15,12 @@ namespace {
 
 const std::string kData = VAMO_SAMPLE_DATA_DIR;
 
-struct Outcome {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
+using Outcome = test::CliOutcome;
 
 Outcome runCli(std::vector<std::string> args) {
-  CLI::App app;
-  int exitCode = 0;
-  cli::registerFindCommand(app, exitCode);
-  args.insert(args.begin(), "vamo-cli");
-  std::vector<char*> argv;
-  argv.reserve(args.size());
-  for (std::string& a : args) argv.push_back(a.data());
-  std::ostringstream captured, errors;
-  std::streambuf* old = std::cout.rdbuf(captured.rdbuf());
-  std::streambuf* oldErr = std::cerr.rdbuf(errors.rdbuf());
-  try {
-    app.parse(static_cast<int>(argv.size()), argv.data());
-  } catch (const CLI::ParseError&) {
-    exitCode = 2;
-  }
-  std::cout.rdbuf(old);
-  std::cerr.rdbuf(oldErr);
-  return {exitCode, captured.str(), errors.str()};
+  return test::runInProcess(
+      [](CLI::App& app, int& exitCode) { cli::registerFindCommand(app, exitCode); },
+      std::move(args));
 }
 
 std::vector<std::string> linesOf(const std::string& text) {

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "cli/commands.h"
+#include "cli/in_process_cli.h"
 #include "records/records_file.h"
 #include "support/data_files.h"
 
@@ -20,31 +21,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
+using Outcome = test::CliOutcome;
 
 Outcome runCli(std::vector<std::string> args) {
-  CLI::App app;
-  int exitCode = 0;
-  cli::registerRecordsCommands(app, exitCode);
-  cli::registerDownloadCommand(app, exitCode);
-  args.insert(args.begin(), "vamo-cli");
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  std::ostringstream out, err;
-  std::streambuf* oldOut = std::cout.rdbuf(out.rdbuf());
-  std::streambuf* oldErr = std::cerr.rdbuf(err.rdbuf());
-  try {
-    app.parse(static_cast<int>(argv.size()), argv.data());
-  } catch (const CLI::ParseError&) {
-    exitCode = 2;
-  }
-  std::cout.rdbuf(oldOut);
-  std::cerr.rdbuf(oldErr);
-  return {exitCode, out.str(), err.str()};
+  return test::runInProcess(
+      [](CLI::App& app, int& exitCode) {
+        cli::registerRecordsCommands(app, exitCode);
+        cli::registerDownloadCommand(app, exitCode);
+      },
+      std::move(args));
 }
 
 class RecordsCommands : public ::testing::Test {
